@@ -1,0 +1,34 @@
+# One place that registers tests with ctest and labels them, so a developer can run a fast subset
+# (`ctest -L unit`) while CI runs everything.
+#
+#   zirude_add_gtest(<target> LABEL <unit|e2e|slow> SOURCES <files...> [LIBRARIES <libs...>])
+#
+# Every test case of the GoogleTest executable becomes one ctest test carrying the label.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+function(zirude_add_gtest target)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_LABEL MATCHES "^(unit|e2e|slow)$")
+    message(FATAL_ERROR "zirude_add_gtest(${target}): LABEL must be unit, e2e or slow")
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE zirude_core ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${ARG_LABEL})
+endfunction()
+
+#   zirude_add_test_command(<name> LABEL <unit|e2e|slow> COMMAND <cmd...> [WORKING_DIRECTORY <dir>])
+# For tests that are not GoogleTest executables (pytest, scripts).
+function(zirude_add_test_command name)
+  cmake_parse_arguments(ARG "" "LABEL;WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  if(NOT ARG_LABEL MATCHES "^(unit|e2e|slow)$")
+    message(FATAL_ERROR "zirude_add_test_command(${name}): LABEL must be unit, e2e or slow")
+  endif()
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL})
+endfunction()

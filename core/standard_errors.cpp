@@ -1,0 +1,25 @@
+#include "core/standard_errors.h"
+
+namespace core {
+
+const char* BadOptionalAccess::what() const noexcept
+{
+    return "Bad optional access";
+}
+
+void throwBadOptionalAccess()
+{
+    throw BadOptionalAccess();
+}
+
+void throwInvalidMapKey()
+{
+    throw std::out_of_range("invalid map<K, T> key");
+}
+
+void throwInvalidVectorSubscript()
+{
+    throw std::out_of_range("invalid vector subscript");
+}
+
+} // namespace core
