@@ -22,4 +22,9 @@ void throwInvalidVectorSubscript()
     throw std::out_of_range("invalid vector subscript");
 }
 
+void throwInvalidArraySubscript()
+{
+    throw std::out_of_range("invalid array<T, N> subscript");
+}
+
 } // namespace core

@@ -19,5 +19,7 @@ public:
 [[noreturn]] void throwInvalidMapKey();
 // std::out_of_range("invalid vector subscript")
 [[noreturn]] void throwInvalidVectorSubscript();
+// std::out_of_range("invalid array<T, N> subscript")
+[[noreturn]] void throwInvalidArraySubscript();
 
 } // namespace core
