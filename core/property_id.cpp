@@ -29,8 +29,8 @@ struct PropertyId::Registry {
     }
 };
 
-// Built on first use, with the catalogue first, so whichever code asks first (a static initialiser
-// of any source file included) finds the catalogue's numbers already matching its records.
+// Built on first use, with the catalogue first, so whoever asks first (even a static initialiser in
+// another source file) finds the catalogue's constants already matching their records.
 PropertyId::Registry& PropertyId::registry()
 {
     static Registry instance;

@@ -32,7 +32,8 @@ public:
     static PropertyId createPublic(std::string name, std::string description, bool hasMinimumVersion);
     static PropertyId createInternal(std::string name, std::string description, bool hasMinimumVersion);
     // Appends a record and returns the identifier numbered by its position. Names are not checked:
-    // registering a name twice yields two identifiers.
+    // registering a name twice yields two identifiers. Takes no lock: registration belongs to start-up,
+    // before other threads read the registry.
     static PropertyId registerPropertyId(std::string name, std::string description, bool hasMinimumVersion,
                                          bool isInternal);
 

@@ -26,9 +26,10 @@ TEST(PropertyIdTest, RegistrationNumbersInOrderWhateverTheName)
     EXPECT_TRUE(second.hasMinimumVersion());
     EXPECT_EQ(second.getDescription(), "shown after the type");
 
-    // Later registrations leave earlier records, and references to them, in place.
+    // Later registrations leave earlier records, and references to them, in place. (Internal, so that
+    // nothing offered by name grows.)
     for (int i = 0; i < 1000; ++i) {
-        PropertyId::createPublic("REGISTRY_TEST_FILLER", "", false);
+        PropertyId::createInternal("REGISTRY_TEST_FILLER", "", false);
     }
     EXPECT_EQ(&firstName, &first.getName());
     EXPECT_EQ(firstName, "REGISTRY_TEST_VALUE");
