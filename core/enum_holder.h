@@ -7,6 +7,7 @@
 
 #include <array>
 #include <concepts>
+#include <optional>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -100,6 +101,19 @@ consteval EnumTable<Key, Entry, N> enumTable(const std::pair<Key, Entry> (&rows)
     return EnumTable<Key, Entry, N>(copy);
 }
 
+// A row of a model holder: the item's display text and identifier taken from the shared table, with
+// the model's own register value. An item the shared table lacks does not compile.
+template <typename Key, typename Entry, std::size_t N>
+consteval std::pair<Key, EnumDeviceEntry> modelRow(const EnumTable<Key, Entry, N>& shared, Key item,
+                                                   std::uint32_t deviceValue)
+{
+    const auto row = shared.find(item);
+    if (row == shared.end()) {
+        throw std::logic_error("item missing from the shared table");
+    }
+    return {item, EnumDeviceEntry{row->second.displayText, row->second.identifier, deviceValue}};
+}
+
 // Anything iterable as (item, entry) pairs whose entries carry an identifier: a holder's nameTable,
 // or a std::map built from one.
 template <typename Table>
@@ -131,35 +145,43 @@ TableItem<Table> itemFromIdentifier(const Table& table, std::string_view text)
     throw std::runtime_error("Invalid enum value!");
 }
 
+// The first item, in item order, whose register value equals `value`; so of two items with one
+// register value the lower wins.
+template <DeviceTable Table>
+std::optional<TableItem<Table>> findItemByDeviceValue(const Table& table, std::uint32_t value)
+{
+    for (const auto& [item, entry] : table) {
+        if (entry.deviceValue == value) {
+            return item;
+        }
+    }
+    return std::nullopt;
+}
+
 // The item whose register value equals word AND mask (the mask is not shifted, so register values
-// sit in their bit positions). Rows are searched in item order, so of two items with one register
-// value the lower wins. No match: "Value out of range!" with the whole word as detail.
+// sit in their bit positions). No match: "Value out of range!" with the whole word as detail.
 template <DeviceTable Table>
 ValueResult<TableItem<Table>> itemFromDeviceWord(const Table& table, std::uint32_t word,
                                                  std::uint32_t mask = 0xFFFFFFFFu)
 {
-    const std::uint32_t field = word & mask;
-    for (const auto& [item, entry] : table) {
-        if (entry.deviceValue == field) {
-            return item;
-        }
+    if (const auto item = findItemByDeviceValue(table, word & mask)) {
+        return *item;
     }
     return ValueResult<TableItem<Table>>::createError("Value out of range!", format("value: {}", word));
 }
 
-// The register value of an item; an item outside the table gives "Value out of range!" with the item
-// number as detail, so nothing is written for it.
+// The register value of an item; an item outside the table gives `message` (by default "Value out of
+// range!") with "value: {}" filled with the item number, so nothing is written for it.
 template <DeviceTable Table>
-ValueResult<std::uint32_t> deviceValueOf(const Table& table, TableItem<Table> item)
+ValueResult<std::uint32_t> deviceValueOf(const Table& table, TableItem<Table> item,
+                                         const char* message = "Value out of range!")
 {
-    for (const auto& [rowItem, entry] : table) {
-        if (rowItem == item) {
-            return entry.deviceValue;
-        }
+    const auto row = table.find(item);
+    if (row == table.end()) {
+        // Widened so a one-byte item prints as its number, not as a character.
+        return ValueResult<std::uint32_t>::createError(message, format("value: {}", static_cast<long long>(item)));
     }
-    // Widened so a one-byte item prints as its number, not as a character.
-    return ValueResult<std::uint32_t>::createError("Value out of range!",
-                                                   format("value: {}", static_cast<long long>(item)));
+    return row->second.deviceValue;
 }
 
 // Display text and identifier of an item that must be in the table (std::out_of_range otherwise).

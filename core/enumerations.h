@@ -277,11 +277,14 @@ public:
 
 class CommonTrigger {
 public:
+    // Items 4 and 5 have no row: they are fired by the kit itself or only by number, never named.
     enum Item : std::int32_t {
         NUC_OFFSET_UPDATE = 0,
         CLEAN_DP = 1,
         SET_SELECTED_PRESET = 2,
         FRAME_CAPTURE_START = 3,
+        CLEAN_FACTORY_DP = 4,
+        ADMIN_TRIGGER_BIT1 = 5,
     };
     static constexpr auto nameTable = enumTable<Item, EnumNameEntry>({
         {NUC_OFFSET_UPDATE, {"NUC_OFFSET_UPDATE", "NUC_OFFSET_UPDATE"}},
@@ -516,12 +519,14 @@ public:
 
 class ResetTrigger {
 public:
+    // Item 5 has no row: it is used only by number.
     enum Item : std::int32_t {
         RESET_FROM_LOADER = 0,
         STAY_IN_LOADER = 1,
         SOFTWARE_RESET = 2,
         RESET_TO_LOADER = 3,
         RESET_TO_FACTORY_DEFAULT = 4,
+        RESET_TRIGGER_BIT31 = 5,
     };
     static constexpr auto nameTable = enumTable<Item, EnumNameEntry>({
         {RESET_FROM_LOADER, {"RESET_FROM_LOADER", "RESET_FROM_LOADER"}},

@@ -1,6 +1,5 @@
 #include <clocale>
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,30 +10,11 @@
 #include "core/connection/rude_status_texts.h"
 #include "core/enumerations.h"
 #include "core/format.h"
-#include "core/string_helpers.h"
+#include "support/enum_table_check.h"
 
 namespace {
 
-// Properties every table must have whatever its rows: identifiers stay distinct after the reduction
-// that text input goes through, every identifier finds its own item, and every register value maps
-// back to its own item.
-template <typename Holder>
-void expectTable(std::size_t rows)
-{
-    const auto& table = Holder::nameTable;
-    SCOPED_TRACE(std::string(table.begin()->second.identifier));
-    EXPECT_EQ(table.size(), rows);
-    std::set<std::string> identifiers;
-    for (const auto& [item, entry] : table) {
-        EXPECT_TRUE(identifiers.insert(core::toPrintableUpper(std::string(entry.identifier))).second)
-            << entry.identifier;
-        EXPECT_EQ(core::itemFromIdentifier(table, entry.identifier), item);
-        if constexpr (core::DeviceTable<decltype(table)>) {
-            EXPECT_EQ(core::itemFromDeviceWord(table, entry.deviceValue).value(), item);
-            EXPECT_EQ(core::deviceValueOf(table, item).value(), entry.deviceValue);
-        }
-    }
-}
+using testing_support::expectEnumTable;
 
 template <typename Table>
 std::vector<int> itemsOf(const Table& table)
@@ -48,21 +28,21 @@ std::vector<int> itemsOf(const Table& table)
 
 TEST(EnumHolderTest, DeviceValuedTables)
 {
-    expectTable<core::AuxilaryPinTriggerMode>(3);
-    expectTable<core::AuxilaryPinTriggerState>(7);
-    expectTable<core::FirmwareType>(5);
-    expectTable<core::Framerate>(3);
-    expectTable<core::ImageGenerator>(3);
-    expectTable<core::InternalShutterState>(2);
-    expectTable<core::MotorFocusMode>(5);
-    expectTable<core::OnucState>(4);
-    expectTable<core::Plugin>(8);
-    expectTable<core::ReticleMode>(5);
-    expectTable<core::ShutterUpdateMode>(2);
-    expectTable<core::TimeDomainAveraging>(3);
-    expectTable<core::VideoFormat>(3);
-    expectTable<core::VideoStandartCvbs>(4);
-    expectTable<core::VideoStandartHdmi>(2);
+    expectEnumTable<core::AuxilaryPinTriggerMode>(3);
+    expectEnumTable<core::AuxilaryPinTriggerState>(7);
+    expectEnumTable<core::FirmwareType>(5);
+    expectEnumTable<core::Framerate>(3);
+    expectEnumTable<core::ImageGenerator>(3);
+    expectEnumTable<core::InternalShutterState>(2);
+    expectEnumTable<core::MotorFocusMode>(5);
+    expectEnumTable<core::OnucState>(4);
+    expectEnumTable<core::Plugin>(8);
+    expectEnumTable<core::ReticleMode>(5);
+    expectEnumTable<core::ShutterUpdateMode>(2);
+    expectEnumTable<core::TimeDomainAveraging>(3);
+    expectEnumTable<core::VideoFormat>(3);
+    expectEnumTable<core::VideoStandartCvbs>(4);
+    expectEnumTable<core::VideoStandartHdmi>(2);
 
     using core::EnumDeviceEntry;
     EXPECT_EQ(core::ImageGenerator::nameTable.at(core::ImageGenerator::ADC_1),
@@ -85,20 +65,20 @@ TEST(EnumHolderTest, DeviceValuedTables)
 
 TEST(EnumHolderTest, NameTables)
 {
-    expectTable<core::BaudrateCommon>(3);
-    expectTable<core::CommonTrigger>(4);
-    expectTable<core::Core>(2);
-    expectTable<core::DetectorSensitivity>(3);
-    expectTable<core::Focus>(6);
-    expectTable<core::ImageEqualizationType>(2);
-    expectTable<core::Lens>(19);
-    expectTable<core::LensVariant>(4);
-    expectTable<core::LoginRole>(4);
-    expectTable<core::PersistenceGroup>(12);
-    expectTable<core::PresetVersion>(3);
-    expectTable<core::Range>(7);
-    expectTable<core::ResetTrigger>(5);
-    expectTable<core::Sensor>(2);
+    expectEnumTable<core::BaudrateCommon>(3);
+    expectEnumTable<core::CommonTrigger>(4);
+    expectEnumTable<core::Core>(2);
+    expectEnumTable<core::DetectorSensitivity>(3);
+    expectEnumTable<core::Focus>(6);
+    expectEnumTable<core::ImageEqualizationType>(2);
+    expectEnumTable<core::Lens>(19);
+    expectEnumTable<core::LensVariant>(4);
+    expectEnumTable<core::LoginRole>(4);
+    expectEnumTable<core::PersistenceGroup>(12);
+    expectEnumTable<core::PresetVersion>(3);
+    expectEnumTable<core::Range>(7);
+    expectEnumTable<core::ResetTrigger>(5);
+    expectEnumTable<core::Sensor>(2);
 
     using core::EnumNameEntry;
     EXPECT_EQ(core::PresetVersion::nameTable.at(core::PresetVersion::PRESET_VERSION_WITH_SNUC),

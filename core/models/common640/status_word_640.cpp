@@ -1,0 +1,12 @@
+#include "core/models/common640/status_word_640.h"
+
+#include "core/format.h"
+
+namespace core {
+
+std::string StatusWord640::readyDetail() const
+{
+    return format("isReady: {}", isNotReady() ? "N" : "Y");
+}
+
+} // namespace core

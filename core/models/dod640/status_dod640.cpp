@@ -1,0 +1,12 @@
+#include "core/models/dod640/status_dod640.h"
+
+#include "core/models/device_types.h"
+
+namespace core {
+
+std::optional<DeviceType> StatusDod640::getDeviceType() const
+{
+    return deviceTypeOf<DeviceTypeDod640>();
+}
+
+} // namespace core

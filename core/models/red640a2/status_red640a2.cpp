@@ -1,0 +1,12 @@
+#include "core/models/red640a2/status_red640a2.h"
+
+#include "core/models/device_types.h"
+
+namespace core {
+
+std::optional<DeviceType> StatusRed640A2::getDeviceType() const
+{
+    return deviceTypeOf<DeviceTypeRed640A2>();
+}
+
+} // namespace core
