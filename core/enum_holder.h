@@ -7,9 +7,9 @@
 
 #include <array>
 #include <concepts>
-#include <optional>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
