@@ -1,0 +1,39 @@
+#pragma once
+// The abstract view of a connected core's memory. One device interface is built per model and owned
+// by that model's property set through a shared pointer; the property set hands the same pointer to its
+// task managers (which only keep it) and its raw pointer to the task functions, which reach the device
+// through it.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/progress_controller.h"
+#include "core/result.h"
+
+namespace core::connection {
+
+class IDeviceInterface {
+public:
+    // Non-zero: 32-bit words read from the device are byte-swapped before they are used as numbers.
+    explicit IDeviceInterface(std::int32_t byteOrder) : byteOrder_(byteOrder) {}
+    virtual ~IDeviceInterface() = default;
+    IDeviceInterface(const IDeviceInterface&) = delete;
+    IDeviceInterface& operator=(const IDeviceInterface&) = delete;
+
+    // Fills the whole span from device memory starting at the address. Failures carry a
+    // ResultDeviceInfo code; a cancelled progress sequence stops the transfer.
+    virtual VoidResult read(std::span<std::uint8_t> data, std::uint32_t address, ProgressController progress) = 0;
+    // Writes the whole span to device memory starting at the address.
+    virtual VoidResult write(std::span<const std::uint8_t> data, std::uint32_t address,
+                             ProgressController progress) = 0;
+    // What one request can deliver from the address without crossing the end of its memory region.
+    virtual ValueResult<std::vector<std::uint8_t>> readChunk(std::uint32_t address, ProgressController progress) = 0;
+
+    std::int32_t getByteOrder() const { return byteOrder_; }
+
+private:
+    const std::int32_t byteOrder_;
+};
+
+} // namespace core::connection
