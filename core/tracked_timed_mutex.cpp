@@ -51,10 +51,10 @@ bool TrackedTimedMutex::tryLockFor(DurationNs duration)
 void TrackedTimedMutex::unlock()
 {
     owner_.store(0);
-    {
-        std::lock_guard guard(state_);
-        held_ = false;
-    }
+    // Notify while still holding the state lock: once it is released, a waiter may take the mutex and
+    // destroy the object that owns it, and a late notify would touch freed memory.
+    std::lock_guard guard(state_);
+    held_ = false;
     freed_.notify_one();
 }
 
