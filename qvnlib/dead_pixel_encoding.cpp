@@ -109,6 +109,48 @@ void assignSlots(std::vector<DeadPixelReplacementRecord>& records, std::size_t d
     }
 }
 
+std::uint32_t readLittleEndian(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t count)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        value |= std::uint32_t{bytes[from + i]} << (8 * i);
+    }
+    return value;
+}
+
+template <typename T>
+ValueResult<T> invalidData(std::string detail)
+{
+    return ValueResult<T>::createError(INVALID_DATA, std::move(detail));
+}
+
+// A failed read of the source travels on unchanged; a short view is refused before any field is read.
+template <typename T>
+std::optional<ValueResult<T>> readEntry(const DeadPixelByteSource& source, std::size_t count,
+                                        std::span<const std::uint8_t>& bytes)
+{
+    const ValueResult<std::span<const std::uint8_t>> read = source(count);
+    if (!read.isOk()) {
+        return ValueResult<T>::createError(read.getMessage(), read.getDetail(), read.getSpecificInfo());
+    }
+    bytes = read.value();
+    if (bytes.size() < count) {
+        return invalidData<T>(core::format("too few bytes: {} of {}", bytes.size(), count));
+    }
+    return std::nullopt;
+}
+
+// The coordinates of a 1-based pixel number, and whether the sensor holds that pixel.
+std::pair<PixelCoordinates, bool> decodePixelNumber(std::uint32_t number, Size sensorSize)
+{
+    const std::uint32_t position = number - 1;
+    if (sensorSize.width == 0) {
+        return {PixelCoordinates{0, position}, false}; // a sensor without columns holds no pixel
+    }
+    const PixelCoordinates coordinates{position / sensorSize.width, position % sensorSize.width};
+    return {coordinates, coordinates.row < sensorSize.height};
+}
+
 void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t bytes)
 {
     for (std::size_t i = 0; i < bytes; ++i) {
@@ -117,6 +159,92 @@ void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, std
 }
 
 } // namespace
+
+ValueResult<std::vector<DeadPixel>> DeadPixels::readPixelNumbers(const DeadPixelByteSource& source, Size sensorSize,
+                                                                ProgressController progress)
+{
+    using Result = ValueResult<std::vector<DeadPixel>>;
+    std::vector<DeadPixel> deadPixels;
+    if (progress.addProgressAndCheckCancel(1)) {
+        return invalidData<std::vector<DeadPixel>>("User cancelled");
+    }
+    for (;;) {
+        std::span<const std::uint8_t> bytes;
+        if (auto failed = readEntry<std::vector<DeadPixel>>(source, PIXEL_NUMBER_BYTES, bytes)) {
+            return *failed;
+        }
+        const std::uint32_t number = readLittleEndian(bytes, 0, PIXEL_NUMBER_BYTES);
+        if (number == 0) {
+            return Result(std::move(deadPixels));
+        }
+        const auto [coordinates, inside] = decodePixelNumber(number, sensorSize);
+        if (!inside) {
+            return invalidData<std::vector<DeadPixel>>(
+                core::format("Invalid dead pixel pixelnum: {} {}", number, coordinates.toString()));
+        }
+        deadPixels.emplace_back(coordinates);
+        if (progress.addProgressAndCheckCancel(1)) {
+            return invalidData<std::vector<DeadPixel>>("User cancelled");
+        }
+    }
+}
+
+ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::readReplacementTable(
+    const DeadPixelByteSource& source, Size sensorSize, ProgressController progress)
+{
+    using Records = std::vector<DeadPixelReplacementRecord>;
+    std::vector<DeadPixelReplacementRecord> records;
+    std::vector<bool> seenInA(std::size_t{1} << 16, false);
+    std::vector<bool> seenInB(std::size_t{1} << 16, false);
+    if (progress.addProgressAndCheckCancel(1)) {
+        return invalidData<Records>("User cancelled");
+    }
+    for (;;) {
+        std::span<const std::uint8_t> bytes;
+        if (auto failed = readEntry<Records>(source, TABLE_ENTRY_BYTES, bytes)) {
+            return *failed;
+        }
+        const std::uint32_t number = readLittleEndian(bytes, 5, 3);
+        if (number == 0) {
+            return ValueResult<Records>(std::move(records));
+        }
+        const auto [coordinates, inside] = decodePixelNumber(number, sensorSize);
+        if (!inside) {
+            return invalidData<Records>(
+                core::format("Invalid replacement pixelnum: {} {}", number, coordinates.toString()));
+        }
+        const unsigned hasA = bytes[4] >> 4;
+        const unsigned hasB = bytes[2] & 0x0F;
+        if (hasA > 1) {
+            return invalidData<Records>(core::format("Invalid replacement value - has index A: {}", hasA));
+        }
+        if (hasB > 1) {
+            return invalidData<Records>(core::format("Invalid replacement value - has index B: {}", hasB));
+        }
+
+        DeadPixelReplacementRecord& record = records.emplace_back();
+        record.coordinates = coordinates;
+        if (hasA) {
+            const auto index = static_cast<std::uint16_t>((bytes[2] >> 4) | (bytes[3] << 4) | ((bytes[4] & 0x0F) << 12));
+            if (seenInA[index]) {
+                return invalidData<Records>("Invalid replacement - slot A of dead pixel used twice");
+            }
+            seenInA[index] = true;
+            record.indexA = index;
+        }
+        if (hasB) {
+            const auto index = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+            if (seenInB[index]) {
+                return invalidData<Records>("Invalid replacement - slot B of dead pixel used twice");
+            }
+            seenInB[index] = true;
+            record.indexB = index;
+        }
+        if (progress.addProgressAndCheckCancel(1)) {
+            return invalidData<Records>("User cancelled");
+        }
+    }
+}
 
 std::vector<std::uint8_t> DeadPixels::serializePixels() const
 {
@@ -157,7 +285,7 @@ std::vector<std::uint8_t> DeadPixels::serializeReplacements() const
 ValueResult<DeadPixels> DeadPixels::fromDeviceData(const std::vector<DeadPixel>& deadPixels,
                                                    const std::vector<DeadPixelReplacementRecord>& records)
 {
-    auto fail = [](std::string detail) { return ValueResult<DeadPixels>::createError(INVALID_DATA, std::move(detail)); };
+    auto fail = [](std::string detail) { return invalidData<DeadPixels>(std::move(detail)); };
 
     // Refused here already, before a replacement set is made for each of them; validate would refuse it too.
     if (deadPixels.size() > MAX_DEAD_PIXELS) {

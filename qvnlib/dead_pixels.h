@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/image_data.h"
+#include "core/progress_controller.h"
 #include "core/result.h"
 
 namespace core {
@@ -81,7 +82,13 @@ public:
     // ascending by its coordinates.
     ValueResult<std::vector<DeadPixelReplacementRecord>> validate(const DeadPixelSet& candidate) const;
 
-    // Device byte images (the 640-class cores).
+    // Device byte images (the 640-class cores). The readers decode with the given sensor size and add a
+    // progress step per entry; every failure but a failed read of the source has the message
+    // "Invalid dead pixels data!". They keep nothing on failure.
+    static ValueResult<std::vector<DeadPixel>> readPixelNumbers(const DeadPixelByteSource& source, Size sensorSize,
+                                                                ProgressController progress);
+    static ValueResult<std::vector<DeadPixelReplacementRecord>> readReplacementTable(
+        const DeadPixelByteSource& source, Size sensorSize, ProgressController progress);
     // Assembles a 640 × 480 list from what the readers returned.
     static ValueResult<DeadPixels> fromDeviceData(const std::vector<DeadPixel>& deadPixels,
                                                   const std::vector<DeadPixelReplacementRecord>& records);
