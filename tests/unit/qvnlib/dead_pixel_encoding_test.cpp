@@ -11,6 +11,7 @@
 #include "core/connection/result_device_info.h"
 #include "core/progress_notifier.h"
 #include "qvnlib/dead_pixels.h"
+#include "support/dead_pixel_builders.h"
 
 namespace {
 
@@ -21,26 +22,9 @@ using core::PixelCoordinates;
 using Bytes = std::vector<std::uint8_t>;
 using View = core::ValueResult<std::span<const std::uint8_t>>;
 
-PixelCoordinates rc(std::uint32_t row, std::uint32_t column)
-{
-    return PixelCoordinates{row, column};
-}
-
-DeadPixel dead(PixelCoordinates at, std::vector<PixelCoordinates> replacements = {})
-{
-    DeadPixel pixel(at);
-    pixel.replacements = std::move(replacements);
-    return pixel;
-}
-
-DeadPixels listOf(const std::vector<DeadPixel>& pixels)
-{
-    DeadPixels list;
-    for (const DeadPixel& pixel : pixels) {
-        EXPECT_TRUE(list.insertDeadPixel(pixel).isOk()) << pixel.coordinates.toString();
-    }
-    return list;
-}
+using testing_support::dead;
+using testing_support::listOf;
+using testing_support::rc;
 
 TEST(DeadPixelEncodingTest, SharedReplacementGoldenImages)
 {

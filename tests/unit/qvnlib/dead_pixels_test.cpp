@@ -5,6 +5,7 @@
 
 #include "logging/logging.h"
 #include "qvnlib/dead_pixels.h"
+#include "support/dead_pixel_builders.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -15,17 +16,8 @@ using core::DeadPixels;
 using core::DeadPixelSet;
 using core::PixelCoordinates;
 
-PixelCoordinates rc(std::uint32_t row, std::uint32_t column)
-{
-    return PixelCoordinates{row, column};
-}
-
-DeadPixel dead(PixelCoordinates at, std::vector<PixelCoordinates> replacements = {})
-{
-    DeadPixel pixel(at);
-    pixel.replacements = std::move(replacements);
-    return pixel;
-}
+using testing_support::dead;
+using testing_support::rc;
 
 DeadPixelSet setOf(std::vector<DeadPixel> pixels)
 {
