@@ -28,15 +28,10 @@ constexpr std::size_t PIXEL_NUMBER_BYTES = 4;
 constexpr std::size_t TABLE_ENTRY_BYTES = 8;
 constexpr std::uint64_t MAX_TABLE_PIXEL_NUMBER = 0xFFFFFF;
 
-std::uint64_t pixelNumber(const PixelCoordinates& coordinates, std::uint32_t width)
-{
-    return coordinates.toIndex(width) + 1;
-}
-
 // Pixel numbers that do not fit their field would be written truncated and name another pixel.
 std::uint64_t checkedPixelNumber(const PixelCoordinates& coordinates, std::uint32_t width, std::uint64_t limit)
 {
-    const std::uint64_t number = pixelNumber(coordinates, width);
+    const std::uint64_t number = coordinates.toIndex(width) + 1;
     if (number > limit) {
         throw std::out_of_range(core::format("pixel number {} of {} does not fit the device format", number,
                                              coordinates.toString()));
@@ -163,28 +158,28 @@ void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, std
 ValueResult<std::vector<DeadPixel>> DeadPixels::readPixelNumbers(const DeadPixelByteSource& source, Size sensorSize,
                                                                 ProgressController progress)
 {
-    using Result = ValueResult<std::vector<DeadPixel>>;
-    std::vector<DeadPixel> deadPixels;
+    using Pixels = std::vector<DeadPixel>;
+    Pixels deadPixels;
     if (progress.addProgressAndCheckCancel(1)) {
-        return invalidData<std::vector<DeadPixel>>("User cancelled");
+        return invalidData<Pixels>("User cancelled");
     }
     for (;;) {
         std::span<const std::uint8_t> bytes;
-        if (auto failed = readEntry<std::vector<DeadPixel>>(source, PIXEL_NUMBER_BYTES, bytes)) {
+        if (auto failed = readEntry<Pixels>(source, PIXEL_NUMBER_BYTES, bytes)) {
             return *failed;
         }
         const std::uint32_t number = readLittleEndian(bytes, 0, PIXEL_NUMBER_BYTES);
         if (number == 0) {
-            return Result(std::move(deadPixels));
+            return ValueResult<Pixels>(std::move(deadPixels));
         }
         const auto [coordinates, inside] = decodePixelNumber(number, sensorSize);
         if (!inside) {
-            return invalidData<std::vector<DeadPixel>>(
+            return invalidData<Pixels>(
                 core::format("Invalid dead pixel pixelnum: {} {}", number, coordinates.toString()));
         }
         deadPixels.emplace_back(coordinates);
         if (progress.addProgressAndCheckCancel(1)) {
-            return invalidData<std::vector<DeadPixel>>("User cancelled");
+            return invalidData<Pixels>("User cancelled");
         }
     }
 }
@@ -193,7 +188,7 @@ ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::readReplacement
     const DeadPixelByteSource& source, Size sensorSize, ProgressController progress)
 {
     using Records = std::vector<DeadPixelReplacementRecord>;
-    std::vector<DeadPixelReplacementRecord> records;
+    Records records;
     std::vector<bool> seenInA(std::size_t{1} << 16, false);
     std::vector<bool> seenInB(std::size_t{1} << 16, false);
     if (progress.addProgressAndCheckCancel(1)) {
@@ -204,7 +199,7 @@ ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::readReplacement
         if (auto failed = readEntry<Records>(source, TABLE_ENTRY_BYTES, bytes)) {
             return *failed;
         }
-        const std::uint32_t number = readLittleEndian(bytes, 5, 3);
+        const std::uint32_t number = readLittleEndian(bytes, 5, 3); // bytes 5-7
         if (number == 0) {
             return ValueResult<Records>(std::move(records));
         }
@@ -225,7 +220,8 @@ ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::readReplacement
         DeadPixelReplacementRecord& record = records.emplace_back();
         record.coordinates = coordinates;
         if (hasA) {
-            const auto index = static_cast<std::uint16_t>((bytes[2] >> 4) | (bytes[3] << 4) | ((bytes[4] & 0x0F) << 12));
+            const auto index =
+                static_cast<std::uint16_t>((bytes[2] >> 4) | (bytes[3] << 4) | ((bytes[4] & 0x0F) << 12));
             if (seenInA[index]) {
                 return invalidData<Records>("Invalid replacement - slot A of dead pixel used twice");
             }

@@ -95,7 +95,8 @@ public:
     // The list area: pixel numbers, then a zero terminator.
     std::vector<std::uint8_t> serializePixels() const;
     // The replacement table with its slots assigned, then a zero entry. Throws std::invalid_argument for a
-    // list that fails validate.
+    // list that fails validate. Both writers throw std::out_of_range for a pixel number that does not fit its
+    // field (32 bits in the list, 24 in the table), rather than write one that names another pixel.
     std::vector<std::uint8_t> serializeReplacements() const;
 
     // Sizes, counts, then the dead pixels pairwise in set order with their replacement lists.

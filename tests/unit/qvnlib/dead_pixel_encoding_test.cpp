@@ -113,8 +113,7 @@ public:
     {
         return [this](std::size_t count) -> View {
             if (offset_ + count > bytes_.size()) {
-                return View::createError("Read error!", "end of area",
-                                         core::connection::ResultDeviceInfo::get(core::connection::ResultDeviceInfo::TRANSFER_ERROR));
+                return View::createError("Read error!", "end of area", core::connection::ResultDeviceInfo::get(2));
             }
             const std::span<const std::uint8_t> view(bytes_.data() + offset_, count);
             offset_ += count;
@@ -168,7 +167,8 @@ TEST(DeadPixelEncodingTest, ReadersRefuseMalformedAreas)
         std::string detail;
     };
     const std::vector<Case> cases = {
-        {"pixel number past the last row", false, {0x01, 0xB0, 0x04, 0x00}, "Invalid dead pixel pixelnum: 307201 [r:480, c:0]"},
+        {"pixel number past the last row", false, {0x01, 0xB0, 0x04, 0x00},
+         "Invalid dead pixel pixelnum: 307201 [r:480, c:0]"},
         {"table pixel number past the last row", true, {0, 0, 0, 0, 0, 0x01, 0xB0, 0x04},
          "Invalid replacement pixelnum: 307201 [r:480, c:0]"},
         {"has-A flag", true, {0, 0, 0, 0, 0x20, 0x01, 0, 0}, "Invalid replacement value - has index A: 2"},
@@ -208,9 +208,9 @@ TEST(DeadPixelEncodingTest, ReadersPassSourceFailuresAndStopOnCancel)
         // A source handing out fewer bytes than asked is refused before a field is read.
         const Bytes three(3, 0);
         const core::DeadPixelByteSource shortSource = [&three](std::size_t) { return View(std::span(three)); };
-        const core::VoidResult shortRead = table
-                                               ? DeadPixels::readReplacementTable(shortSource, SENSOR, {}).toVoidResult()
-                                               : DeadPixels::readPixelNumbers(shortSource, SENSOR, {}).toVoidResult();
+        const core::VoidResult shortRead =
+            table ? DeadPixels::readReplacementTable(shortSource, SENSOR, {}).toVoidResult()
+                  : DeadPixels::readPixelNumbers(shortSource, SENSOR, {}).toVoidResult();
         EXPECT_EQ(shortRead.getMessage(), "Invalid dead pixels data!");
         EXPECT_EQ(shortRead.getDetail(), table ? "too few bytes: 3 of 8" : "too few bytes: 3 of 4");
 

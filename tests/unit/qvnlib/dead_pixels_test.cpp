@@ -51,7 +51,8 @@ TEST(DeadPixelsTest, DefaultsTo640x480AndGetDeadPixelsNormalisesCopies)
     EXPECT_EQ(list.count(), 0u);
 
     // Raw contents set directly: the copies drop duplicates and a third entry, and come out sorted.
-    list.pixels = setOf({dead(rc(4, 0), {rc(5, 0), rc(3, 0), rc(5, 0)}), dead(rc(1, 1), {rc(9, 9), rc(0, 0), rc(2, 2)})});
+    list.pixels = setOf(
+        {dead(rc(4, 0), {rc(5, 0), rc(3, 0), rc(5, 0)}), dead(rc(1, 1), {rc(9, 9), rc(0, 0), rc(2, 2)})});
     const std::vector<DeadPixel> copies = list.getDeadPixels();
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0], dead(rc(1, 1), {rc(0, 0), rc(9, 9)}));
@@ -97,7 +98,8 @@ TEST(DeadPixelsTest, FailedInsertLeavesListUnchanged)
         {dead(rc(5, 5), {rc(5, 5)}), "Invalid replacement!", "replacement cannot use dead pixel: [r:5, c:5]"},
         {dead(rc(0, 640)), "Invalid coordinates!", "[r:0, c:640]"},
         {dead(rc(1, 2), {rc(0, 2)}), "Invalid replacements!", "replacement for too many ded pixels: 3 max allowed: 2"},
-        {dead(rc(0, 1), {rc(0, 0), rc(0, 2), rc(1, 1)}), "Invalid replacements!", "too many replacements: 3 max allowed: 2"},
+        {dead(rc(0, 1), {rc(0, 0), rc(0, 2), rc(1, 1)}), "Invalid replacements!",
+         "too many replacements: 3 max allowed: 2"},
     };
     for (const Case& c : cases) {
         const core::VoidResult result = list.insertDeadPixel(c.inserted);
@@ -142,7 +144,8 @@ TEST(DeadPixelsTest, ValidateChecksInOrderAndBuildsRecords)
 
     // Records ascend by replacement coordinates; users are positions in ascending dead-pixel order.
     const auto records = list.validate(
-        setOf({dead(rc(0, 1), {rc(0, 0), rc(0, 2)}), dead(rc(0, 3), {rc(0, 2), rc(0, 4)}), dead(rc(2, 0), {rc(1, 0)})}));
+        setOf({dead(rc(0, 1), {rc(0, 0), rc(0, 2)}), dead(rc(0, 3), {rc(0, 2), rc(0, 4)}),
+               dead(rc(2, 0), {rc(1, 0)})}));
     ASSERT_TRUE(records.isOk());
     using R = DeadPixelReplacementRecord;
     EXPECT_EQ(records.value(), (std::vector<R>{{rc(0, 0), 0, std::nullopt},
