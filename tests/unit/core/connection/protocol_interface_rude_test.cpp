@@ -11,7 +11,7 @@
 #include "core/time_source.h"
 #include "sim/in_memory_link.h"
 #include "sim/simulated_core.h"
-#include "support/log_capture.h"
+#include "support/captured_log.h"
 
 namespace {
 
@@ -24,17 +24,6 @@ using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::nanoseconds oneSecond = 1s;
-
-// Log lines at every level go to a buffer the tests can read.
-class CapturedLog {
-public:
-    CapturedLog() { logging::initLogging(&settings_); }
-    std::string text() { return capture_.text(); }
-
-private:
-    testing_support::LogCapture capture_;
-    logging::LoggingSettings settings_{logging::DEBUG, logging::DEBUG, {}};
-};
 
 // The client on a scripted line: each request is answered by what `answer` builds from it.
 class ProtocolClientTest : public ::testing::Test {
@@ -76,7 +65,7 @@ protected:
         return client.read(out, address, oneSecond);
     }
 
-    CapturedLog log;
+    testing_support::CapturedLog log;
     core::ManualTimeSource clock;
     core::ScopedTimeSource installed{clock};
     std::shared_ptr<Status> status = std::make_shared<Status>();
