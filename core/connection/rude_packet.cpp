@@ -267,9 +267,11 @@ bool RUDEPacket::isValidCommand(std::uint8_t code)
     return findRequestRule(code) != nullptr;
 }
 
-std::uint32_t RUDEPacket::addressField() const
+std::uint32_t RUDEPacket::getAddress() const
 {
-    // Only called on frames that passed validate(), which guarantees bytes 2..5.
+    if (data_.size() < 6) {
+        throw std::out_of_range("RUDE packet has no address field");
+    }
     return std::uint32_t{data_[2]} | std::uint32_t{data_[3]} << 8 | std::uint32_t{data_[4]} << 16 |
            std::uint32_t{data_[5]} << 24;
 }
@@ -323,11 +325,11 @@ VoidResult RUDEPacket::validateAsRequest() const
     const RequestRule* rule = findRequestRule(data_[1]);
     if (rule == nullptr) {
         return makeRequestError(core::format("invalid RUDE - invalid request command: {} address: {}",
-                                             hexByte(data_[1]), toHexString(addressField())));
+                                             hexByte(data_[1]), toHexString(getAddress())));
     }
     const std::span<const std::uint8_t> payload = getPayloadData();
     if (!payloadFits(*rule, payload)) {
-        return makeRequestError(core::format(rule->detail, payload.size(), toHexString(addressField())));
+        return makeRequestError(core::format(rule->detail, payload.size(), toHexString(getAddress())));
     }
     return VoidResult::createOk();
 }
@@ -340,18 +342,18 @@ VoidResult RUDEPacket::validateAsResponse(std::uint32_t expectedAddress) const
     }
     if (!isKnownStatus(data_[1])) {
         return makeResponseError(core::format("invalid RUDE - invalid response status: {} address: {}",
-                                              hexByte(data_[1]), toHexString(addressField())),
+                                              hexByte(data_[1]), toHexString(getAddress())),
                                  transferError());
     }
-    if (addressField() != expectedAddress) {
+    if (getAddress() != expectedAddress) {
         return makeResponseError(core::format("invalid RUDE - response address: {} expected: {}",
-                                              toHexString(addressField()), toHexString(expectedAddress)),
+                                              toHexString(getAddress()), toHexString(expectedAddress)),
                                  transferError());
     }
     return VoidResult::createOk();
 }
 
-VoidResult RUDEPacket::checkOkResponse(std::uint32_t expectedAddress) const
+VoidResult RUDEPacket::validateOkResponse(std::uint32_t expectedAddress, std::uint8_t size, bool atMost) const
 {
     const VoidResult valid = validateAsResponse(expectedAddress);
     if (!valid.isOk()) {
@@ -360,40 +362,27 @@ VoidResult RUDEPacket::checkOkResponse(std::uint32_t expectedAddress) const
     const auto status = static_cast<Status>(data_[1]);
     if (status != Status::OK) {
         return makeResponseError(core::format("RUDE response error code: {} - {} address: {}", hexByte(data_[1]),
-                                              statusRows[data_[1]].name, toHexString(addressField())),
+                                              statusRows[data_[1]].name, toHexString(getAddress())),
                                  rudeStatusToDeviceInfo(status));
+    }
+    const std::size_t payloadSize = data_.size() - FRAME_OVERHEAD;
+    if (atMost ? payloadSize > size : payloadSize != size) {
+        const char* pattern = atMost ? "RUDE response data size: {} expected max: {} address: {}"
+                                     : "RUDE response data size: {} expected: {} address: {}";
+        return makeResponseError(core::format(pattern, payloadSize, unsigned{size}, toHexString(getAddress())),
+                                 transferError());
     }
     return VoidResult::createOk();
 }
 
 VoidResult RUDEPacket::validateAsOkResponse(std::uint32_t expectedAddress, std::uint8_t expectedSize) const
 {
-    const VoidResult ok = checkOkResponse(expectedAddress);
-    if (!ok.isOk()) {
-        return ok;
-    }
-    const std::size_t payloadSize = data_.size() - FRAME_OVERHEAD;
-    if (payloadSize != expectedSize) {
-        return makeResponseError(core::format("RUDE response data size: {} expected: {} address: {}", payloadSize,
-                                              unsigned{expectedSize}, toHexString(addressField())),
-                                 transferError());
-    }
-    return VoidResult::createOk();
+    return validateOkResponse(expectedAddress, expectedSize, false);
 }
 
 VoidResult RUDEPacket::validateAsOkResponseMaxSize(std::uint32_t expectedAddress, std::uint8_t maxSize) const
 {
-    const VoidResult ok = checkOkResponse(expectedAddress);
-    if (!ok.isOk()) {
-        return ok;
-    }
-    const std::size_t payloadSize = data_.size() - FRAME_OVERHEAD;
-    if (payloadSize > maxSize) {
-        return makeResponseError(core::format("RUDE response data size: {} expected max: {} address: {}",
-                                              payloadSize, unsigned{maxSize}, toHexString(addressField())),
-                                 transferError());
-    }
-    return VoidResult::createOk();
+    return validateOkResponse(expectedAddress, maxSize, true);
 }
 
 std::string RUDEPacket::toString() const

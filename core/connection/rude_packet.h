@@ -99,6 +99,8 @@ public:
     std::uint8_t getPacketId() const;
     // Byte 1 (command or status); throws std::out_of_range below 2 bytes.
     std::uint8_t getCommand() const;
+    // Bytes 2..5, little-endian; throws std::out_of_range below 6 bytes.
+    std::uint32_t getAddress() const;
     // Bytes 7 .. size - 2; empty for a packet shorter than a whole empty frame.
     std::span<const std::uint8_t> getPayloadData() const;
     const std::vector<std::uint8_t>& getPacketData() const { return data_; }
@@ -120,8 +122,7 @@ public:
     friend bool operator==(const RUDEPacket&, const RUDEPacket&) = default;
 
 private:
-    std::uint32_t addressField() const;
-    VoidResult checkOkResponse(std::uint32_t expectedAddress) const;
+    VoidResult validateOkResponse(std::uint32_t expectedAddress, std::uint8_t size, bool atMost) const;
 
     std::vector<std::uint8_t> data_;
 };

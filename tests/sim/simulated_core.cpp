@@ -24,16 +24,6 @@ const SimulatedCore::Route SimulatedCore::routes[] = {
     {Command::BUS_READ, &SimulatedCore::readBus},
 };
 
-namespace {
-
-std::uint32_t addressOf(const std::vector<std::uint8_t>& frame)
-{
-    return std::uint32_t{frame[2]} | std::uint32_t{frame[3]} << 8 | std::uint32_t{frame[4]} << 16 |
-           std::uint32_t{frame[5]} << 24;
-}
-
-} // namespace
-
 std::vector<Reply> SimulatedCore::receive(std::span<const std::uint8_t> bytes)
 {
     std::scoped_lock lock(mutex_);
@@ -64,7 +54,7 @@ std::optional<Reply> SimulatedCore::answer(const RUDEPacket& request)
 {
     const std::vector<std::uint8_t>& frame = request.getPacketData();
     const std::uint8_t id = request.getPacketId();
-    const std::uint32_t address = addressOf(frame);
+    const std::uint32_t address = request.getAddress();
     const auto refuse = [&](Status status) {
         return Reply{0, RUDEPacket::createErrorResponse(id, address, status).getPacketData()};
     };

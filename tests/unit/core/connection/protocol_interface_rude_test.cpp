@@ -48,15 +48,9 @@ protected:
         });
     }
 
-    static std::uint32_t addressOf(const RUDEPacket& packet)
-    {
-        const Bytes& b = packet.getPacketData();
-        return std::uint32_t{b[2]} | std::uint32_t{b[3]} << 8 | std::uint32_t{b[4]} << 16 | std::uint32_t{b[5]} << 24;
-    }
-
     static Bytes ok(const RUDEPacket& request, const Bytes& payload)
     {
-        return RUDEPacket::createOkResponse(request.getPacketId(), addressOf(request), payload).getPacketData();
+        return RUDEPacket::createOkResponse(request.getPacketId(), request.getAddress(), payload).getPacketData();
     }
 
     VoidResult read4(std::uint32_t address = 0x10)

@@ -274,8 +274,8 @@ TEST_F(ProtocolRequestsTest, AnswerPayloadsAreDecodedAndChecked)
     Bytes answer;
     link->setPeer([&](std::span<const std::uint8_t> bytes) {
         const RUDEPacket request(Bytes(bytes.begin(), bytes.end()));
-        const std::uint32_t address = request.getCommand() == 0x90 ? 1 : 0;
-        return std::vector<sim::Reply>{{0, RUDEPacket::createOkResponse(request.getPacketId(), address, answer).getPacketData()}};
+        return std::vector<sim::Reply>{
+            {0, RUDEPacket::createOkResponse(request.getPacketId(), request.getAddress(), answer).getPacketData()}};
     });
 
     answer = {0x00, 0x10, 0x00, 0x00};

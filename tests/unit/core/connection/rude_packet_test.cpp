@@ -80,10 +80,12 @@ TEST(RUDEPacketTest, AccessorsAndTextForm)
     EXPECT_EQ(RUDEPacket().toString(), "");
     EXPECT_EQ(read.getPacketId(), 5);
     EXPECT_EQ(read.getCommand(), 0x80);
+    EXPECT_EQ(RUDEPacket::createWriteRequest(1, 0x12345678, Bytes{1}).getAddress(), 0x12345678u);
     EXPECT_EQ(Bytes(read.getPayloadData().begin(), read.getPayloadData().end()), Bytes{4});
 
     EXPECT_THROW(RUDEPacket().getPacketId(), std::out_of_range);
     EXPECT_THROW(RUDEPacket(Bytes{0xA1}).getCommand(), std::out_of_range);
+    EXPECT_THROW(RUDEPacket(Bytes(5, 0xA1)).getAddress(), std::out_of_range);
     // Too short for a frame: no payload, never a view past the bytes.
     for (std::size_t size = 0; size <= 7; ++size) {
         EXPECT_TRUE(RUDEPacket(Bytes(size, 0xA1)).getPayloadData().empty()) << size;
