@@ -1,15 +1,17 @@
 #pragma once
 // The byte link under the RUDE protocol client: reads an exact number of bytes or writes a whole
-// buffer within a time-out, and discards waiting input. The serial link implements it, and so do the
-// links that hardware plug-ins hand over; the order of the virtual operations is therefore part of the
-// plug-in interface and must not change. Links are shared between the protocol client, the device
-// interface and the target.
+// buffer within a time-out, and discards waiting input. The serial link implements these interfaces,
+// and so do the links that hardware plug-ins hand over; the order of the virtual operations is
+// therefore part of the plug-in interface and must not change. Links are shared between the protocol
+// client, the device interface and the target.
 
 #include <chrono>
 #include <cstdint>
 #include <span>
 
+#include "core/baudrate.h"
 #include "core/result.h"
+#include "core/stream_interface.h"
 
 namespace core::connection {
 
@@ -31,4 +33,19 @@ public:
     virtual bool hasConnectionError() = 0;
 };
 
+// A link over a serial port, whose bit rate can be read back and changed.
+class IDataLinkWithBaudrate : public IDataLinkInterface {
+public:
+    virtual ValueResult<Baudrate::Item> getBaudrate() = 0;
+    virtual VoidResult setBaudrate(Baudrate::Item baudrate) = 0;
+};
+
 } // namespace core::connection
+
+namespace core {
+
+// A serial link that also carries the core's video. The link is the primary base, so the target finds
+// the stream source of any link by a dynamic cast.
+class IDataLinkWithBaudrateAndStreamSource : public connection::IDataLinkWithBaudrate, public IStreamSource {};
+
+} // namespace core

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/connection/address_range.h"
+#include "core/connection/rude_status_texts.h"
 #include "core/format.h"
 
 namespace core::connection {
@@ -13,30 +14,29 @@ namespace {
 
 using Code = ResultDeviceInfo::Code;
 
-// The statuses a core can answer with, by value: the name printed in error details and the device
-// code that drives the caller's retry policy (-1: none, the status is a success).
-struct StatusRow {
-    const char* name;
+// The device code each error status carries, which drives the caller's retry policy. The status
+// names and the set of known statuses come from rudeStatusTexts; OK carries none.
+struct StatusCode {
+    RUDEPacket::Status status;
     std::int32_t deviceCode;
 };
-constexpr StatusRow statusRows[] = {
-    {"OK", -1},                                        // 0
-    {"CAMERA NOT READY", Code::BUSY},                  // 1
-    {"UNKNOWN COMMAND", Code::TRANSFER_ERROR},         // 2
-    {"WRONG CHECKSUM", Code::TRANSFER_ERROR},          // 3
-    {"WRONG ADDRESS", Code::WRONG_ADDRESS},            // 4
-    {"WRONG ARGUMENT COUNT", Code::TRANSFER_ERROR},    // 5
-    {"FLASH BURST ERROR", Code::TRANSFER_ERROR},       // 6
-    {"OPERATION_UNAVAILABLE", Code::OPERATION_UNAVAILABLE}, // 7
-    {"INCORRECT VALUE", Code::INCORRECT_VALUE},        // 8
-    {"BUS ERROR", Code::OPERATION_UNAVAILABLE},        // 9
-    {"FILE ERROR", Code::OPERATION_UNAVAILABLE},       // 10
-    {"FILE NOT OPEN", Code::OPERATION_UNAVAILABLE},    // 11
+constexpr StatusCode statusCodes[] = {
+    {RUDEPacket::Status::CAMERA_NOT_READY, Code::BUSY},
+    {RUDEPacket::Status::UNKNOWN_COMMAND, Code::TRANSFER_ERROR},
+    {RUDEPacket::Status::WRONG_CHECKSUM, Code::TRANSFER_ERROR},
+    {RUDEPacket::Status::WRONG_ADDRESS, Code::WRONG_ADDRESS},
+    {RUDEPacket::Status::WRONG_ARGUMENT_COUNT, Code::TRANSFER_ERROR},
+    {RUDEPacket::Status::FLASH_BURST_ERROR, Code::TRANSFER_ERROR},
+    {RUDEPacket::Status::OPERATION_UNAVAILABLE, Code::OPERATION_UNAVAILABLE},
+    {RUDEPacket::Status::INCORRECT_VALUE, Code::INCORRECT_VALUE},
+    {RUDEPacket::Status::BUS_ERROR, Code::OPERATION_UNAVAILABLE},
+    {RUDEPacket::Status::FILE_ERROR, Code::OPERATION_UNAVAILABLE},
+    {RUDEPacket::Status::FILE_NOT_OPEN, Code::OPERATION_UNAVAILABLE},
 };
 
 bool isKnownStatus(std::uint8_t status)
 {
-    return status < std::size(statusRows);
+    return rudeStatusTexts.contains(status);
 }
 
 // How much payload a request command accepts; p is the payload size.
@@ -362,7 +362,7 @@ VoidResult RUDEPacket::validateOkResponse(std::uint32_t expectedAddress, std::ui
     const auto status = static_cast<Status>(data_[1]);
     if (status != Status::OK) {
         return makeResponseError(core::format("RUDE response error code: {} - {} address: {}", hexByte(data_[1]),
-                                              statusRows[data_[1]].name, toHexString(getAddress())),
+                                              rudeStatusTexts.at(data_[1]), toHexString(getAddress())),
                                  rudeStatusToDeviceInfo(status));
     }
     const std::size_t payloadSize = data_.size() - FRAME_OVERHEAD;
@@ -398,11 +398,9 @@ std::string RUDEPacket::toString() const
 
 const ResultDeviceInfo* rudeStatusToDeviceInfo(RUDEPacket::Status status)
 {
-    const auto value = static_cast<std::uint8_t>(status);
-    if (!isKnownStatus(value)) {
-        return nullptr;
-    }
-    return ResultDeviceInfo::get(statusRows[value].deviceCode);
+    const auto row = std::find_if(std::begin(statusCodes), std::end(statusCodes),
+                                  [status](const StatusCode& c) { return c.status == status; });
+    return row == std::end(statusCodes) ? nullptr : ResultDeviceInfo::get(row->deviceCode);
 }
 
 ValueResult<std::uint8_t> makeInvalidPacketDataError(std::string detail)
