@@ -1,0 +1,217 @@
+#include "sim/simulated_core.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace sim {
+
+using core::connection::RUDEPacket;
+using Command = RUDEPacket::Command;
+
+const SimulatedCore::Route SimulatedCore::routes[] = {
+    {Command::READ, &SimulatedCore::readMemory},
+    {Command::WRITE, &SimulatedCore::writeMemory},
+    {Command::FLASH_BURST_START, &SimulatedCore::startFlashBurst},
+    {Command::FLASH_BURST_END, &SimulatedCore::endFlashBurst},
+    {Command::FILE_OPEN, &SimulatedCore::openFile},
+    {Command::FILE_CLOSE, &SimulatedCore::closeFile},
+    {Command::FILE_READ, &SimulatedCore::readFile},
+    {Command::FILE_WRITE, &SimulatedCore::writeFile},
+    {Command::FILE_REMOVE, &SimulatedCore::removeFile},
+    {Command::MAKE_DIRECTORY, &SimulatedCore::makeDirectory},
+    {Command::FILE_SYSTEM_STAT, &SimulatedCore::fileSystemStat},
+    {Command::BUS_WRITE, &SimulatedCore::writeBus},
+    {Command::BUS_READ, &SimulatedCore::readBus},
+};
+
+std::vector<Reply> SimulatedCore::receive(std::span<const std::uint8_t> bytes)
+{
+    std::scoped_lock lock(mutex_);
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    std::vector<Reply> replies;
+    for (;;) {
+        // Resynchronise on the next byte that can start a frame.
+        const auto start = std::find_if(pending_.begin(), pending_.end(), [](std::uint8_t b) { return (b & 0xF0) == 0xA0; });
+        pending_.erase(pending_.begin(), start);
+        if (pending_.size() < 7) {
+            break;
+        }
+        const std::size_t frameSize = std::size_t{pending_[6]} + RUDEPacket::FRAME_OVERHEAD;
+        if (pending_.size() < frameSize) {
+            break;
+        }
+        RUDEPacket request(std::vector<std::uint8_t>(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(frameSize)));
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(frameSize));
+        requests_.push_back(request);
+        if (std::optional<Reply> reply = answer(request)) {
+            replies.push_back(std::move(*reply));
+        }
+    }
+    return replies;
+}
+
+std::optional<Reply> SimulatedCore::answer(const RUDEPacket& request)
+{
+    const std::vector<std::uint8_t>& frame = request.getPacketData();
+    const std::uint8_t id = request.getPacketId();
+    const std::uint32_t address = request.getAddress();
+    const auto refuse = [&](Status status) {
+        return Reply{0, RUDEPacket::createErrorResponse(id, address, status).getPacketData()};
+    };
+
+    const auto sum = static_cast<std::uint8_t>(std::accumulate(frame.begin(), frame.end() - 1, 0u));
+    if (sum != frame.back()) {
+        return refuse(Status::WRONG_CHECKSUM);
+    }
+    const auto command = static_cast<Command>(frame[1]);
+    const auto route = std::find_if(std::begin(routes), std::end(routes), [&](const Route& r) { return r.command == command; });
+    if (route == std::end(routes)) {
+        return refuse(Status::UNKNOWN_COMMAND);
+    }
+    if (!request.validateAsRequest().isOk()) {
+        return refuse(Status::WRONG_ARGUMENT_COUNT);
+    }
+
+    const std::optional<Fault> fault = takeFault(command);
+    if (fault && fault->kind == Fault::Kind::ERROR_STATUS) {
+        return refuse(fault->status);
+    }
+    if (fault && fault->kind == Fault::Kind::SILENCE) {
+        return std::nullopt;
+    }
+
+    const Outcome outcome = (this->*route->handler)(address, request.getPayloadData());
+    std::uint8_t replyId = id;
+    std::uint32_t replyAddress = address;
+    Reply reply;
+    if (fault) {
+        switch (fault->kind) {
+        case Fault::Kind::WRONG_PACKET_ID:
+            replyId = static_cast<std::uint8_t>(id + 1);
+            break;
+        case Fault::Kind::WRONG_ADDRESS:
+            replyAddress = address + 1;
+            break;
+        case Fault::Kind::SLOW:
+            reply.delay = fault->delay;
+            break;
+        default:
+            break;
+        }
+    }
+    const RUDEPacket response = outcome.status == Status::OK
+                                    ? RUDEPacket::createOkResponse(replyId, replyAddress, outcome.data)
+                                    : RUDEPacket::createErrorResponse(replyId, replyAddress, outcome.status);
+    reply.bytes = response.getPacketData();
+    if (fault && fault->kind == Fault::Kind::BAD_CHECKSUM) {
+        ++reply.bytes.back();
+    }
+    return reply;
+}
+
+void SimulatedCore::injectFault(const Fault& fault)
+{
+    std::scoped_lock lock(mutex_);
+    if (fault.times > 0) {
+        faults_.push_back(fault);
+    }
+}
+
+void SimulatedCore::clearFaults()
+{
+    std::scoped_lock lock(mutex_);
+    faults_.clear();
+}
+
+std::optional<Fault> SimulatedCore::takeFault(Command command)
+{
+    const auto fault = std::find_if(faults_.begin(), faults_.end(),
+                                    [&](const Fault& f) { return !f.command || *f.command == command; });
+    if (fault == faults_.end()) {
+        return std::nullopt;
+    }
+    const Fault taken = *fault;
+    if (--fault->times == 0) {
+        faults_.erase(fault);
+    }
+    return taken;
+}
+
+std::vector<RUDEPacket> SimulatedCore::requests() const
+{
+    std::scoped_lock lock(mutex_);
+    return requests_;
+}
+
+// The payloads below have passed validateAsRequest, so their fixed-size fields are present.
+
+Outcome SimulatedCore::readMemory(std::uint32_t address, std::span<const std::uint8_t> payload)
+{
+    return memory_.read(address, payload[0]);
+}
+
+Outcome SimulatedCore::writeMemory(std::uint32_t address, std::span<const std::uint8_t> payload)
+{
+    return memory_.write(address, payload);
+}
+
+Outcome SimulatedCore::startFlashBurst(std::uint32_t address, std::span<const std::uint8_t> payload)
+{
+    const std::uint32_t units = std::uint32_t{payload[0]} << 24 | std::uint32_t{payload[1]} << 16 |
+                                std::uint32_t{payload[2]} << 8 | std::uint32_t{payload[3]};
+    return memory_.startFlashBurst(address, units);
+}
+
+Outcome SimulatedCore::endFlashBurst(std::uint32_t address, std::span<const std::uint8_t>)
+{
+    return memory_.endFlashBurst(address);
+}
+
+Outcome SimulatedCore::openFile(std::uint32_t address, std::span<const std::uint8_t> payload)
+{
+    return files_.open(address, payload);
+}
+
+Outcome SimulatedCore::closeFile(std::uint32_t, std::span<const std::uint8_t>)
+{
+    return files_.close();
+}
+
+Outcome SimulatedCore::readFile(std::uint32_t, std::span<const std::uint8_t> payload)
+{
+    return files_.read(payload[0]);
+}
+
+Outcome SimulatedCore::writeFile(std::uint32_t, std::span<const std::uint8_t> payload)
+{
+    return files_.write(payload);
+}
+
+Outcome SimulatedCore::removeFile(std::uint32_t, std::span<const std::uint8_t> payload)
+{
+    return files_.remove(payload);
+}
+
+Outcome SimulatedCore::makeDirectory(std::uint32_t, std::span<const std::uint8_t> payload)
+{
+    return files_.makeDirectory(payload);
+}
+
+Outcome SimulatedCore::fileSystemStat(std::uint32_t, std::span<const std::uint8_t>)
+{
+    return files_.stat();
+}
+
+Outcome SimulatedCore::writeBus(std::uint32_t address, std::span<const std::uint8_t> payload)
+{
+    const std::size_t length = payload[0];
+    return bus_.write(address, payload.subspan(1, length), payload.subspan(1 + length));
+}
+
+Outcome SimulatedCore::readBus(std::uint32_t address, std::span<const std::uint8_t> payload)
+{
+    const std::size_t length = payload[0];
+    return bus_.read(address, payload.subspan(1, length), payload[1 + length]);
+}
+
+} // namespace sim

@@ -1,0 +1,127 @@
+#pragma once
+// A simulated thermal core that speaks RUDE: bytes from the host go in, answer frames (each with the
+// delay after which it leaves the core) come out. Frames are reassembled from any split of the byte
+// stream and answered through RUDEPacket's builders, from the core's memory, file system and register
+// bus. Faults can be queued to test how the host copes with a misbehaving core.
+//
+// The core is transport-free: an in-memory link (sim/in_memory_link.h) serves it to unit tests, and a
+// pseudo-terminal server can feed it the bytes of a real serial port.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/connection/rude_packet.h"
+#include "core/time_source.h"
+#include "sim/outcome.h"
+#include "sim/sim_file_system.h"
+#include "sim/sim_memory.h"
+#include "sim/sim_register_bus.h"
+
+namespace sim {
+
+// One answer frame and how long after the request it leaves the core.
+struct Reply {
+    core::DurationNs delay = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A misbehaviour applied to the next `times` requests (of one command, when `command` is set).
+// Faults that stand for a core that did not take the request (an error status, silence) leave its
+// state unchanged; faults on the way back (wrong id, wrong address, bad checksum, slow) come after the
+// request was carried out.
+struct Fault {
+    enum class Kind {
+        ERROR_STATUS,    // answer with `status` instead of carrying the request out
+        SILENCE,         // no answer at all
+        WRONG_PACKET_ID, // the answer carries the next packet id instead of the request's
+        WRONG_ADDRESS,   // the answer carries the request's address + 1
+        BAD_CHECKSUM,    // the answer's checksum byte is off by one
+        SLOW,            // the answer leaves after `delay`
+    };
+
+    Kind kind = Kind::ERROR_STATUS;
+    unsigned times = 1;
+    std::optional<core::connection::RUDEPacket::Command> command;
+    Status status = Status::OK;
+    core::DurationNs delay = 0;
+
+    static Fault busy(unsigned times = 1) { return {Kind::ERROR_STATUS, times, {}, Status::CAMERA_NOT_READY, 0}; }
+    static Fault errorStatus(Status status, unsigned times = 1) { return {Kind::ERROR_STATUS, times, {}, status, 0}; }
+    static Fault silence(unsigned times = 1) { return {Kind::SILENCE, times, {}, Status::OK, 0}; }
+    static Fault wrongPacketId(unsigned times = 1) { return {Kind::WRONG_PACKET_ID, times, {}, Status::OK, 0}; }
+    static Fault wrongAddress(unsigned times = 1) { return {Kind::WRONG_ADDRESS, times, {}, Status::OK, 0}; }
+    static Fault badChecksum(unsigned times = 1) { return {Kind::BAD_CHECKSUM, times, {}, Status::OK, 0}; }
+    static Fault slow(core::DurationNs delay, unsigned times = 1) { return {Kind::SLOW, times, {}, Status::OK, delay}; }
+
+    // The same fault, for requests with this command only.
+    Fault only(core::connection::RUDEPacket::Command onlyCommand) const
+    {
+        Fault narrowed = *this;
+        narrowed.command = onlyCommand;
+        return narrowed;
+    }
+};
+
+class SimulatedCore {
+public:
+    SimulatedCore() = default;
+    SimulatedCore(const SimulatedCore&) = delete;
+    SimulatedCore& operator=(const SimulatedCore&) = delete;
+
+    // Bytes from the host, in any split. Returns the answers to the frames completed by them.
+    std::vector<Reply> receive(std::span<const std::uint8_t> bytes);
+
+    // Queued faults apply in order; each matching request uses up one of the first fault's times.
+    void injectFault(const Fault& fault);
+    void clearFaults();
+
+    // Every complete frame received, in order (malformed ones included).
+    std::vector<core::connection::RUDEPacket> requests() const;
+
+    // The core's state, for set-up and checks. Not synchronised with receive(): set up before
+    // serving, or from the thread that serves.
+    SimMemory& memory() { return memory_; }
+    SimFileSystem& files() { return files_; }
+    SimRegisterBus& bus() { return bus_; }
+
+private:
+    std::optional<Reply> answer(const core::connection::RUDEPacket& request);
+    Outcome carryOut(core::connection::RUDEPacket::Command command, std::uint32_t address,
+                     std::span<const std::uint8_t> payload);
+    std::optional<Fault> takeFault(core::connection::RUDEPacket::Command command);
+
+    Outcome readMemory(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome writeMemory(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome startFlashBurst(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome endFlashBurst(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome openFile(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome closeFile(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome readFile(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome writeFile(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome removeFile(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome makeDirectory(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome fileSystemStat(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome writeBus(std::uint32_t address, std::span<const std::uint8_t> payload);
+    Outcome readBus(std::uint32_t address, std::span<const std::uint8_t> payload);
+
+    using Handler = Outcome (SimulatedCore::*)(std::uint32_t, std::span<const std::uint8_t>);
+    struct Route {
+        core::connection::RUDEPacket::Command command;
+        Handler handler;
+    };
+    static const Route routes[];
+
+    mutable std::mutex mutex_;
+    std::vector<std::uint8_t> pending_;
+    std::deque<Fault> faults_;
+    std::vector<core::connection::RUDEPacket> requests_;
+    SimMemory memory_;
+    SimFileSystem files_;
+    SimRegisterBus bus_;
+};
+
+} // namespace sim
