@@ -1,0 +1,18 @@
+#pragma once
+// Writes a whole file so that a failure never leaves a half-written file where the caller's file was:
+// the bytes go to a temporary file beside the target, are flushed to the disk, and only then is the
+// temporary file renamed over the target. Used by every file save of the core.
+
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// True only when every byte reached the file and it was closed without error (a full disk is a
+// failure). On failure the previous file, if any, is left as it was and no temporary file remains.
+// An existing file keeps its permission bits; a target that may not be opened for writing is refused.
+// A path naming something other than a regular file (a device, a pipe, a dangling link) is written in
+// place, since renaming over it would replace the node instead of writing to it.
+bool writeFileAtomically(const std::string& path, std::string_view contents);
+
+} // namespace core
