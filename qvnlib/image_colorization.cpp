@@ -1,0 +1,288 @@
+#include "qvnlib/image_colorization.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <execution>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include <boost/iterator/counting_iterator.hpp>
+#include <oneapi/tbb/task.h>
+#include <oneapi/tbb/task_arena.h>
+
+namespace core {
+
+namespace colorization {
+
+namespace {
+
+// Pixels are handled in runs; a full run has a constant trip count, which lets the compiler use
+// vector instructions for the per-pixel arithmetic at the default optimisation level.
+constexpr std::size_t RUN = 256;
+// The unit of parallel work: large enough that scheduling costs nothing next to it.
+constexpr std::size_t BLOCK = 16 * RUN;
+
+using BlockIndex = boost::counting_iterator<std::size_t>;
+static_assert(std::is_same_v<std::iterator_traits<BlockIndex>::iterator_category, std::random_access_iterator_tag>,
+              "a weaker iterator category silently makes the parallel algorithms run serially");
+
+std::size_t blockCount(std::size_t count)
+{
+    return (count + BLOCK - 1) / BLOCK;
+}
+
+// Calls body(begin, end) for consecutive blocks covering 0..count-1; each index belongs to exactly
+// one block, so the blocks write disjoint results. The parallel algorithms end the process when an
+// element function throws, so the first exception is kept, the remaining blocks are skipped, and it
+// is rethrown here for the task's future to carry.
+template <typename Body>
+void forEachBlock(std::size_t count, Execution execution, const Body& body)
+{
+    const auto runBlock = [&](std::size_t block) {
+        body(block * BLOCK, std::min(count, (block + 1) * BLOCK));
+    };
+    if (execution == Execution::SERIAL) {
+        for (std::size_t block = 0; block < blockCount(count); ++block) {
+            runBlock(block);
+        }
+        return;
+    }
+    std::atomic<bool> failed{false};
+    std::mutex errorLock;
+    std::exception_ptr firstError;
+    std::for_each(std::execution::par, BlockIndex(0), BlockIndex(blockCount(count)), [&](std::size_t block) {
+        if (failed.load(std::memory_order_relaxed)) {
+            return;
+        }
+        try {
+            runBlock(block);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(errorLock);
+            if (!firstError) {
+                firstError = std::current_exception();
+            }
+            failed.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (firstError) {
+        std::rethrow_exception(firstError);
+    }
+}
+
+// Calls step(start, length) over begin..end in runs; a full run passes its length as a compile-time
+// constant.
+template <typename Step>
+void forEachRun(std::size_t begin, std::size_t end, const Step& step)
+{
+    for (; begin + RUN <= end; begin += RUN) {
+        step(begin, std::integral_constant<std::size_t, RUN>{});
+    }
+    if (begin < end) {
+        step(begin, end - begin);
+    }
+}
+
+std::uint32_t value16At(const std::uint8_t* bytes, std::size_t i)
+{
+    return static_cast<std::uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+struct Extremes {
+    std::uint32_t minimum = 65535;
+    std::uint32_t maximum = 0;
+};
+
+template <typename Length>
+void widenExtremes(const std::uint8_t* values, Length length, Extremes& extremes)
+{
+    std::uint32_t minimum = extremes.minimum;
+    std::uint32_t maximum = extremes.maximum;
+    for (std::size_t k = 0; k < length; ++k) {
+        const std::uint32_t value = value16At(values, k);
+        minimum = std::min(minimum, value);
+        maximum = std::max(maximum, value);
+    }
+    extremes = {minimum, maximum};
+}
+
+// The palette index of each value: the linear stretch of minimum..minimum+range onto 0..255, in single
+// precision and divided before scaling, since the index boundaries depend on exactly that.
+template <typename Length>
+void stretchToIndices(const std::uint8_t* __restrict values, Length length, std::uint32_t minimum, float range,
+                      std::uint8_t* __restrict indices)
+{
+    for (std::size_t k = 0; k < length; ++k) {
+        const std::int32_t offset = static_cast<std::int32_t>(value16At(values, k)) - static_cast<std::int32_t>(minimum);
+        float x = static_cast<float>(offset) / range;
+        x = x * 255.0f;
+        x = std::clamp(x, 0.0f, 255.0f);
+        indices[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(x) % qvnlib::Palette::ENTRY_COUNT);
+    }
+}
+
+std::uint32_t composeEntry(const Composer& composer, const qvnlib::Palette::Entry& entry, int alpha)
+{
+    return composer(entry[0], entry[1], entry[2], alpha);
+}
+
+int clampToByte(std::int32_t value)
+{
+    return std::clamp(value, 0, 255);
+}
+
+// Integer BT.601 studio-range conversion; >> on a negative value rounds toward minus infinity.
+std::uint32_t composeYuv(const Composer& composer, std::int32_t y, std::int32_t d, std::int32_t e, int alpha)
+{
+    const std::int32_t c = 298 * (y - 16);
+    return composer(clampToByte((c + 409 * e + 128) >> 8), clampToByte((c - 100 * d - 208 * e + 128) >> 8),
+                    clampToByte((c + 516 * d + 128) >> 8), alpha);
+}
+
+} // namespace
+
+Pixels colorizeMono16(const qvnlib::Palette& palette, const std::vector<std::uint8_t>& bytes,
+                      const Composer& composer, int alpha, Execution execution)
+{
+    const std::size_t count = bytes.size() / 2;
+    Pixels result(count);
+    const std::uint8_t* values = bytes.data();
+    const qvnlib::Palette::Table& rgb = palette.getRgb();
+
+    std::vector<Extremes> blockExtremes(blockCount(count));
+    forEachBlock(count, execution, [&](std::size_t begin, std::size_t end) {
+        Extremes& extremes = blockExtremes[begin / BLOCK];
+        forEachRun(begin, end,
+                   [&](std::size_t start, auto length) { widenExtremes(values + 2 * start, length, extremes); });
+    });
+    Extremes frame;
+    for (const Extremes& block : blockExtremes) {
+        frame = {std::min(frame.minimum, block.minimum), std::max(frame.maximum, block.maximum)};
+    }
+    const std::uint32_t range = frame.maximum - frame.minimum;
+
+    if (range == 0) {
+        // A flat frame has no contrast to stretch: every pixel takes the first entry.
+        forEachBlock(count, execution, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                result[i] = composeEntry(composer, rgb[0], alpha);
+            }
+        });
+        return result;
+    }
+    forEachBlock(count, execution, [&](std::size_t begin, std::size_t end) {
+        // Locals, so that the opaque composer call does not force them to be reloaded for every pixel.
+        std::uint32_t* const out = result.data();
+        const qvnlib::Palette::Entry* const entries = rgb.data();
+        const std::uint32_t minimum = frame.minimum;
+        const auto scale = static_cast<float>(range);
+        std::array<std::uint8_t, RUN> indices;
+        forEachRun(begin, end, [&](std::size_t start, auto length) {
+            stretchToIndices(values + 2 * start, length, minimum, scale, indices.data());
+            for (std::size_t k = 0; k < length; ++k) {
+                out[start + k] = composeEntry(composer, entries[indices[k]], alpha);
+            }
+        });
+    });
+    return result;
+}
+
+Pixels colorizeMono8(const qvnlib::Palette& palette, const std::vector<std::uint8_t>& bytes,
+                     const Composer& composer, int alpha, Execution execution)
+{
+    Pixels result(bytes.size());
+    const qvnlib::Palette::Table& rgb = palette.getRgb();
+    forEachBlock(bytes.size(), execution, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            result[i] = composeEntry(composer, rgb[bytes[i]], alpha);
+        }
+    });
+    return result;
+}
+
+Pixels colorizeYuyv422(const std::vector<std::uint8_t>& bytes, const Composer& composer, int alpha,
+                       Execution execution)
+{
+    Pixels result(bytes.size() / 2);
+    forEachBlock(bytes.size() / 4, execution, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t pair = begin; pair < end; ++pair) {
+            const std::uint8_t* group = bytes.data() + 4 * pair;
+            const std::int32_t d = std::int32_t{group[1]} - 128;
+            const std::int32_t e = std::int32_t{group[3]} - 128;
+            result[2 * pair] = composeYuv(composer, group[0], d, e, alpha);
+            result[2 * pair + 1] = composeYuv(composer, group[2], d, e, alpha);
+        }
+    });
+    return result;
+}
+
+} // namespace colorization
+
+namespace {
+
+// Never deferred and never run by the caller: it may wait from any thread, or not at all. The work
+// becomes a task of the shared pool that also runs the per-pixel loops, so a frame costs no thread
+// start and finds the pool's threads awake. A caller that is itself running inside the pool gets a
+// thread of its own instead: it may block on the future, and if every pool thread did so, a queued
+// task would never run.
+template <typename Work>
+std::future<ImageColorization::Pixels> startTask(Work work)
+{
+    if (tbb::task::current_context() != nullptr) {
+        return std::async(std::launch::async, std::move(work));
+    }
+    auto task = std::make_shared<std::packaged_task<ImageColorization::Pixels()>>(std::move(work));
+    std::future<ImageColorization::Pixels> result = task->get_future();
+    tbb::this_task_arena::enqueue([task] { (*task)(); });
+    return result;
+}
+
+} // namespace
+
+std::future<ImageColorization::Pixels> ImageColorization::colorizeAsync(std::optional<qvnlib::Palette> palette,
+                                                                        ImageData data, Composer composer,
+                                                                        int alpha)
+{
+    switch (data.type) {
+    case ImageData::PRE_IGC:
+        return mono14ColorizationWithPaletteAsync(palette ? std::move(*palette) : qvnlib::Palette(),
+                                                  std::move(data.bytes), std::move(composer), alpha);
+    case ImageData::POST_IGC:
+        return mono8ColorizationWithPaletteAsync(palette ? std::move(*palette) : qvnlib::Palette(),
+                                                 std::move(data.bytes), std::move(composer), alpha);
+    case ImageData::POST_COLORING:
+        return YUYV422ColorizationAsync(std::move(data.bytes), std::move(composer), alpha);
+    default:
+        return {};
+    }
+}
+
+std::future<ImageColorization::Pixels> ImageColorization::mono14ColorizationWithPaletteAsync(
+    qvnlib::Palette palette, std::vector<std::uint8_t> bytes, Composer composer, int alpha)
+{
+    return startTask([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
+        return colorization::colorizeMono16(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
+    });
+}
+
+std::future<ImageColorization::Pixels> ImageColorization::mono8ColorizationWithPaletteAsync(
+    qvnlib::Palette palette, std::vector<std::uint8_t> bytes, Composer composer, int alpha)
+{
+    return startTask([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
+        return colorization::colorizeMono8(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
+    });
+}
+
+std::future<ImageColorization::Pixels> ImageColorization::YUYV422ColorizationAsync(std::vector<std::uint8_t> bytes,
+                                                                                   Composer composer, int alpha)
+{
+    return startTask([bytes = std::move(bytes), composer = std::move(composer), alpha] {
+        return colorization::colorizeYuyv422(bytes, composer, alpha, colorization::Execution::PARALLEL);
+    });
+}
+
+} // namespace core

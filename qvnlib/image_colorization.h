@@ -1,0 +1,65 @@
+#pragma once
+// False-colour conversion of raw video frames into one packed 32-bit value per pixel: grey frames go
+// through a palette, YUYV frames are converted to RGB. The caller's composer packs the components, so
+// one conversion serves every output byte order. Stateless; each call owns copies of its inputs, so
+// the caller's objects may go as soon as the call returns.
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <optional>
+#include <vector>
+
+#include "core/image_data.h"
+#include "qvnlib/palette.h"
+
+namespace core {
+
+class ImageColorization {
+public:
+    using Pixels = std::vector<std::uint32_t>;
+    // (first component, second, third, alpha) -> packed pixel; each component is 0..255. Called once
+    // per output pixel from several threads at once, so it must be safe to call concurrently.
+    using Composer = std::function<std::uint32_t(int, int, int, int)>;
+
+    // Starts the conversion as a task of the shared pool, never on the calling thread, and returns its
+    // future; the per-pixel loop runs in parallel on the same pool. 16-bit grey frames are stretched over their own minimum and maximum before the
+    // palette lookup, 8-bit frames index the palette directly, and no palette means the "gray" ramp.
+    // A YUYV frame ignores the palette. Any other kind gives a future without shared state (nothing
+    // is started). An exception thrown inside the work (the composer's included) reaches whoever waits.
+    static std::future<Pixels> colorizeAsync(std::optional<qvnlib::Palette> palette, ImageData data,
+                                             Composer composer, int alpha);
+
+private:
+    static std::future<Pixels> mono14ColorizationWithPaletteAsync(qvnlib::Palette palette,
+                                                                  std::vector<std::uint8_t> bytes,
+                                                                  Composer composer, int alpha);
+    static std::future<Pixels> mono8ColorizationWithPaletteAsync(qvnlib::Palette palette,
+                                                                 std::vector<std::uint8_t> bytes,
+                                                                 Composer composer, int alpha);
+    static std::future<Pixels> YUYV422ColorizationAsync(std::vector<std::uint8_t> bytes, Composer composer,
+                                                        int alpha);
+};
+
+// The synchronous bodies of the conversion tasks. The loop runs in parallel in production; the serial
+// form exists so that tests can check that splitting the work changes nothing.
+namespace colorization {
+
+enum class Execution { PARALLEL, SERIAL };
+
+using Pixels = ImageColorization::Pixels;
+using Composer = ImageColorization::Composer;
+
+// Little-endian 16-bit values; a final odd byte is ignored.
+Pixels colorizeMono16(const qvnlib::Palette& palette, const std::vector<std::uint8_t>& bytes,
+                      const Composer& composer, int alpha, Execution execution);
+// One byte per pixel, the byte being the palette index.
+Pixels colorizeMono8(const qvnlib::Palette& palette, const std::vector<std::uint8_t>& bytes,
+                     const Composer& composer, int alpha, Execution execution);
+// Y0 U Y1 V per two pixels, studio range; an incomplete final group leaves its pixel at 0.
+Pixels colorizeYuyv422(const std::vector<std::uint8_t>& bytes, const Composer& composer, int alpha,
+                       Execution execution);
+
+} // namespace colorization
+
+} // namespace core

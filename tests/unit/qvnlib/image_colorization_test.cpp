@@ -1,0 +1,208 @@
+#include <algorithm>
+#include <atomic>
+#include <execution>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qvnlib/image_colorization.h"
+
+namespace {
+
+using core::ImageColorization;
+using core::ImageData;
+using Pixels = ImageColorization::Pixels;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int ALPHA = 0xA5;
+
+std::uint32_t packArgb(int r, int g, int b, int a)
+{
+    return (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
+}
+
+std::uint32_t argb(int r, int g, int b)
+{
+    return packArgb(r, g, b, ALPHA);
+}
+
+// Entry i is (i, 255 - i, 3i mod 256): every index gives a different, recognisable colour.
+qvnlib::Palette distinctPalette()
+{
+    qvnlib::Palette::Table table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(3 * i)};
+    }
+    return qvnlib::Palette("distinct", table);
+}
+
+std::uint32_t entry(std::size_t index)
+{
+    return argb(int(index), int(255 - index), int((3 * index) % 256));
+}
+
+Bytes littleEndian16(const std::vector<std::uint16_t>& values)
+{
+    Bytes bytes;
+    for (std::uint16_t v : values) {
+        bytes.push_back(std::uint8_t(v & 0xFF));
+        bytes.push_back(std::uint8_t(v >> 8));
+    }
+    return bytes;
+}
+
+Pixels colorize(std::optional<qvnlib::Palette> palette, ImageData::Type type, Bytes bytes)
+{
+    return ImageColorization::colorizeAsync(std::move(palette), ImageData{type, std::move(bytes)}, packArgb, ALPHA)
+        .get();
+}
+
+TEST(ImageColorizationTest, SixteenBitFramesStretchOverTheirOwnRange)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> values;
+        Pixels expected;
+    };
+    const Case cases[] = {
+        {"between min and max", {100, 200, 150, 101, 199}, {entry(0), entry(255), entry(127), entry(2), entry(252)}},
+        {"all 16 bits take part", {0, 65535, 32768, 1}, {entry(0), entry(255), entry(127), entry(0)}},
+        {"constant frame takes entry 0", {1000, 1000, 1000}, {entry(0), entry(0), entry(0)}},
+        {"one pixel", {4321}, {entry(0)}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(colorize(distinctPalette(), ImageData::PRE_IGC, littleEndian16(c.values)), c.expected) << c.what;
+    }
+}
+
+TEST(ImageColorizationTest, EightBitFramesIndexThePalette)
+{
+    EXPECT_EQ(colorize(distinctPalette(), ImageData::POST_IGC, {0, 5, 255, 5}),
+              (Pixels{entry(0), entry(5), entry(255), entry(5)}));
+}
+
+TEST(ImageColorizationTest, NoPaletteMeansGray)
+{
+    EXPECT_EQ(colorize(std::nullopt, ImageData::POST_IGC, {37}), Pixels{argb(37, 37, 37)});
+    EXPECT_EQ(colorize(std::nullopt, ImageData::PRE_IGC, littleEndian16({7, 9})),
+              (Pixels{argb(0, 0, 0), argb(255, 255, 255)}));
+}
+
+TEST(ImageColorizationTest, YuyvGoldenPixels)
+{
+    struct Case {
+        Bytes yuyv;
+        Pixels expected;
+    };
+    const Case cases[] = {
+        {{16, 128, 235, 128}, {argb(0, 0, 0), argb(255, 255, 255)}},   // black and white share chroma
+        {{0, 0, 0, 0}, {argb(0, 135, 0), argb(0, 135, 0)}},            // red, blue clamped up
+        {{255, 255, 255, 255}, {argb(255, 125, 255), argb(255, 125, 255)}}, // red, blue clamped down
+        {{81, 90, 81, 240}, {argb(255, 0, 0), argb(255, 0, 0)}},       // studio-range red
+        {{126, 128, 127, 128}, {argb(128, 128, 128), argb(129, 129, 129)}},
+    };
+    for (const Case& c : cases) {
+        // A palette is ignored for YUYV frames.
+        EXPECT_EQ(colorize(distinctPalette(), ImageData::POST_COLORING, c.yuyv), c.expected);
+    }
+}
+
+TEST(ImageColorizationTest, IncompleteTrailingBytes)
+{
+    struct Case {
+        ImageData::Type type;
+        Bytes bytes;
+        Pixels expected;
+    };
+    const Case cases[] = {
+        {ImageData::PRE_IGC, {100, 0, 200, 0, 0xFF}, {entry(0), entry(255)}}, // odd byte ignored
+        {ImageData::PRE_IGC, {0xFF}, {}},
+        {ImageData::POST_COLORING, {16, 128, 235, 128, 16, 128}, {argb(0, 0, 0), argb(255, 255, 255), 0}},
+        {ImageData::POST_COLORING, {16, 128, 235, 128, 16, 128, 235}, {argb(0, 0, 0), argb(255, 255, 255), 0}},
+        {ImageData::POST_COLORING, {16, 128}, {0}},
+        {ImageData::POST_COLORING, {16}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(colorize(distinctPalette(), c.type, c.bytes), c.expected) << c.bytes.size() << " bytes";
+    }
+}
+
+TEST(ImageColorizationTest, OtherKindsGiveAFutureWithoutState)
+{
+    for (const auto type : {ImageData::POST_COLORING_RGB, static_cast<ImageData::Type>(7)}) {
+        std::future<Pixels> result =
+            ImageColorization::colorizeAsync(std::nullopt, ImageData{type, {1, 2, 3, 4}}, packArgb, ALPHA);
+        EXPECT_FALSE(result.valid());
+    }
+}
+
+TEST(ImageColorizationTest, ExceptionsReachTheWaiter)
+{
+    EXPECT_THROW(ImageColorization::colorizeAsync(std::nullopt, ImageData{ImageData::POST_IGC, {1}}, nullptr, 0).get(),
+                 std::bad_function_call);
+
+    // Thrown from one pixel of a large frame, on some pool thread.
+    const auto throwing = [](int r, int, int, int) -> std::uint32_t {
+        if (r == 200) {
+            throw std::runtime_error("composer failed");
+        }
+        return 0;
+    };
+    Bytes frame(1 << 20);
+    frame[frame.size() / 3] = 200;
+    EXPECT_THROW(
+        ImageColorization::colorizeAsync(std::nullopt, ImageData{ImageData::POST_IGC, frame}, throwing, 0).get(),
+        std::runtime_error);
+}
+
+// Callers inside the parallel algorithms that wait at once must not starve the conversions of pool
+// threads.
+TEST(ImageColorizationTest, WaitingFromInsideThePoolCompletes)
+{
+    std::vector<std::uint32_t> firstPixels(4096);
+    std::for_each(std::execution::par, firstPixels.begin(), firstPixels.end(), [](std::uint32_t& pixel) {
+        pixel = colorize(std::nullopt, ImageData::POST_IGC, Bytes{37}).front();
+    });
+    EXPECT_EQ(std::count(firstPixels.begin(), firstPixels.end(), argb(37, 37, 37)), 4096);
+}
+
+// Every kind on a large frame: the parallel loop gives exactly what a serial loop gives, and calls the
+// composer once per pixel.
+TEST(ImageColorizationTest, ParallelMatchesSerial)
+{
+    std::mt19937 random(12345);
+    Bytes frame(1280 * 1024 * 2);
+    for (auto& byte : frame) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    std::atomic<std::size_t> calls{0};
+    const ImageColorization::Composer counting = [&calls](int r, int g, int b, int a) {
+        calls.fetch_add(1, std::memory_order_relaxed);
+        return packArgb(r, g, b, a);
+    };
+    const qvnlib::Palette palette = distinctPalette();
+    using core::colorization::Execution;
+    struct Case {
+        ImageData::Type type;
+        Pixels serial;
+    };
+    const Case cases[] = {
+        {ImageData::PRE_IGC, core::colorization::colorizeMono16(palette, frame, packArgb, ALPHA, Execution::SERIAL)},
+        {ImageData::POST_IGC, core::colorization::colorizeMono8(palette, frame, packArgb, ALPHA, Execution::SERIAL)},
+        {ImageData::POST_COLORING, core::colorization::colorizeYuyv422(frame, packArgb, ALPHA, Execution::SERIAL)},
+    };
+    for (const Case& c : cases) {
+        calls = 0;
+        const Pixels parallel = ImageColorization::colorizeAsync(palette, ImageData{c.type, frame}, counting, ALPHA).get();
+        EXPECT_EQ(calls.load(), c.serial.size()) << c.type;
+        EXPECT_TRUE(parallel == c.serial) << c.type;
+    }
+}
+
+} // namespace
