@@ -1,0 +1,101 @@
+// Throughput of false-colour conversion of 16-bit frames into 32-bit RGBA, beside a plain memcpy of
+// the same number of output bytes, so the figures read as a ratio to the memory-bandwidth limit.
+// "fps" is frames per second; compare the real times of one size:
+//   Colorize16Async  - the whole call as a caller that keeps its frame makes it: input copy, handing
+//                      the task to the shared pool, result allocation, min/max pass and per-pixel
+//                      loop in parallel, waiting for the future;
+//   Colorize16Loop   - the same work on the calling thread without the task (parallel loop);
+//   Colorize16Serial - the same work on one thread only;
+//   MemcpyOutput     - copying the frame's output bytes once.
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "qvnlib/image_colorization.h"
+
+namespace {
+
+using core::ImageColorization;
+using core::colorization::Execution;
+
+std::uint32_t packRgba(int r, int g, int b, int a)
+{
+    return std::uint32_t(r) | (std::uint32_t(g) << 8) | (std::uint32_t(b) << 16) | (std::uint32_t(a) << 24);
+}
+
+// A sensor-like frame: a gentle gradient around a 14-bit working point plus some pixel noise.
+core::ImageData makeFrame(std::size_t width, std::size_t height)
+{
+    core::ImageData frame{core::ImageData::PRE_IGC, std::vector<std::uint8_t>(width * height * 2)};
+    std::uint32_t noise = 1;
+    for (std::size_t row = 0; row < height; ++row) {
+        for (std::size_t column = 0; column < width; ++column) {
+            noise = noise * 1664525u + 1013904223u;
+            const auto value = static_cast<std::uint16_t>(7000 + row + column + (noise >> 28));
+            const std::size_t i = row * width + column;
+            frame.bytes[2 * i] = static_cast<std::uint8_t>(value & 0xFF);
+            frame.bytes[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
+        }
+    }
+    return frame;
+}
+
+void reportFrames(benchmark::State& state)
+{
+    const auto pixels = static_cast<std::int64_t>(state.range(0) * state.range(1));
+    state.SetBytesProcessed(state.iterations() * pixels * 4);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void Colorize16Async(benchmark::State& state)
+{
+    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
+    const qvnlib::Palette palette;
+    for (auto _ : state) {
+        ImageColorization::Pixels pixels = ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get();
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    reportFrames(state);
+}
+
+template <Execution execution>
+void Colorize16OnCaller(benchmark::State& state)
+{
+    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
+    const qvnlib::Palette palette;
+    const ImageColorization::Composer composer = packRgba;
+    for (auto _ : state) {
+        ImageColorization::Pixels pixels =
+            core::colorization::colorizeMono16(palette, frame.bytes, composer, 255, execution);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    reportFrames(state);
+}
+
+void MemcpyOutput(benchmark::State& state)
+{
+    const std::size_t pixels = state.range(0) * state.range(1);
+    const std::vector<std::uint32_t> source(pixels, 0x12345678u);
+    std::vector<std::uint32_t> target(pixels);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), pixels * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+    }
+    reportFrames(state);
+}
+
+void frameSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"width", "height"})->Args({1280, 1024})->Args({640, 480});
+    benchmark->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+BENCHMARK(Colorize16Async)->Apply(frameSizes);
+BENCHMARK(Colorize16OnCaller<Execution::PARALLEL>)->Name("Colorize16Loop")->Apply(frameSizes);
+BENCHMARK(Colorize16OnCaller<Execution::SERIAL>)->Name("Colorize16Serial")->Apply(frameSizes);
+BENCHMARK(MemcpyOutput)->Apply(frameSizes);
