@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/atomic_file_write.h"
+#include "qvnlib/default_palette_name.h"
 
 namespace qvnlib {
 
@@ -114,7 +115,7 @@ bool parseLine(std::string_view line, Palette::Entry& entry)
 
 } // namespace
 
-Palette::Palette() : name_("gray")
+Palette::Palette() : name_(defaultPaletteName)
 {
     for (std::size_t i = 0; i < ENTRY_COUNT; ++i) {
         const auto level = static_cast<std::uint8_t>(i);
