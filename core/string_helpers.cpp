@@ -1,5 +1,7 @@
 #include "core/string_helpers.h"
 
+#include <limits>
+
 namespace core {
 
 std::string joinStrings(const std::vector<std::string>& texts, const std::string& separator)
@@ -34,6 +36,40 @@ std::string padLeft(const std::string& text, char fill, int width)
         return text;
     }
     return std::string(static_cast<std::size_t>(width) - text.size(), fill) + text;
+}
+
+NumberError readLeadingInt32(std::string_view text, std::int32_t& number)
+{
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const std::size_t firstDigit = pos;
+    // Kept below 2^32 while reading, so a long run of digits cannot overflow the accumulator.
+    std::int64_t magnitude = 0;
+    bool tooLarge = false;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        if (!tooLarge) {
+            magnitude = magnitude * 10 + (text[pos] - '0');
+            tooLarge = magnitude > std::int64_t{std::numeric_limits<std::uint32_t>::max()};
+        }
+        ++pos;
+    }
+    if (pos == firstDigit) {
+        return NumberError::NOT_A_NUMBER;
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (tooLarge || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return NumberError::OUT_OF_RANGE;
+    }
+    number = static_cast<std::int32_t>(value);
+    return NumberError::NONE;
 }
 
 } // namespace core

@@ -1,7 +1,9 @@
 #pragma once
 // Small text helpers shared by the vocabulary, the model property sets and the Python front.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace core {
@@ -15,5 +17,12 @@ std::string toPrintableUpper(const std::string& text);
 
 // The text preceded by fill characters up to the width; a longer text comes back unchanged.
 std::string padLeft(const std::string& text, char fill, int width);
+
+enum class NumberError { NONE, NOT_A_NUMBER, OUT_OF_RANGE };
+
+// A signed 32-bit decimal number at the start of `text`, read as strtol would in the classic locale:
+// ASCII white space first, then an optional sign, then at least one digit; anything after the digits
+// is ignored. `number` is set only on success.
+NumberError readLeadingInt32(std::string_view text, std::int32_t& number);
 
 } // namespace core

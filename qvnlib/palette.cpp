@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string_view>
 
 #include "core/atomic_file_write.h"
+#include "core/string_helpers.h"
 #include "qvnlib/default_palette_name.h"
 
 namespace qvnlib {
@@ -51,43 +51,6 @@ Palette::Entry yCbCrToRgb(const Palette::Entry& yCbCr)
             roundToByte(cb * 1.772 + y)};
 }
 
-bool isAsciiSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The leading decimal integer of a piece, read like a standard string-to-integer conversion: leading
-// white space skipped, an optional sign, at least one digit, the rest ignored. Empty when there is no
-// number or it leaves the 32-bit range.
-std::optional<std::int64_t> leadingInteger(std::string_view piece)
-{
-    std::size_t at = 0;
-    while (at < piece.size() && isAsciiSpace(piece[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < piece.size() && (piece[at] == '+' || piece[at] == '-')) {
-        negative = piece[at] == '-';
-        ++at;
-    }
-    const std::size_t firstDigit = at;
-    std::int64_t magnitude = 0;
-    for (; at < piece.size() && piece[at] >= '0' && piece[at] <= '9'; ++at) {
-        magnitude = magnitude * 10 + (piece[at] - '0');
-        if (magnitude > std::int64_t{INT32_MAX} + 1) {
-            return std::nullopt;
-        }
-    }
-    if (at == firstDigit) {
-        return std::nullopt;
-    }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > INT32_MAX) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // "r;g;b": empty pieces are dropped before counting, so "1;;2;3" and "1;2;3;" both give (1, 2, 3).
 bool parseLine(std::string_view line, Palette::Entry& entry)
 {
@@ -102,11 +65,13 @@ bool parseLine(std::string_view line, Palette::Entry& entry)
             if (pieces == entry.size()) {
                 return false;
             }
-            const std::optional<std::int64_t> value = leadingInteger(line.substr(start, end - start));
-            if (!value || *value < 0 || *value > 255) {
+            // Read like a standard string-to-integer conversion, so " 7", "+7" and "7x" all give 7.
+            std::int32_t value = 0;
+            if (core::readLeadingInt32(line.substr(start, end - start), value) != core::NumberError::NONE ||
+                value < 0 || value > 255) {
                 return false;
             }
-            entry[pieces++] = static_cast<std::uint8_t>(*value);
+            entry[pieces++] = static_cast<std::uint8_t>(value);
         }
         start = end + 1;
     }

@@ -1,4 +1,5 @@
 #include <clocale>
+#include <cstdint>
 #include <locale>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,33 @@ TEST(StringHelpersTest, PadLeft)
     EXPECT_EQ(core::padLeft("12", '0', 2), "12");
     EXPECT_EQ(core::padLeft("", '0', 2), "00");
     EXPECT_EQ(core::padLeft("5", '0', -1), "5");
+}
+
+TEST(StringHelpersTest, ReadLeadingInt32)
+{
+    using core::NumberError;
+    struct Case {
+        const char* text;
+        NumberError error;
+        std::int32_t number;
+    };
+    const Case cases[] = {
+        {"  +12x", NumberError::NONE, 12},
+        {"\t\r\n7", NumberError::NONE, 7},
+        {"-0", NumberError::NONE, 0},
+        {"-2147483648", NumberError::NONE, INT32_MIN},
+        {"2147483648", NumberError::OUT_OF_RANGE, -1},
+        {"99999999999999999999999", NumberError::OUT_OF_RANGE, -1},
+        {"", NumberError::NOT_A_NUMBER, -1},
+        {" ", NumberError::NOT_A_NUMBER, -1},
+        {"- 1", NumberError::NOT_A_NUMBER, -1},
+        {"x1", NumberError::NOT_A_NUMBER, -1},
+    };
+    for (const auto& c : cases) {
+        std::int32_t number = -1;
+        EXPECT_EQ(core::readLeadingInt32(c.text, number), c.error) << c.text;
+        EXPECT_EQ(number, c.number) << c.text;
+    }
 }
 
 } // namespace
