@@ -1,0 +1,34 @@
+#pragma once
+// Fixed facts of the Duv image file: its magic and the size limits a reader accepts. The file is the
+// magic, a size-prefixed header, size-prefixed frames one after another and a size-prefixed index.
+
+#include <cstdint>
+#include <string_view>
+
+namespace qvnlib {
+
+// The first three bytes of every Duv file, written without a terminator.
+inline constexpr std::string_view imageFileMagic{"QVF", 3};
+
+namespace duv_layout {
+
+inline constexpr std::uint64_t HEADER_OFFSET = imageFileMagic.size(); // the header's size field
+inline constexpr std::uint32_t SIZE_FIELD_LENGTH = 4;
+// A header including its size field stays below 1024 bytes, so it is read in one piece.
+inline constexpr std::uint32_t MAX_HEADER_SIZE = 1019;
+// A frame including its size field stays below 2^30 bytes.
+inline constexpr std::uint32_t MAX_FRAME_SIZE = 1'073'741'819;
+// Any buffer (size field included) holds at least its size field and a root offset.
+inline constexpr std::uint32_t MIN_BUFFER_LENGTH = 8;
+// Largest index or index entry (size field included) a reader allocates for.
+inline constexpr std::uint32_t MAX_BUFFER_LENGTH = 1u << 30;
+
+// Little-endian u32 as stored in the size fields.
+inline std::uint32_t readSizeField(const std::uint8_t* bytes)
+{
+    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) | (std::uint32_t{bytes[2]} << 16) |
+           (std::uint32_t{bytes[3]} << 24);
+}
+
+} // namespace duv_layout
+} // namespace qvnlib

@@ -1,0 +1,207 @@
+#include "qvnlib/duv_reader.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "qvnlib/duv_builders.h"
+#include "qvnlib/duv_layout.h"
+
+namespace qvnlib {
+
+namespace {
+
+constexpr std::uint32_t FRAME_ENTRY_CODE = 1;
+
+// A buffer of this length (size field included) is worth reading: it can hold a root and stays within
+// what the format ever writes.
+bool isSaneBufferLength(std::uint64_t length)
+{
+    return length >= duv_layout::MIN_BUFFER_LENGTH && length <= duv_layout::MAX_BUFFER_LENGTH;
+}
+
+} // namespace
+
+Reader::~Reader() = default;
+
+bool FileReader::inside(std::uint64_t offset, std::uint64_t count) const
+{
+    return offset <= fileSize_ && count <= fileSize_ - offset;
+}
+
+bool FileReader::readAt(std::uint64_t offset, std::uint8_t* bytes, std::uint64_t count)
+{
+    file_.seekg(static_cast<std::streamoff>(offset));
+    file_.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count));
+    return static_cast<bool>(file_);
+}
+
+int FileReader::open(const std::string& path)
+{
+    file_.open(std::filesystem::path(path), std::ios::binary | std::ios::in);
+    if (!file_.is_open()) {
+        return CANNOT_OPEN;
+    }
+    file_.seekg(0, std::ios::end);
+    const auto end = file_.tellg();
+    fileSize_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+    file_.seekg(0, std::ios::beg);
+
+    std::uint8_t magic[imageFileMagic.size()] = {};
+    file_.read(reinterpret_cast<char*>(magic), sizeof magic);
+    if (!file_ || !std::equal(imageFileMagic.begin(), imageFileMagic.end(), magic,
+                              [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+        return BAD_MAGIC;
+    }
+
+    std::uint8_t sizeField[duv_layout::SIZE_FIELD_LENGTH] = {};
+    file_.read(reinterpret_cast<char*>(sizeField), sizeof sizeField);
+    const std::uint32_t headerSize = file_ ? duv_layout::readSizeField(sizeField) : 0;
+    const std::uint64_t headerLength = std::uint64_t{headerSize} + duv_layout::SIZE_FIELD_LENGTH;
+    if (headerSize == 0 || headerSize > duv_layout::MAX_HEADER_SIZE ||
+        !inside(duv_layout::HEADER_OFFSET, headerLength)) {
+        file_.close();
+        return BAD_HEADER_SIZE;
+    }
+
+    std::vector<std::uint8_t> headerBytes(headerLength);
+    readAt(duv_layout::HEADER_OFFSET, headerBytes.data(), headerLength);
+    header_ = std::make_unique<Buffer>(std::move(headerBytes));
+    if (!file_ || header_->verifyAsHeader() != 0) {
+        header_.reset();
+        file_.close();
+        return BAD_HEADER;
+    }
+
+    const std::uint64_t framesStart = duv_layout::HEADER_OFFSET + headerLength;
+    std::uint64_t framesEnd = fileSize_;
+    const auto* location = header_->asHeader()->index_location();
+    if (location != nullptr && location->position() != 0) {
+        const std::uint64_t position = location->position();
+        const std::uint32_t size = location->size();
+        if (!inside(position, size)) {
+            return INDEX_BEYOND_END;
+        }
+        // The index follows the last frame. Were the scan to go on into it, an unusable index would
+        // pass for one more frame (an index verifies as a frame), so it stops there.
+        if (position >= framesStart) {
+            framesEnd = position;
+        }
+        // A size no index can have is a damaged index: recovered by scanning like any other.
+        if (isSaneBufferLength(size)) {
+            std::vector<std::uint8_t> indexBytes(size);
+            if (readAt(position, indexBytes.data(), size)) {
+                index_ = std::make_unique<Buffer>(std::move(indexBytes));
+                if (index_->verifyAsIndex() != 0) {
+                    index_.reset();
+                }
+            }
+        }
+    }
+    if (!index_) {
+        scanFrames(framesStart, framesEnd);
+    }
+    return OPENED;
+}
+
+void FileReader::scanFrames(std::uint64_t start, std::uint64_t end)
+{
+    IndexBuilder builder;
+    std::uint64_t offset = start;
+    std::uint64_t firstValue = 0;
+    bool first = true;
+    // Stops at the first frame that is cut short or damaged; the frames before it stay readable. Every
+    // size field and frame is checked to lie inside the range before it is read, so a file cut inside a
+    // size field does not leave the stream failed.
+    while (offset <= end && duv_layout::SIZE_FIELD_LENGTH <= end - offset) {
+        std::uint8_t sizeField[duv_layout::SIZE_FIELD_LENGTH] = {};
+        if (!readAt(offset, sizeField, sizeof sizeField)) {
+            break;
+        }
+        const std::uint32_t frameSize = duv_layout::readSizeField(sizeField);
+        if (frameSize == 0 || frameSize > duv_layout::MAX_FRAME_SIZE) {
+            break;
+        }
+        const std::uint32_t length = frameSize + duv_layout::SIZE_FIELD_LENGTH;
+        if (length > end - offset) {
+            break;
+        }
+        std::vector<std::uint8_t> bytes(length);
+        if (!readAt(offset, bytes.data(), length)) {
+            break;
+        }
+        const Buffer frame(std::move(bytes));
+        if (frame.verifyAsFrame() != 0) {
+            break;
+        }
+        const auto* frameValue = frame.asFrame()->frame_value();
+        const std::uint64_t value = frameValue != nullptr ? frameValue->value() : 0;
+        if (first) {
+            firstValue = value;
+            first = false;
+        }
+        builder.addEntry(offset, length, static_cast<std::uint32_t>(value - firstValue), FRAME_ENTRY_CODE);
+        offset += length;
+    }
+    builder.finish();
+    index_ = std::make_unique<Buffer>(std::vector<std::uint8_t>(builder.data(), builder.data() + builder.size()));
+}
+
+std::uint32_t FileReader::frameCount() const
+{
+    if (file_.fail() || !index_) {
+        return 0;
+    }
+    const auto* entries = index_->asIndex()->entries();
+    return entries != nullptr ? entries->size() : 0;
+}
+
+std::unique_ptr<Buffer> FileReader::readFrameBuffer(const duv::DuvIndexEntry& entry)
+{
+    // The entry comes from the file: its size and place are checked before anything is allocated.
+    if (!isSaneBufferLength(entry.size()) || !inside(entry.position(), entry.size())) {
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes(entry.size());
+    readAt(entry.position(), bytes.data(), bytes.size());
+    return std::make_unique<Buffer>(std::move(bytes));
+}
+
+std::unique_ptr<Buffer> FileReader::readFrame(std::uint32_t index)
+{
+    if (index >= frameCount()) {
+        return nullptr;
+    }
+    auto buffer = readFrameBuffer(*index_->asIndex()->entries()->Get(index));
+    if (!buffer || file_.fail() || buffer->verifyAsFrame() != 0) {
+        return nullptr;
+    }
+    return buffer;
+}
+
+std::vector<std::unique_ptr<Buffer>> FileReader::readFrames(std::uint32_t first, std::uint32_t count)
+{
+    std::vector<std::unique_ptr<Buffer>> frames;
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{first} + count, frameCount());
+    for (std::uint64_t i = first; i < end && !file_.fail(); ++i) {
+        if (auto frame = readFrame(static_cast<std::uint32_t>(i))) {
+            frames.push_back(std::move(frame));
+        }
+    }
+    return frames;
+}
+
+std::vector<std::unique_ptr<Buffer>> FileReader::readAllFrames()
+{
+    return readFrames(0, frameCount());
+}
+
+std::unique_ptr<FileReader> createFileReader(const std::string& path)
+{
+    auto reader = std::make_unique<FileReader>();
+    if (reader->open(path) != FileReader::OPENED) {
+        return nullptr;
+    }
+    return reader;
+}
+
+} // namespace qvnlib

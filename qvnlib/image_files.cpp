@@ -1,0 +1,233 @@
+#include "qvnlib/image_files.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+#include "qvnlib/pixel_bytes.h"
+#include "qvnlib/staged_file.h"
+
+namespace qvnlib {
+
+namespace {
+
+// Raw and CSV files carry no size: they always hold one 640 x 480 image.
+constexpr std::uint32_t FIXED_WIDTH = 640;
+constexpr std::uint32_t FIXED_HEIGHT = 480;
+constexpr std::size_t FIXED_PIXEL_COUNT = std::size_t{FIXED_WIDTH} * FIXED_HEIGHT;
+constexpr std::uintmax_t RAW_FILE_SIZE = FIXED_PIXEL_COUNT * 2;
+
+struct ImageFormat {
+    std::string_view extension; // lower case, dot included
+    int (*load)(const std::string&, CoreImage&);
+    int (*save)(const std::string&, const CoreImage&);
+};
+
+constexpr std::array<ImageFormat, 4> FORMATS{{
+    {".duv", loadDuvImage, saveDuvImage},
+    {".rbi", loadRawImage, saveRawImage},
+    {".csv", loadCsvImage, saveCsvImage},
+    {".tiff", loadTiffImage, saveTiffImage},
+}};
+
+// The format named by the path's extension, or the code saying why there is none.
+int findFormat(const std::string& path, const ImageFormat*& format)
+{
+    // The extension runs from the last dot of the last path element; ".", ".." and names whose only
+    // dot leads have none.
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (extension.empty()) {
+        return NO_EXTENSION;
+    }
+    for (auto& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    for (const auto& candidate : FORMATS) {
+        if (candidate.extension == extension) {
+            format = &candidate;
+            return IMAGE_FILE_OK;
+        }
+    }
+    return UNSUPPORTED_EXTENSION;
+}
+
+// Writes the bytes to a new file that replaces the path only when everything was written.
+bool writeFileInPlace(const std::string& path, std::string_view bytes, std::ios::openmode mode)
+{
+    StagedFile staged{std::filesystem::path(path)};
+    if (!staged.isCreated()) {
+        return false;
+    }
+    std::ofstream file(staged.temporaryPath(), mode | std::ios::out | std::ios::trunc);
+    if (!file.is_open()) {
+        return false;
+    }
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !file.fail() && staged.commit();
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A decimal integer read the way the standard text-to-int conversion reads it: leading white space,
+// an optional sign, digits, anything after them ignored. None without digits or beyond 32-bit signed.
+std::optional<std::int32_t> parseLeadingInt(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t firstDigit = i;
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > std::int64_t{INT32_MAX} + 1) {
+            return std::nullopt;
+        }
+    }
+    if (i == firstDigit) {
+        return std::nullopt;
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > INT32_MAX || value < INT32_MIN) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+int loadImage(const std::string& path, CoreImage& image)
+{
+    const ImageFormat* format = nullptr;
+    if (const int code = findFormat(path, format); code != IMAGE_FILE_OK) {
+        return code;
+    }
+    return format->load(path, image);
+}
+
+int saveImage(const std::string& path, const CoreImage& image)
+{
+    const ImageFormat* format = nullptr;
+    if (const int code = findFormat(path, format); code != IMAGE_FILE_OK) {
+        return code;
+    }
+    return format->save(path, image);
+}
+
+int loadRawImage(const std::string& path, CoreImage& image)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    if (!file.is_open()) {
+        return CANNOT_OPEN_FILE;
+    }
+    // A failing size query throws, as for any other file-system fault.
+    if (std::filesystem::file_size(std::filesystem::path(path)) != RAW_FILE_SIZE) {
+        return RAW_WRONG_SIZE;
+    }
+    image.width = FIXED_WIDTH;
+    image.height = FIXED_HEIGHT;
+    std::vector<std::uint8_t> bytes(RAW_FILE_SIZE);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        return RAW_READ_FAILED;
+    }
+    image.data.resize(FIXED_PIXEL_COUNT);
+    bytesToPixels(bytes.data(), FIXED_PIXEL_COUNT, image.data.data());
+    image.valid = true;
+    return IMAGE_FILE_OK;
+}
+
+int saveRawImage(const std::string& path, const CoreImage& image)
+{
+    if (!image.hasCompleteData()) {
+        return RAW_CANNOT_CREATE;
+    }
+    const auto bytes = pixelsToBytes(image.data);
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return writeFileInPlace(path, view, std::ios::binary) ? IMAGE_FILE_OK : RAW_CANNOT_CREATE;
+}
+
+int loadCsvImage(const std::string& path, CoreImage& image)
+{
+    std::ifstream file{std::filesystem::path(path)};
+    if (!file.is_open()) {
+        return CANNOT_OPEN_FILE;
+    }
+    image.width = FIXED_WIDTH;
+    image.height = FIXED_HEIGHT;
+    image.data.assign(FIXED_PIXEL_COUNT, 0);
+    std::size_t next = 0;
+    std::string line;
+    std::vector<std::string_view> pieces;
+    while (std::getline(file, line)) {
+        // Two separators in a row count as one: empty pieces are dropped.
+        pieces.clear();
+        std::string_view rest(line);
+        while (!rest.empty()) {
+            const auto separator = rest.find(';');
+            const auto piece = rest.substr(0, separator);
+            if (!piece.empty()) {
+                pieces.push_back(piece);
+            }
+            rest = separator == std::string_view::npos ? std::string_view{} : rest.substr(separator + 1);
+        }
+        if (pieces.size() != image.width) {
+            return CSV_WRONG_LINE_LENGTH;
+        }
+        for (const auto piece : pieces) {
+            const auto value = parseLeadingInt(piece);
+            if (!value) {
+                return CSV_NOT_A_NUMBER;
+            }
+            if (static_cast<std::uint32_t>(*value) > 0xFFFF) {
+                return CSV_VALUE_OUT_OF_RANGE;
+            }
+            if (next >= image.data.size()) {
+                return CSV_WRONG_VALUE_COUNT;
+            }
+            image.data[next++] = static_cast<std::uint16_t>(*value);
+        }
+    }
+    if (next != image.data.size()) {
+        return CSV_WRONG_VALUE_COUNT;
+    }
+    image.valid = true;
+    return IMAGE_FILE_OK;
+}
+
+int saveCsvImage(const std::string& path, const CoreImage& image)
+{
+    if (!image.hasCompleteData()) {
+        return CSV_CANNOT_CREATE;
+    }
+    std::string text;
+    text.reserve(image.data.size() * 6);
+    char number[8];
+    for (std::size_t row = 0; row < image.height; ++row) {
+        for (std::size_t column = 0; column < image.width; ++column) {
+            if (column > 0) {
+                text += ';';
+            }
+            const auto end = std::to_chars(number, number + sizeof number, image.data[row * image.width + column]).ptr;
+            text.append(number, end);
+        }
+        text += '\n';
+    }
+    return writeFileInPlace(path, text, std::ios::openmode{}) ? IMAGE_FILE_OK : CSV_CANNOT_CREATE;
+}
+
+} // namespace qvnlib

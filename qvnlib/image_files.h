@@ -1,0 +1,57 @@
+#pragma once
+// Loading and saving core images as files, the format chosen by the file name's extension: ".duv" (the
+// Duv container), ".rbi" (raw 16-bit pixels), ".csv" (semicolon-separated text) and ".tiff" (16-bit
+// grey TIFF). Every function answers an ImageFileCode as a plain int, 0 for success.
+//
+// A save writes the file under a temporary name beside it and renames it into place once complete, so
+// a failed save leaves the caller's file as it was. A failed load may leave fields of the image filled,
+// but never sets valid.
+
+#include <string>
+
+#include "qvnlib/core_image.h"
+
+namespace qvnlib {
+
+enum ImageFileCode : int {
+    IMAGE_FILE_OK = 0,
+    NO_EXTENSION = 1,
+    UNSUPPORTED_EXTENSION = 2,
+    CANNOT_OPEN_FILE = 3,          // raw or CSV
+    RAW_WRONG_SIZE = 4,            // not exactly 640 x 480 x 2 bytes
+    RAW_READ_FAILED = 5,
+    CSV_WRONG_LINE_LENGTH = 6,     // a line does not hold 640 values
+    CSV_VALUE_OUT_OF_RANGE = 7,    // outside 0..65535
+    CSV_WRONG_VALUE_COUNT = 8,     // not 640 x 480 values
+    CSV_NOT_A_NUMBER = 9,          // no leading number, or beyond 32-bit signed
+    TIFF_CANNOT_OPEN = 10,
+    TIFF_NOT_MIN_IS_BLACK = 11,
+    TIFF_NOT_16_BIT_GREY = 12,
+    TIFF_NO_SIZE = 13,
+    TIFF_READ_FAILED = 14,
+    DUV_CANNOT_OPEN = 15,
+    DUV_NO_FRAME = 16,
+    DUV_WRONG_PIXEL_COUNT = 17,
+    DUV_SAVE_FAILED = 18,
+    RAW_CANNOT_CREATE = 19,
+    CSV_CANNOT_CREATE = 20,
+    TIFF_CANNOT_CREATE = 21,
+    TIFF_CANNOT_SET_TAG = 22,
+    TIFF_WRITE_FAILED = 23,
+};
+
+// The path is narrow text naming a file of the local file system.
+int loadImage(const std::string& path, CoreImage& image);
+int saveImage(const std::string& path, const CoreImage& image);
+
+// The per-format steps of the two entry points.
+int loadRawImage(const std::string& path, CoreImage& image);
+int saveRawImage(const std::string& path, const CoreImage& image);
+int loadCsvImage(const std::string& path, CoreImage& image);
+int saveCsvImage(const std::string& path, const CoreImage& image);
+int loadTiffImage(const std::string& path, CoreImage& image);
+int saveTiffImage(const std::string& path, const CoreImage& image);
+int loadDuvImage(const std::string& path, CoreImage& image);
+int saveDuvImage(const std::string& path, const CoreImage& image);
+
+} // namespace qvnlib

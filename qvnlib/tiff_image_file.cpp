@@ -1,0 +1,113 @@
+// 16-bit grey TIFF files through libtiff: one strip, no compression, min-is-black.
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "qvnlib/image_files.h"
+#include "qvnlib/staged_file.h"
+
+namespace qvnlib {
+
+namespace {
+
+// Far beyond any sensor (8192 x 8192); a file claiming more is refused before anything is allocated.
+constexpr std::uint64_t MAX_TIFF_PIXELS = std::uint64_t{1} << 26;
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+} // namespace
+
+int loadTiffImage(const std::string& path, CoreImage& image)
+{
+    const TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
+    if (!tiff) {
+        return TIFF_CANNOT_OPEN;
+    }
+    std::uint16_t photometric = 0;
+    if (TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) != 1 || photometric != PHOTOMETRIC_MINISBLACK) {
+        return TIFF_NOT_MIN_IS_BLACK;
+    }
+    std::uint16_t bitsPerSample = 1;
+    std::uint16_t samplesPerPixel = 1;
+    TIFFGetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    if (bitsPerSample != 16 || samplesPerPixel != 1) {
+        return TIFF_NOT_16_BIT_GREY;
+    }
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+        TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1 || width == 0 || height == 0) {
+        return TIFF_NO_SIZE;
+    }
+    // The sizes come from the file: computed in 64 bits and checked before the pixels are allocated,
+    // and every row must be exactly as long as the pixel buffer expects.
+    const std::uint64_t pixelCount = std::uint64_t{width} * height;
+    const std::uint64_t rowBytes = std::uint64_t{width} * 2;
+    if (pixelCount > MAX_TIFF_PIXELS || static_cast<std::uint64_t>(TIFFScanlineSize64(tiff.get())) != rowBytes) {
+        return TIFF_READ_FAILED;
+    }
+    image.width = width;
+    image.height = height;
+    image.data.resize(pixelCount);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(image.data.data());
+    for (std::uint32_t row = 0; row < height; ++row) {
+        if (TIFFReadScanline(tiff.get(), bytes + row * rowBytes, row, 0) < 0) {
+            return TIFF_READ_FAILED;
+        }
+    }
+    image.valid = true;
+    return IMAGE_FILE_OK;
+}
+
+int saveTiffImage(const std::string& path, const CoreImage& image)
+{
+    if (!image.hasCompleteData()) {
+        return TIFF_CANNOT_CREATE;
+    }
+    StagedFile staged{std::filesystem::path(path)};
+    if (!staged.isCreated()) {
+        return TIFF_CANNOT_CREATE;
+    }
+    TiffHandle tiff(TIFFOpen(staged.temporaryPath().c_str(), "w"));
+    if (!tiff) {
+        return TIFF_CANNOT_CREATE;
+    }
+    TIFF* t = tiff.get();
+    const bool tagsSet = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width) == 1 &&
+                         TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height) == 1 &&
+                         TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
+                         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
+                         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1 &&
+                         TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
+                         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16) == 1 &&
+                         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, image.height) == 1;
+    if (!tagsSet) {
+        return TIFF_CANNOT_SET_TAG;
+    }
+    // libtiff may swap a row in place, so each row is handed over as a copy of the caller's pixels.
+    const std::size_t rowBytes = std::size_t{image.width} * 2;
+    std::vector<std::uint16_t> row(image.width);
+    for (std::uint32_t r = 0; r < image.height; ++r) {
+        std::memcpy(row.data(), image.data.data() + std::size_t{r} * image.width, rowBytes);
+        if (TIFFWriteScanline(t, row.data(), r, 0) < 0) {
+            return TIFF_WRITE_FAILED;
+        }
+    }
+    // Closing cannot report a failure, so the last writes are flushed (and checked) first.
+    if (TIFFFlush(t) != 1) {
+        return TIFF_WRITE_FAILED;
+    }
+    tiff.reset();
+    return staged.commit() ? IMAGE_FILE_OK : TIFF_CANNOT_CREATE;
+}
+
+} // namespace qvnlib
