@@ -1,0 +1,481 @@
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "qvnlib/duv_writer.h"
+#include "qvnlib/image_files.h"
+#include "scratch_directory.h"
+
+namespace {
+
+using qvnlib::CoreImage;
+using qvnlib_test::readBytes;
+using qvnlib_test::ScratchDirectory;
+using qvnlib_test::writeBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+CoreImage patternImage(std::uint32_t width, std::uint32_t height)
+{
+    CoreImage image;
+    image.width = width;
+    image.height = height;
+    image.data.resize(std::size_t{width} * height);
+    for (std::size_t i = 0; i < image.data.size(); ++i) {
+        image.data[i] = static_cast<std::uint16_t>(i * 257 + 3); // covers both bytes of the range
+    }
+    image.valid = true;
+    return image;
+}
+
+// Limits the size of files this process writes, so a save meets a write error part way through (the
+// signal such a write raises is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(ImageFilesTest, ExtensionChoosesTheFormat)
+{
+    ScratchDirectory dir;
+    const auto image = patternImage(640, 480);
+    const struct {
+        const char* name;
+        int code;
+    } cases[] = {
+        {"noextension", qvnlib::NO_EXTENSION},    {"dir.d/file", qvnlib::NO_EXTENSION},
+        {".csv", qvnlib::NO_EXTENSION},           {"x.", qvnlib::UNSUPPORTED_EXTENSION},
+        {"x.tif", qvnlib::UNSUPPORTED_EXTENSION}, {"x.bmp", qvnlib::UNSUPPORTED_EXTENSION},
+        {"x.duv.bak", qvnlib::UNSUPPORTED_EXTENSION},
+    };
+    for (const auto& c : cases) {
+        CoreImage loaded;
+        EXPECT_EQ(qvnlib::saveImage(dir.file(c.name), image), c.code) << c.name;
+        EXPECT_EQ(qvnlib::loadImage(dir.file(c.name), loaded), c.code) << c.name;
+        EXPECT_FALSE(loaded.valid);
+    }
+    EXPECT_TRUE(dir.entries().empty());
+
+    // Upper-case extensions are the same formats.
+    for (const char* name : {"upper.CSV", "upper.RBI", "upper.Tiff", "upper.DUV"}) {
+        ASSERT_EQ(qvnlib::saveImage(dir.file(name), image), qvnlib::IMAGE_FILE_OK) << name;
+        CoreImage loaded;
+        ASSERT_EQ(qvnlib::loadImage(dir.file(name), loaded), qvnlib::IMAGE_FILE_OK) << name;
+        EXPECT_TRUE(loaded.valid);
+        EXPECT_EQ(loaded.data, image.data) << name;
+    }
+    // Each went through its own format: a CSV file is text, a raw file exactly the pixels.
+    EXPECT_EQ(readBytes(dir.file("upper.RBI")).size(), 614400u);
+    EXPECT_EQ(readBytes(dir.file("upper.CSV")).at(0), '3');
+}
+
+TEST(ImageFilesTest, RawFilesAreLittleEndianPixelsOfExactly640By480)
+{
+    ScratchDirectory dir;
+    Bytes raw(614400);
+    raw[0] = 0x34;
+    raw[1] = 0x12;
+    raw[614398] = 0xFF;
+    raw[614399] = 0x00;
+    writeBytes(dir.file("golden.rbi"), raw);
+    CoreImage image;
+    ASSERT_EQ(qvnlib::loadImage(dir.file("golden.rbi"), image), qvnlib::IMAGE_FILE_OK);
+    EXPECT_TRUE(image.valid);
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 480u);
+    ASSERT_EQ(image.data.size(), 307200u);
+    EXPECT_EQ(image.data.front(), 0x1234);
+    EXPECT_EQ(image.data.back(), 0x00FF);
+
+    ASSERT_EQ(qvnlib::saveImage(dir.file("again.rbi"), image), qvnlib::IMAGE_FILE_OK);
+    EXPECT_EQ(readBytes(dir.file("again.rbi")), raw);
+
+    raw.pop_back();
+    writeBytes(dir.file("short.rbi"), raw);
+    CoreImage refused;
+    EXPECT_EQ(qvnlib::loadImage(dir.file("short.rbi"), refused), qvnlib::RAW_WRONG_SIZE);
+    EXPECT_FALSE(refused.valid);
+    EXPECT_EQ(qvnlib::loadImage(dir.file("missing.rbi"), refused), qvnlib::CANNOT_OPEN_FILE);
+
+    // Raw and CSV files carry no size: a larger image saves but does not load back.
+    const auto large = patternImage(1280, 1024);
+    ASSERT_EQ(qvnlib::saveImage(dir.file("large.rbi"), large), qvnlib::IMAGE_FILE_OK);
+    EXPECT_EQ(readBytes(dir.file("large.rbi")).size(), 2621440u);
+    EXPECT_EQ(qvnlib::loadImage(dir.file("large.rbi"), refused), qvnlib::RAW_WRONG_SIZE);
+    ASSERT_EQ(qvnlib::saveImage(dir.file("large.csv"), large), qvnlib::IMAGE_FILE_OK);
+    EXPECT_EQ(qvnlib::loadImage(dir.file("large.csv"), refused), qvnlib::CSV_WRONG_LINE_LENGTH);
+}
+
+TEST(ImageFilesTest, CsvFilesAreReadValueByValueWithTheirErrorCodes)
+{
+    // 480 lines of 640 values; the first value of the first line is put in front by each case.
+    const auto lines = [](int count, const std::string& first, const std::string& separator,
+                          const std::string& lineEnd) {
+        std::string text;
+        for (int row = 0; row < count; ++row) {
+            for (int column = 0; column < 640; ++column) {
+                text += column == 0 ? "" : separator;
+                text += row == 0 && column == 0 ? first : std::to_string((row + column) % 100);
+            }
+            text += lineEnd;
+        }
+        return text;
+    };
+    const auto plain = lines(480, "5", ";", "\n");
+    const struct {
+        const char* name;
+        std::string text;
+        int code;
+        std::uint16_t firstValue;
+    } cases[] = {
+        {"plain", plain, qvnlib::IMAGE_FILE_OK, 5},
+        {"no final line feed", plain.substr(0, plain.size() - 1), qvnlib::IMAGE_FILE_OK, 5},
+        {"carriage returns", lines(480, "5", ";", "\r\n"), qvnlib::IMAGE_FILE_OK, 5},
+        {"double separators", lines(480, "5", ";;", "\n"), qvnlib::IMAGE_FILE_OK, 5},
+        {"leading number of digits and letters", lines(480, "12abc", ";", "\n"), qvnlib::IMAGE_FILE_OK, 12},
+        {"white space and sign", lines(480, " +7", ";", "\n"), qvnlib::IMAGE_FILE_OK, 7},
+        {"largest value", lines(480, "65535", ";", "\n"), qvnlib::IMAGE_FILE_OK, 65535},
+        {"empty line", "\n" + plain, qvnlib::CSV_WRONG_LINE_LENGTH, 0},
+        {"line one value short", lines(480, "", ";", "\n"), qvnlib::CSV_WRONG_LINE_LENGTH, 0},
+        {"negative value", lines(480, "-1", ";", "\n"), qvnlib::CSV_VALUE_OUT_OF_RANGE, 0},
+        {"value above 16 bits", lines(480, "70000", ";", "\n"), qvnlib::CSV_VALUE_OUT_OF_RANGE, 0},
+        {"letters", lines(480, "abc", ";", "\n"), qvnlib::CSV_NOT_A_NUMBER, 0},
+        {"white space only", lines(480, " ", ";", "\n"), qvnlib::CSV_NOT_A_NUMBER, 0},
+        {"beyond 32-bit signed", lines(480, "2147483648", ";", "\n"), qvnlib::CSV_NOT_A_NUMBER, 0},
+        {"481 lines", lines(481, "5", ";", "\n"), qvnlib::CSV_WRONG_VALUE_COUNT, 0},
+        {"479 lines", lines(479, "5", ";", "\n"), qvnlib::CSV_WRONG_VALUE_COUNT, 0},
+    };
+    ScratchDirectory dir;
+    for (const auto& c : cases) {
+        const auto path = dir.file("case.csv");
+        writeBytes(path, Bytes(c.text.begin(), c.text.end()));
+        CoreImage image;
+        EXPECT_EQ(qvnlib::loadImage(path, image), c.code) << c.name;
+        EXPECT_EQ(image.valid, c.code == qvnlib::IMAGE_FILE_OK) << c.name;
+        if (c.code == qvnlib::IMAGE_FILE_OK) {
+            EXPECT_EQ(image.data.at(0), c.firstValue) << c.name;
+            EXPECT_EQ(image.data.at(1), 1) << c.name;
+            EXPECT_EQ(image.data.at(640 * 479 + 639), (479 + 639) % 100) << c.name;
+        }
+    }
+    CoreImage image;
+    EXPECT_EQ(qvnlib::loadImage(dir.file("missing.csv"), image), qvnlib::CANNOT_OPEN_FILE);
+
+    // Saved rows are values joined by ";", one line each.
+    ASSERT_EQ(qvnlib::saveImage(dir.file("saved.csv"), patternImage(640, 480)), qvnlib::IMAGE_FILE_OK);
+    const auto saved = readBytes(dir.file("saved.csv"));
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_EQ(text.substr(0, 14), "3;260;517;774;");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 480);
+    EXPECT_EQ(text.back(), '\n');
+    CoreImage loaded;
+    ASSERT_EQ(qvnlib::loadImage(dir.file("saved.csv"), loaded), qvnlib::IMAGE_FILE_OK);
+    EXPECT_EQ(loaded.data, patternImage(640, 480).data);
+}
+
+// A TIFF written by libtiff directly, rows of zeros.
+void writeTiff(const std::string& path, std::uint16_t bitsPerSample, std::uint16_t samplesPerPixel,
+               std::uint16_t photometric)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    const std::uint32_t width = 4;
+    const std::uint32_t height = 3;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samplesPerPixel);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<std::uint16_t> map(std::size_t{1} << bitsPerSample, 0);
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    }
+    std::vector<std::uint8_t> row(std::size_t{width} * samplesPerPixel * bitsPerSample / 8);
+    for (std::uint32_t r = 0; r < height; ++r) {
+        ASSERT_GE(TIFFWriteScanline(tiff, row.data(), r, 0), 0);
+    }
+    TIFFClose(tiff);
+}
+
+TEST(ImageFilesTest, TiffRoundTripIsOneUncompressedGreyStrip)
+{
+    ScratchDirectory dir;
+    const auto path = dir.file("grey.tiff");
+    const auto image = patternImage(37, 11);
+    ASSERT_EQ(qvnlib::saveImage(path, image), qvnlib::IMAGE_FILE_OK);
+
+    CoreImage loaded;
+    ASSERT_EQ(qvnlib::loadImage(path, loaded), qvnlib::IMAGE_FILE_OK);
+    EXPECT_TRUE(loaded.valid);
+    EXPECT_EQ(loaded.width, 37u);
+    EXPECT_EQ(loaded.height, 11u);
+    EXPECT_EQ(loaded.data, image.data);
+
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    std::uint16_t value16 = 0;
+    std::uint32_t value32 = 0;
+    EXPECT_EQ(TIFFNumberOfStrips(tiff), 1u);
+    EXPECT_TRUE(TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &value32) && value32 == 11);
+    EXPECT_TRUE(TIFFGetField(tiff, TIFFTAG_COMPRESSION, &value16) && value16 == COMPRESSION_NONE);
+    EXPECT_TRUE(TIFFGetField(tiff, TIFFTAG_ORIENTATION, &value16) && value16 == ORIENTATION_TOPLEFT);
+    EXPECT_TRUE(TIFFGetField(tiff, TIFFTAG_PLANARCONFIG, &value16) && value16 == PLANARCONFIG_CONTIG);
+    TIFFClose(tiff);
+}
+
+TEST(ImageFilesTest, TiffLoadRefusesAnythingButSixteenBitGrey)
+{
+    ScratchDirectory dir;
+    const struct {
+        const char* name;
+        std::uint16_t bits;
+        std::uint16_t samples;
+        std::uint16_t photometric;
+        int code;
+    } cases[] = {
+        {"8-bit grey", 8, 1, PHOTOMETRIC_MINISBLACK, qvnlib::TIFF_NOT_16_BIT_GREY},
+        {"16-bit RGB", 16, 3, PHOTOMETRIC_RGB, qvnlib::TIFF_NOT_MIN_IS_BLACK},
+        {"three samples marked min-is-black", 16, 3, PHOTOMETRIC_MINISBLACK, qvnlib::TIFF_NOT_16_BIT_GREY},
+        {"palette", 8, 1, PHOTOMETRIC_PALETTE, qvnlib::TIFF_NOT_MIN_IS_BLACK},
+        {"min-is-white", 16, 1, PHOTOMETRIC_MINISWHITE, qvnlib::TIFF_NOT_MIN_IS_BLACK},
+        {"16-bit grey", 16, 1, PHOTOMETRIC_MINISBLACK, qvnlib::IMAGE_FILE_OK},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir.file("case.tiff");
+        writeTiff(path, c.bits, c.samples, c.photometric);
+        CoreImage image;
+        EXPECT_EQ(qvnlib::loadImage(path, image), c.code) << c.name;
+        EXPECT_EQ(image.valid, c.code == qvnlib::IMAGE_FILE_OK) << c.name;
+    }
+    CoreImage image;
+    EXPECT_EQ(qvnlib::loadImage(dir.file("missing.tiff"), image), qvnlib::TIFF_CANNOT_OPEN);
+}
+
+TEST(ImageFilesTest, TiffLoadRefusesASizeBeyondAnySensorBeforeAllocating)
+{
+    ScratchDirectory dir;
+    const auto path = dir.file("huge.tiff");
+    writeTiff(path, 16, 1, PHOTOMETRIC_MINISBLACK);
+    // Rewrites width and length in the directory to 100000 each (10^10 pixels).
+    auto file = readBytes(path);
+    ASSERT_EQ(file.at(0), 'I'); // little-endian, as libtiff writes on this machine
+    const auto u16At = [&](std::size_t o) { return static_cast<std::uint16_t>(file[o] | (file[o + 1] << 8)); };
+    const std::size_t directory = file[4] | (file[5] << 8) | (file[6] << 16) | (std::size_t{file[7]} << 24);
+    for (std::size_t e = 0; e < u16At(directory); ++e) {
+        const std::size_t entry = directory + 2 + 12 * e;
+        if (u16At(entry) == TIFFTAG_IMAGEWIDTH || u16At(entry) == TIFFTAG_IMAGELENGTH) {
+            file[entry + 2] = 4; // LONG
+            file[entry + 3] = 0;
+            const std::uint32_t huge = 100000;
+            for (int k = 0; k < 4; ++k) {
+                file[entry + 8 + k] = static_cast<std::uint8_t>(huge >> (8 * k));
+            }
+        }
+    }
+    writeBytes(path, file);
+    CoreImage image;
+    EXPECT_EQ(qvnlib::loadImage(path, image), qvnlib::TIFF_READ_FAILED);
+    EXPECT_FALSE(image.valid);
+    EXPECT_TRUE(image.data.empty());
+}
+
+CoreImage fullImage()
+{
+    CoreImage image = patternImage(640, 480);
+    image.timestamp = 1'700'000'000'123;
+    image.sensorName = "Bolo 17";
+    image.sensorSerial = "not stored";
+    image.sensorSerialNumber = {0x11111111, 0x22222222, 0x33333333};
+    image.sensorFrameRate = 59.94;
+    image.sensorHorizontalFlip = true;
+    image.sensorVerticalFlip = true;
+    image.sensorGain = 1.5;
+    image.sensorIntegration = 101;
+    image.sensorInterframe = 102;
+    image.sensorInterline = 103;
+    image.sensorTSensitivity = true;
+    image.sensorGfid = 104;
+    image.sensorGsk = 105;
+    image.sensorVoff1 = 106;
+    image.sensorVoff2 = 107;
+    image.fpaTemperature = 30.25;
+    image.shutterTemperature = -4.5;
+    image.fpgaTemperature = 55.125;
+    image.cameraWidth = 640;
+    image.cameraHeight = 480;
+    image.firmwareVersion = {2, 7, 19};
+    image.coreSerialNumber = "SN-00042";
+    image.coreArticleNumber = "ART-640-9";
+    return image;
+}
+
+TEST(ImageFilesTest, DuvRoundTripRestoresEveryStoredField)
+{
+    ScratchDirectory dir;
+    const auto path = dir.file("full.duv");
+    const auto saved = fullImage();
+    ASSERT_EQ(qvnlib::saveImage(path, saved), qvnlib::IMAGE_FILE_OK);
+
+    CoreImage loaded;
+    loaded.firmwareVersion = {9, 9, 9, 9}; // replaced, not appended to
+    ASSERT_EQ(qvnlib::loadImage(path, loaded), qvnlib::IMAGE_FILE_OK);
+    EXPECT_TRUE(loaded.valid);
+    EXPECT_EQ(loaded.width, saved.width);
+    EXPECT_EQ(loaded.height, saved.height);
+    EXPECT_EQ(loaded.data, saved.data);
+    EXPECT_EQ(loaded.timestamp, saved.timestamp);
+    EXPECT_EQ(loaded.sensorName, saved.sensorName);
+    EXPECT_EQ(loaded.sensorSerialNumber, saved.sensorSerialNumber);
+    EXPECT_EQ(loaded.sensorFrameRate, saved.sensorFrameRate);
+    EXPECT_EQ(loaded.sensorHorizontalFlip, saved.sensorHorizontalFlip);
+    EXPECT_EQ(loaded.sensorVerticalFlip, saved.sensorVerticalFlip);
+    EXPECT_EQ(loaded.sensorGain, saved.sensorGain);
+    EXPECT_EQ(loaded.sensorIntegration, saved.sensorIntegration);
+    EXPECT_EQ(loaded.sensorInterframe, saved.sensorInterframe);
+    EXPECT_EQ(loaded.sensorInterline, saved.sensorInterline);
+    EXPECT_EQ(loaded.sensorTSensitivity, saved.sensorTSensitivity);
+    EXPECT_EQ(loaded.sensorGfid, saved.sensorGfid);
+    EXPECT_EQ(loaded.sensorGsk, saved.sensorGsk);
+    EXPECT_EQ(loaded.sensorVoff1, saved.sensorVoff1);
+    EXPECT_EQ(loaded.fpaTemperature, saved.fpaTemperature);
+    EXPECT_EQ(loaded.shutterTemperature, saved.shutterTemperature);
+    EXPECT_EQ(loaded.fpgaTemperature, saved.fpgaTemperature);
+    EXPECT_EQ(loaded.cameraWidth, saved.cameraWidth);
+    EXPECT_EQ(loaded.cameraHeight, saved.cameraHeight);
+    EXPECT_EQ(loaded.firmwareVersion, saved.firmwareVersion);
+    EXPECT_EQ(loaded.coreSerialNumber, saved.coreSerialNumber);
+    EXPECT_EQ(loaded.coreArticleNumber, saved.coreArticleNumber);
+    // The format has no place for these.
+    EXPECT_EQ(loaded.sensorVoff2, 0u);
+    EXPECT_EQ(loaded.sensorSerial, "");
+}
+
+// A Duv file written with the container directly: frame i has the format and pixel bytes given.
+void writeDuvFrames(const std::string& path, const std::vector<std::pair<std::uint32_t, Bytes>>& frames)
+{
+    auto writer = qvnlib::createFileWriter(path);
+    ASSERT_TRUE(writer);
+    writer->createHeaderBuilder();
+    writer->finishHeader();
+    for (const auto& [width, bytes] : frames) {
+        writer->createFrameBuilder();
+        writer->frameBuilder()->addFormat(width, 1, 2, 1, 1);
+        writer->frameBuilder()->addData(bytes.data(), bytes.size());
+        writer->finishFrame();
+    }
+    ASSERT_EQ(writer->close(), 0);
+}
+
+TEST(ImageFilesTest, DuvLoadTakesTheFirstReadableFrameOrSaysWhyNot)
+{
+    ScratchDirectory dir;
+    const auto damaged = dir.file("damaged.duv");
+    writeDuvFrames(damaged, {{2, {1, 0, 2, 0}}, {3, {3, 0, 4, 0, 5, 0}}});
+    auto file = readBytes(damaged);
+    const std::size_t firstFrame = 7 + (file[3] | (file[4] << 8));
+    file.at(firstFrame + 4) = 0xFF; // the first frame's root offset
+    file.at(firstFrame + 5) = 0xFF;
+    writeBytes(damaged, file);
+    CoreImage image;
+    ASSERT_EQ(qvnlib::loadImage(damaged, image), qvnlib::IMAGE_FILE_OK);
+    EXPECT_EQ(image.width, 3u);
+    EXPECT_EQ(image.height, 1u);
+    EXPECT_EQ(image.data, (std::vector<std::uint16_t>{3, 4, 5}));
+
+    const auto noFrame = dir.file("noframe.duv");
+    writeDuvFrames(noFrame, {});
+    const auto wrongCount = dir.file("wrongcount.duv");
+    writeDuvFrames(wrongCount, {{4, {1, 0, 2, 0, 3}}}); // 2 values (an odd byte is not one) for 4 pixels
+    const auto notDuv = dir.file("notduv.duv");
+    writeBytes(notDuv, {'Q', 'V', 'X', 1, 0, 0, 0, 0});
+    const struct {
+        std::string path;
+        int code;
+    } failures[] = {
+        {noFrame, qvnlib::DUV_NO_FRAME},
+        {wrongCount, qvnlib::DUV_WRONG_PIXEL_COUNT},
+        {notDuv, qvnlib::DUV_CANNOT_OPEN},
+        {dir.file("missing.duv"), qvnlib::DUV_CANNOT_OPEN},
+    };
+    for (const auto& f : failures) {
+        CoreImage refused;
+        EXPECT_EQ(qvnlib::loadImage(f.path, refused), f.code) << f.path;
+        EXPECT_FALSE(refused.valid) << f.path;
+    }
+}
+
+TEST(ImageFilesTest, FailedSavesLeaveTheCallersFileAsItWas)
+{
+    struct Format {
+        const char* name;
+        int failure;
+    };
+    const Format formats[] = {
+        {"image.rbi", qvnlib::RAW_CANNOT_CREATE},
+        {"image.csv", qvnlib::CSV_CANNOT_CREATE},
+        {"image.tiff", qvnlib::TIFF_WRITE_FAILED},
+        {"image.duv", qvnlib::DUV_SAVE_FAILED},
+    };
+    const Bytes original{'o', 'l', 'd'};
+    for (const auto& format : formats) {
+        ScratchDirectory dir;
+        const auto path = dir.file(format.name);
+
+        // Fewer values than width x height: refused before anything is written.
+        auto incomplete = patternImage(640, 480);
+        incomplete.data.pop_back();
+        const int createFailure = format.failure == qvnlib::TIFF_WRITE_FAILED ? qvnlib::TIFF_CANNOT_CREATE
+                                                                               : format.failure;
+        EXPECT_EQ(qvnlib::saveImage(path, incomplete), createFailure) << format.name;
+        EXPECT_TRUE(dir.entries().empty()) << format.name;
+
+        // A write that fails part way: the old file stays, no temporary file is left.
+        writeBytes(path, original);
+        {
+            const FileSizeLimit limit(4096);
+            EXPECT_EQ(qvnlib::saveImage(path, patternImage(640, 480)), format.failure) << format.name;
+        }
+        EXPECT_EQ(readBytes(path), original) << format.name;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{format.name}) << format.name;
+
+        // The target cannot be replaced (a directory with content stands there).
+        const auto blocked = dir.file(std::string("blocked") + std::filesystem::path(format.name).extension().string());
+        std::filesystem::create_directories(std::filesystem::path(blocked) / "inside");
+        EXPECT_EQ(qvnlib::saveImage(blocked, patternImage(640, 480)), createFailure) << format.name;
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(blocked) / "inside")) << format.name;
+        EXPECT_EQ(dir.entries().size(), 2u) << format.name;
+
+        // And a save that works replaces the file whole.
+        ASSERT_EQ(qvnlib::saveImage(path, patternImage(640, 480)), qvnlib::IMAGE_FILE_OK) << format.name;
+        CoreImage loaded;
+        ASSERT_EQ(qvnlib::loadImage(path, loaded), qvnlib::IMAGE_FILE_OK) << format.name;
+        EXPECT_EQ(loaded.data, patternImage(640, 480).data) << format.name;
+    }
+}
+
+} // namespace
