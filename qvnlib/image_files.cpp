@@ -58,7 +58,7 @@ int findFormat(const std::string& path, const ImageFormat*& format)
 }
 
 // Writes the bytes to a new file that replaces the path only when everything was written.
-bool writeFileInPlace(const std::string& path, std::string_view bytes, std::ios::openmode mode)
+bool writeStaged(const std::string& path, std::string_view bytes, std::ios::openmode mode)
 {
     StagedFile staged{std::filesystem::path(path)};
     if (!staged.isCreated()) {
@@ -158,7 +158,7 @@ int saveRawImage(const std::string& path, const CoreImage& image)
     }
     const auto bytes = pixelsToBytes(image.data);
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return writeFileInPlace(path, view, std::ios::binary) ? IMAGE_FILE_OK : RAW_CANNOT_CREATE;
+    return writeStaged(path, view, std::ios::binary) ? IMAGE_FILE_OK : RAW_CANNOT_CREATE;
 }
 
 int loadCsvImage(const std::string& path, CoreImage& image)
@@ -227,7 +227,7 @@ int saveCsvImage(const std::string& path, const CoreImage& image)
         }
         text += '\n';
     }
-    return writeFileInPlace(path, text, std::ios::openmode{}) ? IMAGE_FILE_OK : CSV_CANNOT_CREATE;
+    return writeStaged(path, text, std::ios::openmode{}) ? IMAGE_FILE_OK : CSV_CANNOT_CREATE;
 }
 
 } // namespace qvnlib

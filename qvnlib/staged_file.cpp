@@ -11,6 +11,9 @@ namespace qvnlib {
 namespace {
 
 constexpr int CREATE_ATTEMPTS = 16;
+// The temporary name repeats the start of the target's name; kept short enough that the name stays
+// within the file system's limit whenever the target's does.
+constexpr std::size_t NAME_PREFIX_LENGTH = 64;
 
 std::string randomSuffix()
 {
@@ -29,8 +32,9 @@ std::string randomSuffix()
 StagedFile::StagedFile(const std::filesystem::path& target) : target_(target)
 {
     const auto directory = target.parent_path();
+    const auto prefix = "." + target.filename().string().substr(0, NAME_PREFIX_LENGTH) + ".";
     for (int attempt = 0; attempt < CREATE_ATTEMPTS; ++attempt) {
-        auto candidate = directory / ("." + target.filename().string() + "." + randomSuffix() + ".tmp");
+        auto candidate = directory / (prefix + randomSuffix() + ".tmp");
         // "x": created exclusively, so an existing file (or a link planted under the name) is never
         // reused.
         if (std::FILE* file = std::fopen(candidate.c_str(), "wbx")) {

@@ -91,6 +91,16 @@ void patchIndexLocation(Bytes& file, std::uint64_t position, std::uint32_t size)
     std::copy(header.begin(), header.end(), file.begin() + 3);
 }
 
+// Offset of frame i's size field, found by walking the frames from the header on.
+std::size_t frameOffset(const Bytes& file, int i)
+{
+    std::size_t offset = 7 + readSizeField(&file[3]);
+    for (int k = 0; k < i; ++k) {
+        offset += readSizeField(&file[offset]) + 4;
+    }
+    return offset;
+}
+
 void putU32(Bytes& file, std::size_t offset, std::uint32_t value)
 {
     for (int k = 0; k < 4; ++k) {
@@ -225,19 +235,11 @@ TEST(DuvReaderTest, OpenCodesAndRecoveryOfDamagedFiles)
         int open;
         std::uint32_t frames;
     };
-    // Offset of frame i's size field in a file with the layout.
-    const auto frameAt = [](const Bytes& file, int i) {
-        std::uint64_t offset = 7 + readSizeField(&file[3]);
-        for (int k = 0; k < i; ++k) {
-            offset += readSizeField(&file[offset]) + 4;
-        }
-        return static_cast<std::size_t>(offset);
-    };
     const std::vector<Case> cases{
         {"intact", true, [](Bytes&) {}, FileReader::OPENED, 3},
         {"writer never closed: index position 0, frames scanned", false, [](Bytes&) {}, FileReader::OPENED, 3},
         {"last frame cut short", false, [&](Bytes& f) { f.resize(f.size() - 3); }, FileReader::OPENED, 2},
-        {"cut inside the last frame's size field", false, [&](Bytes& f) { f.resize(frameAt(f, 2) + 2); },
+        {"cut inside the last frame's size field", false, [&](Bytes& f) { f.resize(frameOffset(f, 2) + 2); },
          FileReader::OPENED, 2},
         {"damaged index bytes", true,
          [](Bytes& f) { putU32(f, layoutOf(f).indexPosition + 4, 0xFFFFFF); }, FileReader::OPENED, 3},
@@ -291,8 +293,7 @@ TEST(DuvReaderTest, DamagedFrameInAnIndexedFileIsLeftOutAndTheOthersStayReadable
     const auto path = dir.file("damaged.duv");
     writeFile(path, 3);
     auto file = readBytes(path);
-    const std::size_t second = 7 + readSizeField(&file[3]) + readSizeField(&file[7 + readSizeField(&file[3])]) + 4;
-    putU32(file, second + 4, 0xFFFFFF); // the second frame's root offset
+    putU32(file, frameOffset(file, 1) + 4, 0xFFFFFF); // the second frame's root offset
     writeBytes(path, file);
 
     const auto reader = qvnlib::createFileReader(path);
@@ -320,8 +321,8 @@ TEST(DuvReaderTest, ReadFramesClampsItsRangeToTheFrameCount)
         std::uint32_t count;
         std::vector<int> frames;
     } cases[] = {
-        {5, 10, {5, 6}}, {0, 3, {0, 1, 2}}, {6, 1, {6}},       {7, 1, {}},
-        {3, 0, {}},      {2, MAX, {2, 3, 4, 5, 6}}, {MAX, MAX, {}},
+        {5, 10, {5, 6}}, {0, 3, {0, 1, 2}}, {6, 1, {6}}, {7, 1, {}},
+        {3, 0, {}}, {2, MAX, {2, 3, 4, 5, 6}}, {MAX, MAX, {}},
     };
     for (const auto& c : cases) {
         const auto frames = reader->readFrames(c.first, c.count);
