@@ -23,6 +23,9 @@ inline constexpr std::uint32_t MIN_BUFFER_LENGTH = 8;
 // Largest index or index entry (size field included) a reader allocates for.
 inline constexpr std::uint32_t MAX_BUFFER_LENGTH = 1u << 30;
 
+// The code every index entry carries.
+inline constexpr std::uint32_t INDEX_ENTRY_CODE = 1;
+
 // Little-endian u32 as stored in the size fields.
 inline std::uint32_t readSizeField(const std::uint8_t* bytes)
 {

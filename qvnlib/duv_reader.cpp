@@ -10,7 +10,6 @@ namespace qvnlib {
 
 namespace {
 
-constexpr std::uint32_t FRAME_ENTRY_CODE = 1;
 
 // A buffer of this length (size field included) is worth reading: it can hold a root and stays within
 // what the format ever writes.
@@ -139,7 +138,8 @@ void FileReader::scanFrames(std::uint64_t start, std::uint64_t end)
             firstValue = value;
             first = false;
         }
-        builder.addEntry(offset, length, static_cast<std::uint32_t>(value - firstValue), FRAME_ENTRY_CODE);
+        builder.addEntry(offset, length, static_cast<std::uint32_t>(value - firstValue),
+                         duv_layout::INDEX_ENTRY_CODE);
         offset += length;
     }
     builder.finish();

@@ -6,10 +6,6 @@
 
 namespace qvnlib {
 
-namespace {
-constexpr std::uint32_t FRAME_ENTRY_CODE = 1;
-} // namespace
-
 Writer::~Writer() = default;
 
 FileWriter::~FileWriter() = default;
@@ -97,7 +93,7 @@ int FileWriter::recordFramePosition()
         firstFrameValue_ = value;
     }
     indexBuilder_->addEntry(writePosition_, frameBuilder_->size(),
-                            static_cast<std::uint32_t>(value - *firstFrameValue_), FRAME_ENTRY_CODE);
+                            static_cast<std::uint32_t>(value - *firstFrameValue_), duv_layout::INDEX_ENTRY_CODE);
     return 0;
 }
 
