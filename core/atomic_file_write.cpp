@@ -68,50 +68,106 @@ int createTemporaryBeside(const fs::path& target, fs::path& temporary)
     return -1;
 }
 
-} // namespace
+// Where a save goes and how, decided the same way for both entry points.
+struct Target {
+    enum Kind { REFUSED, IN_PLACE, REPLACE };
+    Kind kind = REFUSED;
+    fs::path path;
+    bool exists = false;
+    mode_t mode = 0;
+};
 
-bool writeFileAtomically(const std::string& path, std::string_view contents)
+Target resolveTarget(const std::string& path)
 {
+    Target target;
     if (path.empty()) {
-        return false;
+        return target;
     }
-    fs::path target(path);
+    target.path = path;
     std::error_code error;
-    if (fs::is_symlink(target, error)) {
+    if (fs::is_symlink(target.path, error)) {
         // Replace the file the link points to, not the link itself.
-        fs::path resolved = fs::canonical(target, error);
+        fs::path resolved = fs::canonical(target.path, error);
         if (error) {
-            return writeInPlace(target, contents);
+            target.kind = Target::IN_PLACE;
+            return target;
         }
-        target = std::move(resolved);
+        target.path = std::move(resolved);
     }
 
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        return writeInPlace(target, contents);
+    target.exists = ::stat(target.path.c_str(), &existing) == 0;
+    target.mode = existing.st_mode & 07777;
+    if (target.exists && !S_ISREG(existing.st_mode)) {
+        target.kind = Target::IN_PLACE;
+        return target;
     }
-    if (exists) {
+    if (target.exists) {
         // Whoever may not write the file itself may not replace it either.
-        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        const int probe = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
         if (probe < 0) {
-            return false;
+            return target;
         }
         ::close(probe);
     }
+    target.kind = Target::REPLACE;
+    return target;
+}
 
+// Writes the temporary file through `writeTemporary` (given its open descriptor, which it closes) and
+// renames it over the target; the temporary file never outlives a failure.
+bool replaceThrough(const Target& target, const std::function<bool(int fd, const fs::path&)>& writeTemporary)
+{
     fs::path temporary;
-    const int fd = createTemporaryBeside(target, temporary);
+    const int fd = createTemporaryBeside(target.path, temporary);
     if (fd < 0) {
         return false;
     }
-    bool ok = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
-    ok = writeAndClose(fd, contents, true) && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    bool ok = !target.exists || ::fchmod(fd, target.mode) == 0;
+    ok = writeTemporary(fd, temporary) && ok;
+    ok = ok && ::rename(temporary.c_str(), target.path.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
     }
     return ok;
+}
+
+} // namespace
+
+bool writeFileAtomically(const std::string& path, std::string_view contents)
+{
+    const Target target = resolveTarget(path);
+    switch (target.kind) {
+    case Target::REFUSED:
+        return false;
+    case Target::IN_PLACE:
+        return writeInPlace(target.path, contents);
+    case Target::REPLACE:
+        break;
+    }
+    return replaceThrough(target, [&](int fd, const fs::path&) { return writeAndClose(fd, contents, true); });
+}
+
+bool writeFileAtomicallyWith(const std::string& path, const std::function<bool(const std::string&)>& write)
+{
+    const Target target = resolveTarget(path);
+    switch (target.kind) {
+    case Target::REFUSED:
+        return false;
+    case Target::IN_PLACE:
+        return write(target.path.string());
+    case Target::REPLACE:
+        break;
+    }
+    return replaceThrough(target, [&](int fd, const fs::path& temporary) {
+        ::close(fd);
+        if (!write(temporary.string())) {
+            return false;
+        }
+        // The writer closed its own handle; the data reaches the disk through a new one.
+        const int written = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        return written >= 0 && writeAndClose(written, {}, true);
+    });
 }
 
 } // namespace core

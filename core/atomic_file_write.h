@@ -3,6 +3,7 @@
 // the bytes go to a temporary file beside the target, are flushed to the disk, and only then is the
 // temporary file renamed over the target. Used by every file save of the core.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,10 @@ namespace core {
 // A path naming something other than a regular file (a device, a pipe, a dangling link) is written in
 // place, since renaming over it would replace the node instead of writing to it.
 bool writeFileAtomically(const std::string& path, std::string_view contents);
+
+// The same for writers that open the file by name themselves (libraries, stream writers): `write` gets
+// the path to write, a new temporary file beside the target, and answers whether it wrote and closed
+// the whole file; only then is it flushed to the disk and renamed over the target.
+bool writeFileAtomicallyWith(const std::string& path, const std::function<bool(const std::string&)>& write);
 
 } // namespace core

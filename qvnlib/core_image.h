@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "qvnlib/palette.h"
+
 namespace qvnlib {
 
 struct CoreImage {
@@ -14,6 +16,7 @@ struct CoreImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint16_t> data; // row after row from the top, width x height values when valid
+    Palette palette;                 // no image file stores it
     std::uint64_t timestamp = 0;     // ms since 1970-01-01 00:00 UTC
     std::string sensorName;
     std::string sensorSerial;

@@ -3,13 +3,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 
+#include "core/atomic_file_write.h"
 #include "qvnlib/duv_reader.h"
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"
 #include "qvnlib/pixel_bytes.h"
-#include "qvnlib/staged_file.h"
 
 namespace qvnlib {
 
@@ -127,26 +126,19 @@ void takeSensorValues(const FrameSensorData& v, CoreImage& image)
     image.fpgaTemperature = v.fpgaTemperature;
 }
 
-} // namespace
-
-int saveDuvImage(const std::string& path, const CoreImage& image)
+// Writes the image as a one-frame file at the path.
+bool writeDuv(const std::string& path, const CoreImage& image)
 {
-    if (!image.hasCompleteData()) {
-        return DUV_SAVE_FAILED;
-    }
-    StagedFile staged{std::filesystem::path(path)};
-    if (!staged.isCreated()) {
-        return DUV_SAVE_FAILED;
-    }
-    const auto writer = createFileWriter(staged.temporaryPath().string());
+    const auto writer = createFileWriter(path);
     if (!writer) {
-        return DUV_SAVE_FAILED;
+        return false;
     }
     // A step refused in the wrong state leaves the writer in a state whose close fails, so only the
     // close is checked.
     writer->createHeaderBuilder();
     if (auto* header = writer->headerBuilder()) {
-        const std::vector<std::uint32_t> sensorSerial(image.sensorSerialNumber.begin(), image.sensorSerialNumber.end());
+        const std::vector<std::uint32_t> sensorSerial(image.sensorSerialNumber.begin(),
+                                                      image.sensorSerialNumber.end());
         header->addFileInfo(image.firmwareVersion, image.timestamp, FILE_INFO_CODE_A, FILE_INFO_CODE_B);
         header->addSensor(image.sensorName, sensorSerial);
         header->addCamera(CAMERA_NAME, image.cameraWidth, image.cameraHeight, image.firmwareVersion,
@@ -163,10 +155,19 @@ int saveDuvImage(const std::string& path, const CoreImage& image)
         frame->addData(bytes.data(), bytes.size());
     }
     writer->finishFrame();
-    if (writer->close() != 0 || !staged.commit()) {
+    return writer->close() == 0;
+}
+
+} // namespace
+
+int saveDuvImage(const std::string& path, const CoreImage& image)
+{
+    if (!image.hasCompleteData()) {
         return DUV_SAVE_FAILED;
     }
-    return IMAGE_FILE_OK;
+    const bool saved =
+        core::writeFileAtomicallyWith(path, [&](const std::string& file) { return writeDuv(file, image); });
+    return saved ? IMAGE_FILE_OK : DUV_SAVE_FAILED;
 }
 
 int loadDuvImage(const std::string& path, CoreImage& image)

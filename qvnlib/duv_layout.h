@@ -3,12 +3,10 @@
 // magic, a size-prefixed header, size-prefixed frames one after another and a size-prefixed index.
 
 #include <cstdint>
-#include <string_view>
+
+#include "qvnlib/image_file_magic.h"
 
 namespace qvnlib {
-
-// The first three bytes of every Duv file, written without a terminator.
-inline constexpr std::string_view imageFileMagic{"QVF", 3};
 
 namespace duv_layout {
 

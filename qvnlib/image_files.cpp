@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string_view>
 
+#include "core/atomic_file_write.h"
+#include "core/string_helpers.h"
 #include "qvnlib/pixel_bytes.h"
-#include "qvnlib/staged_file.h"
 
 namespace qvnlib {
 
@@ -55,58 +55,6 @@ int findFormat(const std::string& path, const ImageFormat*& format)
         }
     }
     return UNSUPPORTED_EXTENSION;
-}
-
-// Writes the bytes to a new file that replaces the path only when everything was written.
-bool writeStaged(const std::string& path, std::string_view bytes, std::ios::openmode mode)
-{
-    StagedFile staged{std::filesystem::path(path)};
-    if (!staged.isCreated()) {
-        return false;
-    }
-    std::ofstream file(staged.temporaryPath(), mode | std::ios::out | std::ios::trunc);
-    if (!file.is_open()) {
-        return false;
-    }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail() && staged.commit();
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A decimal integer read the way the standard text-to-int conversion reads it: leading white space,
-// an optional sign, digits, anything after them ignored. None without digits or beyond 32-bit signed.
-std::optional<std::int32_t> parseLeadingInt(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t firstDigit = i;
-    std::int64_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > std::int64_t{INT32_MAX} + 1) {
-            return std::nullopt;
-        }
-    }
-    if (i == firstDigit) {
-        return std::nullopt;
-    }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > INT32_MAX || value < INT32_MIN) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(value);
 }
 
 } // namespace
@@ -158,7 +106,7 @@ int saveRawImage(const std::string& path, const CoreImage& image)
     }
     const auto bytes = pixelsToBytes(image.data);
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return writeStaged(path, view, std::ios::binary) ? IMAGE_FILE_OK : RAW_CANNOT_CREATE;
+    return core::writeFileAtomically(path, view) ? IMAGE_FILE_OK : RAW_CANNOT_CREATE;
 }
 
 int loadCsvImage(const std::string& path, CoreImage& image)
@@ -189,17 +137,17 @@ int loadCsvImage(const std::string& path, CoreImage& image)
             return CSV_WRONG_LINE_LENGTH;
         }
         for (const auto piece : pieces) {
-            const auto value = parseLeadingInt(piece);
-            if (!value) {
+            std::int32_t value = 0;
+            if (core::readLeadingInt32(piece, value) != core::NumberError::NONE) {
                 return CSV_NOT_A_NUMBER;
             }
-            if (static_cast<std::uint32_t>(*value) > 0xFFFF) {
+            if (static_cast<std::uint32_t>(value) > 0xFFFF) {
                 return CSV_VALUE_OUT_OF_RANGE;
             }
             if (next >= image.data.size()) {
                 return CSV_WRONG_VALUE_COUNT;
             }
-            image.data[next++] = static_cast<std::uint16_t>(*value);
+            image.data[next++] = static_cast<std::uint16_t>(value);
         }
     }
     if (next != image.data.size()) {
@@ -227,7 +175,7 @@ int saveCsvImage(const std::string& path, const CoreImage& image)
         }
         text += '\n';
     }
-    return writeStaged(path, text, std::ios::openmode{}) ? IMAGE_FILE_OK : CSV_CANNOT_CREATE;
+    return core::writeFileAtomically(path, text) ? IMAGE_FILE_OK : CSV_CANNOT_CREATE;
 }
 
 } // namespace qvnlib

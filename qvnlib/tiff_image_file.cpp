@@ -2,14 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include <tiffio.h>
 
+#include "core/atomic_file_write.h"
 #include "qvnlib/image_files.h"
-#include "qvnlib/staged_file.h"
 
 namespace qvnlib {
 
@@ -22,6 +21,33 @@ struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// The tags in their fixed order, then the rows; the file is flushed so a failed last write is seen
+// (closing cannot report one).
+int writeTiff(TIFF* t, const CoreImage& image)
+{
+    const bool tagsSet = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width) == 1 &&
+                         TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height) == 1 &&
+                         TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
+                         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
+                         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1 &&
+                         TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
+                         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16) == 1 &&
+                         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, image.height) == 1;
+    if (!tagsSet) {
+        return TIFF_CANNOT_SET_TAG;
+    }
+    // libtiff may swap a row in place, so each row is handed over as a copy of the caller's pixels.
+    const std::size_t rowBytes = std::size_t{image.width} * 2;
+    std::vector<std::uint16_t> row(image.width);
+    for (std::uint32_t r = 0; r < image.height; ++r) {
+        std::memcpy(row.data(), image.data.data() + std::size_t{r} * image.width, rowBytes);
+        if (TIFFWriteScanline(t, row.data(), r, 0) < 0) {
+            return TIFF_WRITE_FAILED;
+        }
+    }
+    return TIFFFlush(t) == 1 ? IMAGE_FILE_OK : TIFF_WRITE_FAILED;
+}
 
 } // namespace
 
@@ -73,41 +99,20 @@ int saveTiffImage(const std::string& path, const CoreImage& image)
     if (!image.hasCompleteData()) {
         return TIFF_CANNOT_CREATE;
     }
-    StagedFile staged{std::filesystem::path(path)};
-    if (!staged.isCreated()) {
-        return TIFF_CANNOT_CREATE;
-    }
-    TiffHandle tiff(TIFFOpen(staged.temporaryPath().c_str(), "w"));
-    if (!tiff) {
-        return TIFF_CANNOT_CREATE;
-    }
-    TIFF* t = tiff.get();
-    const bool tagsSet = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width) == 1 &&
-                         TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height) == 1 &&
-                         TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
-                         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
-                         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1 &&
-                         TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
-                         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16) == 1 &&
-                         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, image.height) == 1;
-    if (!tagsSet) {
-        return TIFF_CANNOT_SET_TAG;
-    }
-    // libtiff may swap a row in place, so each row is handed over as a copy of the caller's pixels.
-    const std::size_t rowBytes = std::size_t{image.width} * 2;
-    std::vector<std::uint16_t> row(image.width);
-    for (std::uint32_t r = 0; r < image.height; ++r) {
-        std::memcpy(row.data(), image.data.data() + std::size_t{r} * image.width, rowBytes);
-        if (TIFFWriteScanline(t, row.data(), r, 0) < 0) {
-            return TIFF_WRITE_FAILED;
+    int code = TIFF_CANNOT_CREATE;
+    const bool saved = core::writeFileAtomicallyWith(path, [&](const std::string& file) {
+        TiffHandle tiff(TIFFOpen(file.c_str(), "w"));
+        if (!tiff) {
+            return false;
         }
+        code = writeTiff(tiff.get(), image);
+        return code == IMAGE_FILE_OK;
+    });
+    if (saved) {
+        return IMAGE_FILE_OK;
     }
-    // Closing cannot report a failure, so the last writes are flushed (and checked) first.
-    if (TIFFFlush(t) != 1) {
-        return TIFF_WRITE_FAILED;
-    }
-    tiff.reset();
-    return staged.commit() ? IMAGE_FILE_OK : TIFF_CANNOT_CREATE;
+    // Written but not put in place (flushing or renaming failed): the file could not be created.
+    return code == IMAGE_FILE_OK ? TIFF_CANNOT_CREATE : code;
 }
 
 } // namespace qvnlib

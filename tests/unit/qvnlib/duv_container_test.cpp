@@ -10,7 +10,8 @@
 #include "qvnlib/duv_layout.h"
 #include "qvnlib/duv_reader.h"
 #include "qvnlib/duv_writer.h"
-#include "scratch_directory.h"
+#include "support/file_contents.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ using qvnlib::FileReader;
 using qvnlib::FileWriter;
 using qvnlib::Writer;
 using qvnlib::duv_layout::readSizeField;
-using qvnlib_test::readBytes;
-using qvnlib_test::ScratchDirectory;
-using qvnlib_test::writeBytes;
+using testing_support::readFileBytes;
+using testing_support::TemporaryDirectory;
+using testing_support::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 // Frame i carries i + 5 data bytes starting at 10 * i, so frames are told apart by their content.
@@ -110,7 +111,7 @@ void putU32(Bytes& file, std::size_t offset, std::uint32_t value)
 
 TEST(DuvWriterTest, RefusesEveryOperationOutsideItsStateAndChangesNothing)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto path = dir.file("states.duv");
     // Drives a new writer into the state along the only legal road.
     const auto writerIn = [&](Writer::State state) {
@@ -159,10 +160,10 @@ TEST(DuvWriterTest, RefusesEveryOperationOutsideItsStateAndChangesNothing)
 
 TEST(DuvWriterTest, ThreeFramesReadBackInOrderThroughAnIndexThatPointsAtTheirSizeFields)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto path = dir.file("three.duv");
     writeFile(path, 3);
-    const auto file = readBytes(path);
+    const auto file = readFileBytes(path);
     ASSERT_GT(file.size(), 7u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 3), "QVF");
 
@@ -199,12 +200,12 @@ TEST(DuvWriterTest, ThreeFramesReadBackInOrderThroughAnIndexThatPointsAtTheirSiz
 
 TEST(DuvWriterTest, FileClosedRightAfterItsHeaderHasNoFrames)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto path = dir.file("empty.duv");
     writeFile(path, 0);
     const auto reader = qvnlib::createFileReader(path);
     ASSERT_TRUE(reader);
-    EXPECT_NE(layoutOf(readBytes(path)).indexPosition, 0u);
+    EXPECT_NE(layoutOf(readFileBytes(path)).indexPosition, 0u);
     EXPECT_EQ(reader->frameCount(), 0u);
     EXPECT_TRUE(reader->readAllFrames().empty());
 }
@@ -259,17 +260,17 @@ TEST(DuvReaderTest, OpenCodesAndRecoveryOfDamagedFiles)
         {"header root outside its buffer", true, [](Bytes& f) { putU32(f, 7, 0xFFFF); },
          FileReader::BAD_HEADER, 0},
     };
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto closedPath = dir.file("closed.duv");
     const auto openPath = dir.file("open.duv");
     writeFile(closedPath, 3, true);
     writeFile(openPath, 3, false);
-    ASSERT_EQ(layoutOf(readBytes(openPath)).indexPosition, 0u);
+    ASSERT_EQ(layoutOf(readFileBytes(openPath)).indexPosition, 0u);
     for (const auto& c : cases) {
-        auto file = readBytes(c.closed ? closedPath : openPath);
+        auto file = readFileBytes(c.closed ? closedPath : openPath);
         c.damage(file);
         const auto path = dir.file("case.duv");
-        writeBytes(path, file);
+        writeFileBytes(path, file);
         FileReader reader;
         EXPECT_EQ(reader.open(path), c.open) << c.name;
         if (c.open == FileReader::OPENED) {
@@ -289,12 +290,12 @@ TEST(DuvReaderTest, OpenCodesAndRecoveryOfDamagedFiles)
 
 TEST(DuvReaderTest, DamagedFrameInAnIndexedFileIsLeftOutAndTheOthersStayReadable)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto path = dir.file("damaged.duv");
     writeFile(path, 3);
-    auto file = readBytes(path);
+    auto file = readFileBytes(path);
     putU32(file, frameOffset(file, 1) + 4, 0xFFFFFF); // the second frame's root offset
-    writeBytes(path, file);
+    writeFileBytes(path, file);
 
     const auto reader = qvnlib::createFileReader(path);
     ASSERT_TRUE(reader);
@@ -310,7 +311,7 @@ TEST(DuvReaderTest, DamagedFrameInAnIndexedFileIsLeftOutAndTheOthersStayReadable
 
 TEST(DuvReaderTest, ReadFramesClampsItsRangeToTheFrameCount)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto path = dir.file("seven.duv");
     writeFile(path, 7);
     const auto reader = qvnlib::createFileReader(path);
@@ -337,10 +338,10 @@ TEST(DuvReaderTest, ReadFramesClampsItsRangeToTheFrameCount)
 
 TEST(DuvReaderTest, IndexEntriesOfNoSaneSizeOrPlaceAreRefusedWithoutSpoilingTheReader)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto path = dir.file("entries.duv");
     writeFile(path, 2);
-    auto file = readBytes(path);
+    auto file = readFileBytes(path);
     const auto layout = layoutOf(file);
     const Buffer index(Bytes(file.begin() + static_cast<std::ptrdiff_t>(layout.indexPosition), file.end()));
     const auto* good0 = index.asIndex()->entries()->Get(0);
@@ -358,7 +359,7 @@ TEST(DuvReaderTest, IndexEntriesOfNoSaneSizeOrPlaceAreRefusedWithoutSpoilingTheR
     file.resize(layout.indexPosition);
     file.insert(file.end(), builder.data(), builder.data() + builder.size());
     patchIndexLocation(file, layout.indexPosition, builder.size());
-    writeBytes(path, file);
+    writeFileBytes(path, file);
 
     const auto reader = qvnlib::createFileReader(path);
     ASSERT_TRUE(reader);

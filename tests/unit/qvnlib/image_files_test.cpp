@@ -12,14 +12,15 @@
 
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"
-#include "scratch_directory.h"
+#include "support/file_contents.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
 using qvnlib::CoreImage;
-using qvnlib_test::readBytes;
-using qvnlib_test::ScratchDirectory;
-using qvnlib_test::writeBytes;
+using testing_support::readFileBytes;
+using testing_support::TemporaryDirectory;
+using testing_support::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 CoreImage patternImage(std::uint32_t width, std::uint32_t height)
@@ -60,7 +61,7 @@ private:
 
 TEST(ImageFilesTest, ExtensionChoosesTheFormat)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto image = patternImage(640, 480);
     const struct {
         const char* name;
@@ -88,19 +89,19 @@ TEST(ImageFilesTest, ExtensionChoosesTheFormat)
         EXPECT_EQ(loaded.data, image.data) << name;
     }
     // Each went through its own format: a CSV file is text, a raw file exactly the pixels.
-    EXPECT_EQ(readBytes(dir.file("upper.RBI")).size(), 614400u);
-    EXPECT_EQ(readBytes(dir.file("upper.CSV")).at(0), '3');
+    EXPECT_EQ(readFileBytes(dir.file("upper.RBI")).size(), 614400u);
+    EXPECT_EQ(readFileBytes(dir.file("upper.CSV")).at(0), '3');
 }
 
 TEST(ImageFilesTest, RawFilesAreLittleEndianPixelsOfExactly640By480)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     Bytes raw(614400);
     raw[0] = 0x34;
     raw[1] = 0x12;
     raw[614398] = 0xFF;
     raw[614399] = 0x00;
-    writeBytes(dir.file("golden.rbi"), raw);
+    writeFileBytes(dir.file("golden.rbi"), raw);
     CoreImage image;
     ASSERT_EQ(qvnlib::loadImage(dir.file("golden.rbi"), image), qvnlib::IMAGE_FILE_OK);
     EXPECT_TRUE(image.valid);
@@ -111,10 +112,10 @@ TEST(ImageFilesTest, RawFilesAreLittleEndianPixelsOfExactly640By480)
     EXPECT_EQ(image.data.back(), 0x00FF);
 
     ASSERT_EQ(qvnlib::saveImage(dir.file("again.rbi"), image), qvnlib::IMAGE_FILE_OK);
-    EXPECT_EQ(readBytes(dir.file("again.rbi")), raw);
+    EXPECT_EQ(readFileBytes(dir.file("again.rbi")), raw);
 
     raw.pop_back();
-    writeBytes(dir.file("short.rbi"), raw);
+    writeFileBytes(dir.file("short.rbi"), raw);
     CoreImage refused;
     EXPECT_EQ(qvnlib::loadImage(dir.file("short.rbi"), refused), qvnlib::RAW_WRONG_SIZE);
     EXPECT_FALSE(refused.valid);
@@ -123,7 +124,7 @@ TEST(ImageFilesTest, RawFilesAreLittleEndianPixelsOfExactly640By480)
     // Raw and CSV files carry no size: a larger image saves but does not load back.
     const auto large = patternImage(1280, 1024);
     ASSERT_EQ(qvnlib::saveImage(dir.file("large.rbi"), large), qvnlib::IMAGE_FILE_OK);
-    EXPECT_EQ(readBytes(dir.file("large.rbi")).size(), 2621440u);
+    EXPECT_EQ(readFileBytes(dir.file("large.rbi")).size(), 2621440u);
     EXPECT_EQ(qvnlib::loadImage(dir.file("large.rbi"), refused), qvnlib::RAW_WRONG_SIZE);
     ASSERT_EQ(qvnlib::saveImage(dir.file("large.csv"), large), qvnlib::IMAGE_FILE_OK);
     EXPECT_EQ(qvnlib::loadImage(dir.file("large.csv"), refused), qvnlib::CSV_WRONG_LINE_LENGTH);
@@ -168,10 +169,10 @@ TEST(ImageFilesTest, CsvFilesAreReadValueByValueWithTheirErrorCodes)
         {"481 lines", lines(481, "5", ";", "\n"), qvnlib::CSV_WRONG_VALUE_COUNT, 0},
         {"479 lines", lines(479, "5", ";", "\n"), qvnlib::CSV_WRONG_VALUE_COUNT, 0},
     };
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     for (const auto& c : cases) {
         const auto path = dir.file("case.csv");
-        writeBytes(path, Bytes(c.text.begin(), c.text.end()));
+        testing_support::writeFile(path, c.text);
         CoreImage image;
         EXPECT_EQ(qvnlib::loadImage(path, image), c.code) << c.name;
         EXPECT_EQ(image.valid, c.code == qvnlib::IMAGE_FILE_OK) << c.name;
@@ -186,8 +187,7 @@ TEST(ImageFilesTest, CsvFilesAreReadValueByValueWithTheirErrorCodes)
 
     // Saved rows are values joined by ";", one line each.
     ASSERT_EQ(qvnlib::saveImage(dir.file("saved.csv"), patternImage(640, 480)), qvnlib::IMAGE_FILE_OK);
-    const auto saved = readBytes(dir.file("saved.csv"));
-    const std::string text(saved.begin(), saved.end());
+    const auto text = testing_support::readFile(dir.file("saved.csv"));
     EXPECT_EQ(text.substr(0, 14), "3;260;517;774;");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 480);
     EXPECT_EQ(text.back(), '\n');
@@ -224,7 +224,7 @@ void writeTiff(const std::string& path, std::uint16_t bitsPerSample, std::uint16
 
 TEST(ImageFilesTest, TiffRoundTripIsOneUncompressedGreyStrip)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto path = dir.file("grey.tiff");
     const auto image = patternImage(37, 11);
     ASSERT_EQ(qvnlib::saveImage(path, image), qvnlib::IMAGE_FILE_OK);
@@ -250,7 +250,7 @@ TEST(ImageFilesTest, TiffRoundTripIsOneUncompressedGreyStrip)
 
 TEST(ImageFilesTest, TiffLoadRefusesAnythingButSixteenBitGrey)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const struct {
         const char* name;
         std::uint16_t bits;
@@ -278,11 +278,11 @@ TEST(ImageFilesTest, TiffLoadRefusesAnythingButSixteenBitGrey)
 
 TEST(ImageFilesTest, TiffLoadRefusesASizeBeyondAnySensorBeforeAllocating)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto path = dir.file("huge.tiff");
     writeTiff(path, 16, 1, PHOTOMETRIC_MINISBLACK);
     // Rewrites width and length in the directory to 100000 each (10^10 pixels).
-    auto file = readBytes(path);
+    auto file = readFileBytes(path);
     ASSERT_EQ(file.at(0), 'I'); // little-endian, as libtiff writes on this machine
     const auto u16At = [&](std::size_t o) { return static_cast<std::uint16_t>(file[o] | (file[o + 1] << 8)); };
     const std::size_t directory = file[4] | (file[5] << 8) | (file[6] << 16) | (std::size_t{file[7]} << 24);
@@ -297,7 +297,7 @@ TEST(ImageFilesTest, TiffLoadRefusesASizeBeyondAnySensorBeforeAllocating)
             }
         }
     }
-    writeBytes(path, file);
+    writeFileBytes(path, file);
     CoreImage image;
     EXPECT_EQ(qvnlib::loadImage(path, image), qvnlib::TIFF_READ_FAILED);
     EXPECT_FALSE(image.valid);
@@ -331,12 +331,13 @@ CoreImage fullImage()
     image.firmwareVersion = {2, 7, 19};
     image.coreSerialNumber = "SN-00042";
     image.coreArticleNumber = "ART-640-9";
+    image.palette.setName("not stored either");
     return image;
 }
 
 TEST(ImageFilesTest, DuvRoundTripRestoresEveryStoredField)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto path = dir.file("full.duv");
     const auto saved = fullImage();
     ASSERT_EQ(qvnlib::saveImage(path, saved), qvnlib::IMAGE_FILE_OK);
@@ -373,6 +374,8 @@ TEST(ImageFilesTest, DuvRoundTripRestoresEveryStoredField)
     // The format has no place for these.
     EXPECT_EQ(loaded.sensorVoff2, 0u);
     EXPECT_EQ(loaded.sensorSerial, "");
+    EXPECT_EQ(loaded.palette.getName(), "gray");
+    EXPECT_EQ(loaded.palette.getRgb(), qvnlib::Palette().getRgb());
 }
 
 // A Duv file written with the container directly: frame i has the format and pixel bytes given.
@@ -393,14 +396,14 @@ void writeDuvFrames(const std::string& path, const std::vector<std::pair<std::ui
 
 TEST(ImageFilesTest, DuvLoadTakesTheFirstReadableFrameOrSaysWhyNot)
 {
-    ScratchDirectory dir;
+    const TemporaryDirectory dir;
     const auto damaged = dir.file("damaged.duv");
     writeDuvFrames(damaged, {{2, {1, 0, 2, 0}}, {3, {3, 0, 4, 0, 5, 0}}});
-    auto file = readBytes(damaged);
+    auto file = readFileBytes(damaged);
     const std::size_t firstFrame = 7 + (file[3] | (file[4] << 8));
     file.at(firstFrame + 4) = 0xFF; // the first frame's root offset
     file.at(firstFrame + 5) = 0xFF;
-    writeBytes(damaged, file);
+    writeFileBytes(damaged, file);
     CoreImage image;
     ASSERT_EQ(qvnlib::loadImage(damaged, image), qvnlib::IMAGE_FILE_OK);
     EXPECT_EQ(image.width, 3u);
@@ -412,7 +415,7 @@ TEST(ImageFilesTest, DuvLoadTakesTheFirstReadableFrameOrSaysWhyNot)
     const auto wrongCount = dir.file("wrongcount.duv");
     writeDuvFrames(wrongCount, {{4, {1, 0, 2, 0, 3}}}); // 2 values (an odd byte is not one) for 4 pixels
     const auto notDuv = dir.file("notduv.duv");
-    writeBytes(notDuv, {'Q', 'V', 'X', 1, 0, 0, 0, 0});
+    writeFileBytes(notDuv, {'Q', 'V', 'X', 1, 0, 0, 0, 0});
     const struct {
         std::string path;
         int code;
@@ -443,7 +446,7 @@ TEST(ImageFilesTest, FailedSavesLeaveTheCallersFileAsItWas)
     };
     const Bytes original{'o', 'l', 'd'};
     for (const auto& format : formats) {
-        ScratchDirectory dir;
+        const TemporaryDirectory dir;
         const auto path = dir.file(format.name);
 
         // Fewer values than width x height: refused before anything is written.
@@ -455,12 +458,12 @@ TEST(ImageFilesTest, FailedSavesLeaveTheCallersFileAsItWas)
         EXPECT_TRUE(dir.entries().empty()) << format.name;
 
         // A write that fails part way: the old file stays, no temporary file is left.
-        writeBytes(path, original);
+        writeFileBytes(path, original);
         {
             const FileSizeLimit limit(4096);
             EXPECT_EQ(qvnlib::saveImage(path, patternImage(640, 480)), format.failure) << format.name;
         }
-        EXPECT_EQ(readBytes(path), original) << format.name;
+        EXPECT_EQ(readFileBytes(path), original) << format.name;
         EXPECT_EQ(dir.entries(), std::vector<std::string>{format.name}) << format.name;
 
         // The target cannot be replaced (a directory with content stands there).
