@@ -47,6 +47,11 @@ int FileWriter::finishHeader()
         return -1;
     }
     headerBuilder_->finish();
+    // A header the reader refuses would make a file that can never be opened again; refuse it here, so
+    // the save fails instead of reporting success.
+    if (headerBuilder_->size() > duv_layout::MAX_HEADER_SIZE) {
+        return -1;
+    }
     write(reinterpret_cast<const std::uint8_t*>(imageFileMagic.data()),
           static_cast<std::uint32_t>(imageFileMagic.size()));
     write(headerBuilder_->data(), headerBuilder_->size());

@@ -378,6 +378,19 @@ TEST(ImageFilesTest, DuvRoundTripRestoresEveryStoredField)
     EXPECT_EQ(loaded.palette.getRgb(), qvnlib::Palette().getRgb());
 }
 
+TEST(ImageFilesTest, DuvSaveRefusesAHeaderTheReaderCouldNotOpen)
+{
+    const TemporaryDirectory dir;
+    const auto path = dir.file("long.duv");
+    ASSERT_EQ(qvnlib::saveImage(path, fullImage()), qvnlib::IMAGE_FILE_OK);
+    const auto before = readFileBytes(path);
+
+    CoreImage image = fullImage();
+    image.coreSerialNumber = std::string(1200, 'S');
+    EXPECT_EQ(qvnlib::saveImage(path, image), qvnlib::DUV_SAVE_FAILED);
+    EXPECT_EQ(readFileBytes(path), before); // the earlier file is untouched
+}
+
 // A Duv file written with the container directly: frame i has the format and pixel bytes given.
 void writeDuvFrames(const std::string& path, const std::vector<std::pair<std::uint32_t, Bytes>>& frames)
 {
