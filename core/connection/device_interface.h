@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "core/connection/address_range.h"
 #include "core/progress_controller.h"
 #include "core/result.h"
 
@@ -30,10 +31,24 @@ public:
     // What one request can deliver from the address without crossing the end of its memory region.
     virtual ValueResult<std::vector<std::uint8_t>> readChunk(std::uint32_t address, ProgressController progress) = 0;
 
+    // The whole range (last - first + 1 bytes, counted in 32 bits) read from its first address.
+    ValueResult<std::vector<std::uint8_t>> readAddressRange(const AddressRange& range, ProgressController progress);
+
     std::int32_t getByteOrder() const { return byteOrder_; }
 
 private:
     const std::int32_t byteOrder_;
 };
+
+// A 32-bit word from four device bytes: least significant byte first, or the reverse when the byte
+// order is non-zero.
+std::uint32_t wordFromDeviceBytes(std::span<const std::uint8_t, 4> bytes, std::int32_t byteOrder);
+
+// Four bytes per word read from the address, each word byte-swapped when the device's byte order is
+// non-zero. On failure the words are unspecified and the read's error is returned.
+VoidResult readWords(IDeviceInterface* device, std::span<std::uint32_t> words, std::uint32_t address,
+                     ProgressController progress);
+// One word through readWords, without progress.
+ValueResult<std::uint32_t> readWord(IDeviceInterface* device, std::uint32_t address);
 
 } // namespace core::connection

@@ -1,5 +1,7 @@
 #include "sim/sim_memory.h"
 
+#include <algorithm>
+
 namespace sim {
 
 std::vector<MemoryRegion> defaultMemoryMap()
@@ -107,6 +109,9 @@ Outcome SimMemory::write(std::uint32_t address, std::span<const std::uint8_t> da
         return Outcome::error(Status::FLASH_BURST_ERROR);
     }
     store(address, data);
+    if (region->kind == MemoryRegion::Kind::FLASH) {
+        std::fill_n(burst_->written.begin() + (address - burst_->first), count, true);
+    }
     return Outcome::ok();
 }
 
@@ -121,13 +126,16 @@ Outcome SimMemory::startFlashBurst(std::uint32_t address, std::uint32_t units)
     if (units == 0 || end - 1 > region->last || end > sectorEnd) {
         return Outcome::error(Status::FLASH_BURST_ERROR);
     }
-    burst_ = Burst{address, end};
+    burst_ = Burst{address, end, std::vector<bool>(end - address, false)};
     return Outcome::ok();
 }
 
 Outcome SimMemory::endFlashBurst(std::uint32_t address)
 {
     if (!burst_ || burst_->first != address) {
+        return Outcome::error(Status::FLASH_BURST_ERROR);
+    }
+    if (completeBurstsRequired_ && std::find(burst_->written.begin(), burst_->written.end(), false) != burst_->written.end()) {
         return Outcome::error(Status::FLASH_BURST_ERROR);
     }
     burst_.reset();

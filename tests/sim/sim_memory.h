@@ -55,8 +55,11 @@ public:
     Outcome write(std::uint32_t address, std::span<const std::uint8_t> data);
     // Opens a burst of `units` alignment units at a flash address (replacing any open burst).
     Outcome startFlashBurst(std::uint32_t address, std::uint32_t units);
+    // Closes the burst that starts at the address. With complete bursts required, a burst some of
+    // whose announced bytes were never written is refused (FLASH BURST ERROR) and stays open.
     Outcome endFlashBurst(std::uint32_t address);
     bool isFlashBurstOpen() const { return burst_.has_value(); }
+    void requireCompleteBursts(bool required) { completeBurstsRequired_ = required; }
 
 private:
     static constexpr std::uint32_t PAGE_SIZE = 4096;
@@ -67,7 +70,8 @@ private:
     };
     struct Burst {
         std::uint32_t first;
-        std::uint64_t end; // one past the last byte
+        std::uint64_t end;         // one past the last byte
+        std::vector<bool> written; // per byte of the burst
     };
 
     // The first region holding [address, address + count - 1] (the single address for count 0).
@@ -79,6 +83,7 @@ private:
     std::vector<MemoryRegion> map_;
     std::map<std::uint32_t, Page> pages_;
     std::optional<Burst> burst_;
+    bool completeBurstsRequired_ = false;
 };
 
 } // namespace sim

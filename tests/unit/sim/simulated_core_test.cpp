@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/core_640.h"
 #include "sim/simulated_core.h"
 
 namespace {
@@ -115,6 +116,59 @@ TEST(SimulatedCoreTest, MemoryRegionsApplyTheirRules)
     sim::SimMemory memory;
     EXPECT_EQ(memory.read(0x200000, 4).data, (Bytes{0xFF, 0xFF, 0xFF, 0xFF})); // erased flash
     EXPECT_EQ(memory.read(0x20, 4).data, (Bytes{0, 0, 0, 0}));
+}
+
+TEST(SimulatedCoreTest, Core640AnswersItsFirmwaresRegionsAndStatusWord)
+{
+    using sim::Firmware640;
+    using Request = std::function<Outcome(sim::SimMemory&)>;
+    const Bytes word{1, 2, 3, 4};
+    const struct {
+        const char* name;
+        Firmware640 firmware;
+        Request request;
+        Status status;
+    } cases[] = {
+        {"main registers", Firmware640::USER, [](auto& m) { return m.read(0xFFC, 4); }, Status::OK},
+        {"past the main registers", Firmware640::USER, [](auto& m) { return m.read(0x1000, 4); }, Status::WRONG_ADDRESS},
+        {"byte window", Firmware640::ADMIN, [](auto& m) { return m.read(0x500000F9, 1); }, Status::OK},
+        {"8-byte units", Firmware640::USER, [](auto& m) { return m.read(0xFFFFFF08, 248); }, Status::OK},
+        {"between the regions", Firmware640::USER, [](auto& m) { return m.read(0x40000000, 4); }, Status::WRONG_ADDRESS},
+        {"loader registers", Firmware640::LOADER, [](auto& m) { return m.read(0x104, 4); }, Status::OK},
+        {"not a loader register", Firmware640::LOADER, [](auto& m) { return m.read(0x8, 4); }, Status::WRONG_ADDRESS},
+        {"loader flash", Firmware640::LOADER, [](auto& m) { return m.startFlashBurst(0x7F0000, 0x3151); }, Status::OK},
+        {"burst past the flash end", Firmware640::USER, [](auto& m) { return m.startFlashBurst(0x7F0000, 0x3152); },
+         Status::FLASH_BURST_ERROR},
+        {"incomplete burst",
+         Firmware640::USER,
+         [&](auto& m) {
+             m.startFlashBurst(0xD0000000, 2);
+             m.write(0xD0000000, word);
+             return m.endFlashBurst(0xD0000000);
+         },
+         Status::FLASH_BURST_ERROR},
+        {"complete burst",
+         Firmware640::USER,
+         [&](auto& m) {
+             m.startFlashBurst(0xD0000000, 2);
+             m.write(0xD0000004, word);
+             m.write(0xD0000000, word);
+             return m.endFlashBurst(0xD0000000);
+         },
+         Status::OK},
+    };
+    for (const auto& c : cases) {
+        sim::SimulatedCore core;
+        sim::become640(core, c.firmware);
+        EXPECT_EQ(c.request(core.memory()).status, c.status) << c.name;
+    }
+
+    sim::SimulatedCore core;
+    sim::become640(core, Firmware640::LOADER, 0x80000018);
+    // Bits 3 and 4 always report the firmware.
+    EXPECT_EQ(core.memory().read(sim::STATUS_WORD_ADDRESS_640, 4).data, (Bytes{0x18, 0x00, 0x00, 0x80}));
+    sim::become640(core, Firmware640::USER, 0x2);
+    EXPECT_EQ(core.memory().read(sim::STATUS_WORD_ADDRESS_640, 4).data, (Bytes{0x0A, 0x00, 0x00, 0x00}));
 }
 
 TEST(SimulatedCoreTest, FileSystemApplyItsOpenModes)

@@ -13,6 +13,7 @@
 #include "sim/in_memory_link.h"
 #include "sim/simulated_core.h"
 #include "support/captured_log.h"
+#include "support/connection_checks.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ using core::connection::RUDEPacket;
 using core::connection::Status;
 using Bytes = std::vector<std::uint8_t>;
 using Command = RUDEPacket::Command;
+using testing_support::counting;
+using testing_support::expectError;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::nanoseconds fileTimeout = 5s;
@@ -34,23 +37,6 @@ constexpr std::uint32_t MODE_APPEND = sim::SimFileSystem::MODE_APPEND;
 Bytes text(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
-}
-
-Bytes counting(std::size_t size, std::uint8_t first = 0)
-{
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(first + i);
-    }
-    return bytes;
-}
-
-template <typename Result>
-void expectError(const Result& result, const std::string& message, const std::string& detail, int code)
-{
-    EXPECT_EQ(result.getMessage(), message);
-    EXPECT_EQ(result.getDetail(), detail);
-    EXPECT_EQ(deviceCodeOf(result.getSpecificInfo()), code);
 }
 
 class ProtocolRequestsTest : public ::testing::Test {
