@@ -89,8 +89,9 @@ ValueResult<std::uint32_t> RudeDeviceInterfaceCommon::checkRegionAccess(std::uin
                                                                         std::uint32_t payloadSize, const char* message)
 {
     if (alignment == 0 || address % alignment != 0) {
-        return accessError<std::uint32_t>(message, core::format("Invalid alignment - address: {} (must be multiple of {})",
-                                                                toHexString(address), alignment));
+        return accessError<std::uint32_t>(
+            message, core::format("Invalid alignment - address: {} (must be multiple of {})", toHexString(address),
+                                  alignment));
     }
     if (count && *count % alignment != 0) {
         return accessError<std::uint32_t>(
@@ -116,7 +117,8 @@ VoidResult RudeDeviceInterfaceCommon::readChunked(std::span<std::uint8_t> buffer
         if (progress.isCancelled()) {
             return cancelled(READ_ERROR);
         }
-        const std::span<std::uint8_t> chunk = buffer.subspan(done, std::min<std::size_t>(chunkSize, buffer.size() - done));
+        const std::span<std::uint8_t> chunk =
+            buffer.subspan(done, std::min<std::size_t>(chunkSize, buffer.size() - done));
         const auto at = static_cast<std::uint32_t>(address + done);
         const VoidResult result = protocol_->read(chunk, at, REQUEST_TIMEOUT);
         shiftHistory(errorHistory);

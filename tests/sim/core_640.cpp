@@ -26,8 +26,9 @@ std::vector<MemoryRegion> memoryMap640(Firmware640 firmware)
 {
     if (firmware == Firmware640::LOADER) {
         return {
-            registers(0x00000000, 0x00000007), registers(0x0000000C, 0x0000000F), registers(0x00000100, 0x00000107),
-            registers(0x00000170, 0x00000173), registers(0x00000400, 0x00000403), flash(0xD0000000, 0xDFFFFFFF),
+            registers(0x00000000, 0x00000007), registers(0x0000000C, 0x0000000F),
+            registers(0x00000100, 0x00000107), registers(0x00000170, 0x00000173),
+            registers(0x00000400, 0x00000403), flash(0xD0000000, 0xDFFFFFFF),
             flash(0x003F0000, 0x007FC543),
         };
     }

@@ -135,7 +135,8 @@ Outcome SimMemory::endFlashBurst(std::uint32_t address)
     if (!burst_ || burst_->first != address) {
         return Outcome::error(Status::FLASH_BURST_ERROR);
     }
-    if (completeBurstsRequired_ && std::find(burst_->written.begin(), burst_->written.end(), false) != burst_->written.end()) {
+    if (completeBurstsRequired_ && std::find(burst_->written.begin(), burst_->written.end(), false) !=
+                                       burst_->written.end()) {
         return Outcome::error(Status::FLASH_BURST_ERROR);
     }
     burst_.reset();

@@ -100,8 +100,9 @@ private:
         const std::size_t step = index - patternStart_;
         const char what = index >= patternStart_ && step < pattern_.size() ? pattern_[step] : 'S';
         const auto refuse = [&](RUDEPacket::Status code) {
-            return std::vector<sim::Reply>{
-                {0, RUDEPacket::createErrorResponse(request.getPacketId(), request.getAddress(), code).getPacketData()}};
+            const RUDEPacket refusal =
+                RUDEPacket::createErrorResponse(request.getPacketId(), request.getAddress(), code);
+            return std::vector<sim::Reply>{{0, refusal.getPacketData()}};
         };
         switch (what) {
         case 'F':

@@ -130,10 +130,12 @@ TEST(SimulatedCoreTest, Core640AnswersItsFirmwaresRegionsAndStatusWord)
         Status status;
     } cases[] = {
         {"main registers", Firmware640::USER, [](auto& m) { return m.read(0xFFC, 4); }, Status::OK},
-        {"past the main registers", Firmware640::USER, [](auto& m) { return m.read(0x1000, 4); }, Status::WRONG_ADDRESS},
+        {"past the main registers", Firmware640::USER, [](auto& m) { return m.read(0x1000, 4); },
+         Status::WRONG_ADDRESS},
         {"byte window", Firmware640::ADMIN, [](auto& m) { return m.read(0x500000F9, 1); }, Status::OK},
         {"8-byte units", Firmware640::USER, [](auto& m) { return m.read(0xFFFFFF08, 248); }, Status::OK},
-        {"between the regions", Firmware640::USER, [](auto& m) { return m.read(0x40000000, 4); }, Status::WRONG_ADDRESS},
+        {"between the regions", Firmware640::USER, [](auto& m) { return m.read(0x40000000, 4); },
+         Status::WRONG_ADDRESS},
         {"loader registers", Firmware640::LOADER, [](auto& m) { return m.read(0x104, 4); }, Status::OK},
         {"not a loader register", Firmware640::LOADER, [](auto& m) { return m.read(0x8, 4); }, Status::WRONG_ADDRESS},
         {"loader flash", Firmware640::LOADER, [](auto& m) { return m.startFlashBurst(0x7F0000, 0x3151); }, Status::OK},

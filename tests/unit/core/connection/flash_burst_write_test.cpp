@@ -77,7 +77,10 @@ TEST_F(FlashBurstWriteTest, SectorsFollowAbsoluteBoundaries)
          {{0x003F8000, {0x00, 0x00, 0x20, 0x00}},
           {0x00400000, {0x00, 0x00, 0x40, 0x00}},
           {0x00410000, {0x00, 0x00, 0x20, 0x00}}}},
-        {"one word on each side of a boundary", 0xD001FFFC, 8, {{0xD001FFFC, {0, 0, 0, 1}}, {0xD0020000, {0, 0, 0, 1}}}},
+        {"one word on each side of a boundary",
+         0xD001FFFC,
+         8,
+         {{0xD001FFFC, {0, 0, 0, 1}}, {0xD0020000, {0, 0, 0, 1}}}},
         {"one chunk", 0xD0000000, 252, {{0xD0000000, {0, 0, 0, 63}}}},
     };
     std::uint32_t seed = 0;
