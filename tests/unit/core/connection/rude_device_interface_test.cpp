@@ -306,9 +306,9 @@ TEST_F(RudeDeviceInterfaceTest, BufferedReaderFetchesWholeChunks)
                               0x004001FF);
     Bytes back;
     for (int i = 0; i < 5; ++i) {
-        const auto piece = reader.read(100);
-        ASSERT_TRUE(piece.isOk()) << i;
-        back.insert(back.end(), piece.value().begin(), piece.value().end());
+        const auto slice = reader.read(100);
+        ASSERT_TRUE(slice.isOk()) << i;
+        back.insert(back.end(), slice.value().begin(), slice.value().end());
     }
     EXPECT_EQ(back, Bytes(table.begin(), table.begin() + 500));
     EXPECT_EQ(readCounts(), (std::vector<unsigned>{252, 252}));
