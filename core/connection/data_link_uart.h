@@ -1,0 +1,67 @@
+#pragma once
+// The data link over a serial port (a /dev/tty* device; pseudo-terminals serve in tests). Each read or
+// write step runs the link's I/O context on the calling thread with two deadlines: the first cancels
+// the transfer, the second closes the port if even the cancellation does not end it. Made only by
+// create, owned through shared pointers by the protocol client, the device interface and the target;
+// the same object is the stream source of the core's video.
+
+#include <cstdint>
+#include <memory>
+
+#include <boost/asio/serial_port.hpp>
+
+#include "core/connection/asio_data_link.h"
+#include "core/connection/serial_port_info.h"
+#include "core/image_data.h"
+
+namespace core::connection {
+
+class DataLinkUart : public AsioDataLinkWithBaudrateAndStreamSource {
+public:
+    // Opens the port at the system location of `portInfo` with the bit rate of `baudrate`, no flow
+    // control, no parity, one stop bit and 8 data bits. The stream size and frame rate are handed to
+    // the video stream.
+    static ValueResult<std::shared_ptr<DataLinkUart>> create(const SerialPortInfo& portInfo, Baudrate::Item baudrate,
+                                                             Size streamSize, std::uint32_t frameRate);
+
+    ~DataLinkUart() override;
+    DataLinkUart(const DataLinkUart&) = delete;
+    DataLinkUart& operator=(const DataLinkUart&) = delete;
+
+    bool isOpen() override;
+    // No limit of its own: the protocol client's maximum applies.
+    std::uint64_t maxPacketSize() override;
+    ValueResult<Baudrate::Item> getBaudrate() override;
+    VoidResult setBaudrate(Baudrate::Item baudrate) override;
+    // Idempotent; the link is never reopened.
+    void close() override;
+    // What Linux reports once the adapter behind the port is gone: EIO, ENXIO, ENODEV, EBADF or end of
+    // file.
+    bool isFatalError(const boost::system::error_code& error) override;
+    ValueResult<std::shared_ptr<core::IStream>> createStream() override;
+
+    const SerialPortInfo& getPortInfo() const { return portInfo_; }
+
+protected:
+    bool readSome(std::chrono::nanoseconds timeout, std::span<std::uint8_t> data, boost::system::error_code& error,
+                  std::uint64_t& count) override;
+    bool writeSome(std::chrono::nanoseconds timeout, std::span<const std::uint8_t> data,
+                   boost::system::error_code& error, std::uint64_t& count) override;
+
+private:
+    DataLinkUart(const SerialPortInfo& portInfo, Size streamSize, std::uint32_t frameRate);
+
+    // Sets the port's bit rate; a rate of 0 (an item outside the table) is refused.
+    boost::system::error_code applyBitRate(Baudrate::Item baudrate);
+    // Runs one asynchronous transfer started by `start` under the two deadlines.
+    template <typename Start>
+    bool runTimed(std::chrono::nanoseconds timeout, boost::system::error_code& error, std::uint64_t& count,
+                  Start start);
+
+    SerialPortInfo portInfo_;
+    Size streamSize_;
+    std::uint32_t frameRate_;
+    std::unique_ptr<boost::asio::serial_port> serialPort_;
+};
+
+} // namespace core::connection

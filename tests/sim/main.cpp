@@ -1,0 +1,51 @@
+// The simulated core as a program: makes a pseudo-terminal, prints the path of its port on one line
+// of standard output and serves the core on it until standard input closes or SIGTERM arrives.
+// End-to-end tests (also Python ones) start it and open the printed path as a serial port.
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include <unistd.h>
+
+#include "sim/pty_server.h"
+#include "sim/simulated_core.h"
+
+namespace {
+
+std::atomic<sim::PtyServer*> activeServer{nullptr};
+
+extern "C" void onTerminate(int)
+{
+    if (sim::PtyServer* server = activeServer.load()) {
+        server->stop();
+    }
+}
+
+} // namespace
+
+int main()
+{
+    try {
+        sim::SimulatedCore core;
+        sim::PtyServer server(core);
+        activeServer = &server;
+        struct sigaction action {};
+        action.sa_handler = onTerminate;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, nullptr);
+
+        std::cout << server.portPath() << std::endl;
+        server.serve(STDIN_FILENO);
+
+        // Restore the default before the server goes, so a late signal cannot reach a dead object.
+        std::signal(SIGTERM, SIG_DFL);
+        activeServer = nullptr;
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "zirude_sim_core: " << error.what() << std::endl;
+        return 1;
+    }
+}
