@@ -1,5 +1,6 @@
 #include "core/connection/asio_data_link.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,8 @@ VoidResult AsioDataLinkWithBaudrateAndStreamSource::transfer(std::span<Byte> dat
         while (done < data.size()) {
             boost::system::error_code error;
             std::uint64_t count = 0;
-            const bool timedOut = step(std::chrono::nanoseconds(deadline.remaining()), data.subspan(done), error, count);
+            const bool timedOut =
+                (this->*step)(std::chrono::nanoseconds(deadline.remaining()), data.subspan(done), error, count);
             LOG_CONNECTION(DEBUG) << core::format(texts.stepDone, count, deadline.elapsedMilliseconds());
             if (timedOut) {
                 LOG_CONNECTION(WARNING) << texts.stepTimedOut;
@@ -137,14 +139,14 @@ VoidResult AsioDataLinkWithBaudrateAndStreamSource::read(std::span<std::uint8_t>
                                                          const std::chrono::nanoseconds& timeout)
 {
     static const TransferTexts texts{"Read", "read: {}B {}ms", "read timed out", "timed out read: {}B {}ms"};
-    return transfer(data, timeout, texts, [this](auto&&... args) { return readSome(std::forward<decltype(args)>(args)...); });
+    return transfer(data, timeout, texts, &AsioDataLinkWithBaudrateAndStreamSource::readSome);
 }
 
 VoidResult AsioDataLinkWithBaudrateAndStreamSource::write(std::span<const std::uint8_t> data,
                                                           const std::chrono::nanoseconds& timeout)
 {
     static const TransferTexts texts{"Write", "written: {}B {}ms", "write timed out", "timed out written: {}B {}ms"};
-    return transfer(data, timeout, texts, [this](auto&&... args) { return writeSome(std::forward<decltype(args)>(args)...); });
+    return transfer(data, timeout, texts, &AsioDataLinkWithBaudrateAndStreamSource::writeSome);
 }
 
 void AsioDataLinkWithBaudrateAndStreamSource::dropPendingData()

@@ -73,7 +73,8 @@ std::vector<SerialPortInfo> listSerialPorts()
 
 SerialPortInfo findSerialPort(const std::string& name, const std::vector<SerialPortInfo>& ports)
 {
-    const auto byName = std::find_if(ports.begin(), ports.end(), [&](const SerialPortInfo& p) { return p.portName == name; });
+    const auto byName =
+        std::find_if(ports.begin(), ports.end(), [&](const SerialPortInfo& p) { return p.portName == name; });
     if (byName != ports.end()) {
         return *byName;
     }

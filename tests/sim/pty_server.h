@@ -27,8 +27,6 @@ public:
     // Ends serve(), also one that has not started yet. Only writes to a pipe, so it may be called from
     // another thread or a signal handler.
     void stop() noexcept;
-    // Closes the master side: the port disappears. Call when serve() is not running.
-    void closePort() { pty_.closeMaster(); }
 
 private:
     SimulatedCore& core_;

@@ -260,7 +260,8 @@ TEST(DataLinkUartFloodTest, DropPendingDataUnderAFloodEndsAfterItsBudget)
         device.join();
 
         EXPECT_LT(took, 400ms) << attempt;
-        const bool warned = capture.text().find("[WARNING] drop pending data timed out: ", logStart) != std::string::npos;
+        const bool warned =
+            capture.text().find("[WARNING] drop pending data timed out: ", logStart) != std::string::npos;
         if (warned) {
             EXPECT_GE(took, 100ms) << attempt;
         }
@@ -340,7 +341,8 @@ TEST_F(DataLinkUartTest, CreateRefusesBadSizesPortsAndRates)
     } cases[] = {
         {"zero width", pty.slavePath(), {0, 480}, Baudrate::B_115200, "Invalid stream size!", "0x480", -1},
         {"zero height", pty.slavePath(), {640, 0}, Baudrate::B_115200, "Invalid stream size!", "640x0", -1},
-        {"negative width", pty.slavePath(), {0xFFFFFFFF, 480}, Baudrate::B_115200, "Invalid stream size!", "-1x480", -1},
+        {"negative width", pty.slavePath(), {0xFFFFFFFF, 480}, Baudrate::B_115200, "Invalid stream size!", "-1x480",
+         -1},
         {"missing port", "/dev/zirude-no-such-port", {640, 480}, Baudrate::B_115200, "Connection error",
          "uart Asio(No such file or directory): 2", 0},
         {"not a terminal", "/dev/null", {640, 480}, Baudrate::B_115200, "Connection error",
