@@ -1,0 +1,95 @@
+#include "support/test_properties.h"
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+namespace {
+
+core::ValueResult<std::vector<std::uint32_t>> readWords(core::connection::IDeviceInterface* device,
+                                                        std::uint32_t address, std::size_t count)
+{
+    std::vector<std::uint8_t> bytes(4 * count);
+    const core::VoidResult result = device->read(bytes, address, {});
+    if (!result.isOk()) {
+        return {result.getMessage(), result.getDetail(), result.getSpecificInfo()};
+    }
+    std::vector<std::uint32_t> words(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        words[i] = static_cast<std::uint32_t>(bytes[4 * i]) | static_cast<std::uint32_t>(bytes[4 * i + 1]) << 8 |
+                   static_cast<std::uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<std::uint32_t>(bytes[4 * i + 3]) << 24;
+    }
+    return words;
+}
+
+core::VoidResult writeWord(core::connection::IDeviceInterface* device, std::uint32_t address, std::uint32_t value)
+{
+    const std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    return device->write(bytes, address, {});
+}
+
+} // namespace
+
+core::PropertyAdapterBase::StatusFunction statusForAll(Status status)
+{
+    return [status](const std::optional<core::DeviceType>&) { return status; };
+}
+
+TestProperties::TestProperties(std::shared_ptr<MemoryDevice> device, Mode mode,
+                               std::map<core::PropertyId, core::Version> minimums)
+    : Properties(device, mode, nullptr), device_(std::move(device)), minimumVersions_(std::move(minimums))
+{
+}
+
+std::shared_ptr<TestProperties> TestProperties::create(std::shared_ptr<MemoryDevice> device, Mode mode,
+                                                       std::map<core::PropertyId, core::Version> minimumVersions)
+{
+    std::shared_ptr<TestProperties> properties(
+        new TestProperties(std::move(device), mode, std::move(minimumVersions)));
+    properties->setWeakSelf(properties);
+    return properties;
+}
+
+std::shared_ptr<TestAdapter<std::uint32_t>> TestProperties::addWordProperty(core::PropertyId id, std::uint32_t address,
+                                                                            Status status)
+{
+    auto adapter = std::make_shared<TestAdapter<std::uint32_t>>(
+        id, statusForAll(status), device_.get(), core::connection::AddressRange{address, address + 3},
+        [address](core::connection::IDeviceInterface* device) -> core::ValueResult<std::uint32_t> {
+            const auto words = readWords(device, address, 1);
+            if (!words.isOk()) {
+                return {words.getMessage(), words.getDetail(), words.getSpecificInfo()};
+            }
+            return words.value()[0];
+        },
+        [address](core::connection::IDeviceInterface* device, const std::uint32_t& value) {
+            return writeWord(device, address, value);
+        });
+    addValueAdapter(std::make_shared<core::PropertyValue<std::uint32_t>>(
+                        id, nullptr, [](const std::uint32_t& value) { return std::to_string(value); }),
+                    adapter);
+    return adapter;
+}
+
+std::shared_ptr<TestAdapter<core::Version>> TestProperties::addVersionProperty(core::PropertyId id,
+                                                                              std::uint32_t address, Status status)
+{
+    auto adapter = std::make_shared<TestAdapter<core::Version>>(
+        id, statusForAll(status), device_.get(), core::connection::AddressRange{address, address + 11},
+        [address](core::connection::IDeviceInterface* device) -> core::ValueResult<core::Version> {
+            const auto words = readWords(device, address, 3);
+            if (!words.isOk()) {
+                return {words.getMessage(), words.getDetail(), words.getSpecificInfo()};
+            }
+            return core::Version(words.value()[0], words.value()[1], words.value()[2]);
+        },
+        [](core::connection::IDeviceInterface*, const core::Version&) {
+            return core::VoidResult::createError("Unable to write!", "read-only");
+        });
+    addValueAdapter(std::make_shared<core::PropertyValue<core::Version>>(id), adapter);
+    return adapter;
+}
+
+} // namespace testing_support

@@ -1,0 +1,168 @@
+#pragma once
+// A property set for tests over a MemoryDevice, and a small value adapter for it. The adapter reads
+// and writes its value through a reader and a writer function and follows the read-if-needed rules of
+// the device adapters (read when nothing or a retryable device error is held).
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/connection/result_device_info.h"
+#include "core/properties.h"
+#include "support/memory_device.h"
+
+namespace testing_support {
+
+using Status = core::PropertyAdapterBase::Status;
+
+// A status function that gives the same status for every device type, also for none.
+core::PropertyAdapterBase::StatusFunction statusForAll(Status status);
+
+template <typename T>
+class TestAdapter : public core::PropertyAdapterValue<T> {
+public:
+    using Transaction = core::PropertyValues::Transaction;
+    using Reader = std::function<core::ValueResult<T>(core::connection::IDeviceInterface*)>;
+    using Writer = std::function<core::VoidResult(core::connection::IDeviceInterface*, const T&)>;
+
+    TestAdapter(core::PropertyId id, const core::PropertyAdapterBase::StatusFunction& status,
+                core::connection::IDeviceInterface* device, core::connection::AddressRanges ranges, Reader reader,
+                Writer writer)
+        : core::PropertyAdapterValue<T>(id, status), device_(device), ranges_(std::move(ranges)),
+          reader_(std::move(reader)), writer_(std::move(writer))
+    {
+    }
+
+    void readIfNeeded(const Transaction& transaction) override
+    {
+        ++readRequests_;
+        if (!this->isReadable(transaction)) {
+            return;
+        }
+        const core::OptionalResult<T> held = transaction.getValue<T>(this->getPropertyId());
+        const std::int32_t code = held ? core::connection::deviceCodeOf(held->getSpecificInfo()) : -1;
+        if (!held || code == 1 || code == 2 || code == 3 || code == 7) {
+            forceRead(transaction);
+        }
+    }
+
+    void rereadIfPresent(const Transaction& transaction) override
+    {
+        if (this->isReadable(transaction) && transaction.hasValue(this->getPropertyId())) {
+            forceRead(transaction);
+        }
+    }
+
+    void forceRead(const Transaction& transaction) override
+    {
+        if (!this->isReadable(transaction)) {
+            return;
+        }
+        ++readsStarted_;
+        this->requestDependencyValues(transaction);
+        store(transaction, reader_(device_));
+    }
+
+    // Writes the value and reports the outcome through writeFinished.
+    void write(const T& value, const Transaction& transaction)
+    {
+        const core::VoidResult result = writer_(device_, value);
+        if (result.isOk()) {
+            store(transaction, core::ValueResult<T>(value));
+        }
+        lastWriteResult_ = result;
+        this->writeFinished(this->getPropertyId().getIndex(), result.isOk() ? std::string() : result.getMessage(),
+                            result.getDetail());
+    }
+
+    core::VoidResult assignFrom(core::PropertyAdapterBase&, const Transaction&) override
+    {
+        return core::VoidResult::createError("Unable to write!", "not offered by the test adapter");
+    }
+    core::RankedValidationResult validateInTransaction(core::PropertyId, const Transaction&) override
+    {
+        return core::RankedValidationResult::createOk();
+    }
+    core::VoidResult getLastWriteResult() const override { return lastWriteResult_; }
+    core::connection::AddressRanges getAddressRanges() const override { return ranges_; }
+
+    // Calls of readIfNeeded, and reads it started (through any entry).
+    int readRequests() const { return readRequests_; }
+    int readsStarted() const { return readsStarted_; }
+
+private:
+    void store(const Transaction& transaction, const core::ValueResult<T>& result)
+    {
+        if (auto* value = dynamic_cast<core::PropertyValue<T>*>(transaction.getValue(this->getPropertyId()))) {
+            value->setValue(result);
+        }
+    }
+
+    core::connection::IDeviceInterface* const device_;
+    const core::connection::AddressRanges ranges_;
+    const Reader reader_;
+    const Writer writer_;
+    core::VoidResult lastWriteResult_ = core::VoidResult::createOk();
+    std::atomic<int> readRequests_{0};
+    std::atomic<int> readsStarted_{0};
+};
+
+// A dependency validator whose verdicts come from one rule; it counts how often it was asked.
+class RuleValidator : public core::PropertyDependencyValidator {
+public:
+    using Rule = std::function<core::RankedValidationResult()>;
+
+    RuleValidator(const std::set<core::PropertyId>& ids, const std::shared_ptr<core::PropertyValues>& values,
+                  std::function<const bool&()> suspensionGetter, Rule rule)
+        : PropertyDependencyValidator(ids, values, std::move(suspensionGetter)), rule_(std::move(rule))
+    {
+    }
+
+    core::RankedValidationResult evaluate(core::PropertyValues::Transaction) override
+    {
+        ++evaluations;
+        return rule_();
+    }
+    core::RankedValidationResult validateCandidate(core::PropertyId, const std::any&,
+                                                   core::PropertyValues::Transaction) override
+    {
+        ++candidates;
+        return rule_();
+    }
+
+    int evaluations = 0;
+    int candidates = 0;
+
+private:
+    Rule rule_;
+};
+
+class TestProperties : public core::Properties {
+public:
+    static std::shared_ptr<TestProperties> create(std::shared_ptr<MemoryDevice> device, Mode mode = Mode::DIRECT,
+                                                  std::map<core::PropertyId, core::Version> minimumVersions = {});
+
+    const std::map<core::PropertyId, core::Version>& getMinimumVersions() const override { return minimumVersions_; }
+
+    // A 32-bit word at the address (little-endian), shown as decimal text.
+    std::shared_ptr<TestAdapter<std::uint32_t>> addWordProperty(core::PropertyId id, std::uint32_t address,
+                                                                Status status = Status::READ_WRITE);
+    // Three words at the address: major, minor, patch.
+    std::shared_ptr<TestAdapter<core::Version>> addVersionProperty(core::PropertyId id, std::uint32_t address,
+                                                                   Status status = Status::READ_WRITE);
+
+    MemoryDevice& device() const { return *device_; }
+
+    using Properties::addValueAdapter;
+    using Properties::setWeakSelf;
+
+private:
+    TestProperties(std::shared_ptr<MemoryDevice> device, Mode mode, std::map<core::PropertyId, core::Version> minimums);
+
+    std::shared_ptr<MemoryDevice> device_;
+    const std::map<core::PropertyId, core::Version> minimumVersions_;
+};
+
+} // namespace testing_support
