@@ -226,6 +226,10 @@ void Properties::applyDeviceType(const std::optional<DeviceType>& deviceType, Pr
 
 const std::optional<DeviceType>& Properties::getDeviceType(const PropertiesTransaction& /*transaction*/)
 {
+    // While a connection-state transaction lives, the type it is establishing.
+    if (const std::shared_ptr<ConnectionStateTransactionData> state = currentConnectionStateTransactionData_.lock()) {
+        return state->deviceType_;
+    }
     return lastDeviceType_;
 }
 

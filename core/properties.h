@@ -8,8 +8,12 @@
 // with a summary. A property set is always owned by a shared pointer, whose weak copy the creator
 // hands to setWeakSelf before the first transaction.
 
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <span>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,9 +51,13 @@ public:
         QUEUED = 1,
     };
 
-    // Bookkeeping of one open transaction (defined with the transaction code).
+    // Bookkeeping of open transactions (defined with the transaction code).
     struct TransactionData;
     struct PropertiesTransactionData;
+    struct TaskResultTransactionData;
+    struct ConnectionExclusiveTransactionData;
+    class ConnectionStateTransactionData;
+    class ConnectionExclusiveTransaction;
 
     // A shared handle on an open transaction of one property set; both locks are held until the last
     // copy is destroyed. A thread never opens a second transaction on the same set while one is open.
@@ -86,6 +94,25 @@ public:
         template <typename T>
         OptionalResult<T> getValue(PropertyId id) const;
 
+        // Raw device memory access: each call adds one READ_WILD or WRITE_WILD task to the manager in
+        // use and returns the future of its result (with a direct manager the task has run when the
+        // call returns). A task that is dropped leaves its future broken. A request whose bytes do not
+        // fit the 32-bit address space is refused at once ("Reading interrupted" / "Writing
+        // interrupted"); a request of no elements covers the single address. Element types: reads of
+        // 8 and 32 bits simple, of 8 and 16 bits with progress; writes of 8 and 32 bits simple, of 8 bits
+        // with progress. Words follow the device interface's byte order; a write copies (and orders)
+        // its data at the call.
+        template <typename T>
+        std::future<ValueResult<std::vector<T>>> readDataSimple(std::uint32_t address, std::uint64_t count) const;
+        template <typename T>
+        std::future<ValueResult<std::vector<T>>> readDataWithProgress(std::uint32_t address, std::uint64_t count,
+                                                                      ProgressController progress) const;
+        template <typename T>
+        std::future<VoidResult> writeDataSimple(std::span<const T> data, std::uint32_t address) const;
+        template <typename T>
+        std::future<VoidResult> writeDataWithProgress(std::span<const T> data, std::uint32_t address,
+                                                      ProgressController progress) const;
+
         // Raises std::bad_optional_access while the transaction holds no values transaction, which
         // callers never see.
         PropertyValues::Transaction& getValuesTransaction() const;
@@ -101,15 +128,106 @@ public:
     };
 
     // What a running device task stores its result through: the open transaction when tasks run
-    // directly, else a values transaction of its own.
+    // directly, else a values transaction of its own. Exactly one of the two data is set.
     class TaskResultTransaction {
     public:
-        explicit TaskResultTransaction(std::shared_ptr<TransactionData> data);
+        TaskResultTransaction(std::shared_ptr<TransactionData> data, std::shared_ptr<TaskResultTransactionData> taskData);
 
         PropertyValues::Transaction& getValuesTransaction() const;
 
     private:
         std::shared_ptr<TransactionData> data_;
+        std::shared_ptr<TaskResultTransactionData> taskData_;
+    };
+
+    // A transaction during which the regular task manager is paused and every task of the property
+    // set runs at once on the creating thread, on a direct manager of its own. Copies share it; the
+    // regular manager resumes when the last one goes.
+    class ConnectionExclusiveTransaction {
+    public:
+        ConnectionExclusiveTransaction(std::shared_ptr<ConnectionExclusiveTransactionData> data,
+                                       PropertiesTransaction transaction);
+
+        const PropertiesTransaction& getPropertiesTransaction() const { return transaction_; }
+
+        // Start the raw access of the held transaction and wait for its result. A task that never
+        // delivered one gives "Reading interrupted" / "Writing interrupted" with "task terminated".
+        template <typename T>
+        ValueResult<std::vector<T>> readDataSimpleAndWait(std::uint32_t address, std::uint64_t count) const;
+        template <typename T>
+        ValueResult<std::vector<T>> readDataWithProgressAndWait(std::uint32_t address, std::uint64_t count,
+                                                                ProgressController progress) const;
+        template <typename T>
+        VoidResult writeDataSimpleAndWait(std::span<const T> data, std::uint32_t address) const;
+        template <typename T>
+        VoidResult writeDataWithProgressAndWait(std::span<const T> data, std::uint32_t address,
+                                                ProgressController progress) const;
+
+    private:
+        std::shared_ptr<ConnectionExclusiveTransactionData> data_;
+        PropertiesTransaction transaction_;
+    };
+
+    // A transaction while the connecting code changes the device and establishes its device type:
+    // the regular manager refuses tasks for its whole life (tasks run only through its exclusive
+    // transaction), no device type applies at its start, and the one set with setDeviceType applies at
+    // its end, after which the refresh properties are read.
+    class ConnectionStateTransactionData {
+    public:
+        ~ConnectionStateTransactionData();
+        ConnectionStateTransactionData(const ConnectionStateTransactionData&) = delete;
+        ConnectionStateTransactionData& operator=(const ConnectionStateTransactionData&) = delete;
+
+        // Marks the transaction's device type changed when the type differs from the one set before.
+        void setDeviceType(const std::optional<DeviceType>& deviceType);
+        // The live exclusive transaction of the property set, or a new one around this transaction.
+        ConnectionExclusiveTransaction getConnectionExclusiveTransaction();
+
+    private:
+        friend class Properties;
+
+        explicit ConnectionStateTransactionData(PropertiesTransaction transaction);
+
+        PropertiesTransaction transaction_;
+        std::shared_ptr<ITaskManager::StopAndBlockTasksData> stopAndBlockToken_;
+        std::optional<DeviceType> deviceType_;
+    };
+
+    // An adapter's handle for creating device tasks. It refers to the property set weakly, chooses the
+    // manager in use when the task is created, and gives the task's function the device interface and
+    // a factory of TaskResultTransaction through which it stores its result. Once the property set is
+    // gone it creates nothing.
+    class AdapterTaskCreator {
+    public:
+        using ResultFactory = std::function<TaskResultTransaction()>;
+        using SimpleFunction = std::function<VoidResult(connection::IDeviceInterface*, const ResultFactory&)>;
+        using ProgressFunction =
+            std::function<VoidResult(connection::IDeviceInterface*, ProgressController, const ResultFactory&)>;
+
+        AdapterTaskCreator() = default;
+        explicit AdapterTaskCreator(std::weak_ptr<Properties> properties) : properties_(std::move(properties)) {}
+
+        void createReadTask(const connection::AddressRanges& ranges, const SimpleFunction& function) const;
+        void createWriteTask(const connection::AddressRanges& ranges, const SimpleFunction& function) const;
+        void createReadTaskWithProgress(const connection::AddressRanges& ranges, const ProgressFunction& function) const;
+        void createWriteTaskWithProgress(const connection::AddressRanges& ranges, const ProgressFunction& function) const;
+        // File tasks carry the path as file name and the identifier's number as file id.
+        void createReadFileTask(PropertyId id, const std::string& path, const ProgressFunction& function) const;
+        void createWriteFileTask(PropertyId id, const std::string& path, const ProgressFunction& function) const;
+
+    private:
+        void createTaskSimple(const connection::AddressRanges& ranges, const SimpleFunction& function,
+                              ITaskManager::TaskType type) const;
+        void createTaskWithProgress(const connection::AddressRanges& ranges, const ProgressFunction& function,
+                                    ITaskManager::TaskType type) const;
+        void createFileTaskWithProgress(PropertyId id, const std::string& path, const ProgressFunction& function,
+                                        ITaskManager::TaskType type) const;
+        // Each call gives the property set's TaskResultTransaction.
+        static ResultFactory resultFactory(std::shared_ptr<Properties> properties);
+        static ITaskManager::ProgressTaskFunction wrap(const ProgressFunction& function,
+                                                       std::shared_ptr<Properties> properties);
+
+        std::weak_ptr<Properties> properties_;
     };
 
     Properties(std::shared_ptr<connection::IDeviceInterface> deviceInterface, Mode mode,
@@ -126,6 +244,9 @@ public:
     virtual PropertiesTransaction createTransaction();
     // Empty when the lock is not free within the time-out.
     virtual std::optional<PropertiesTransaction> tryCreateTransaction(DurationNs timeout);
+    // Takes the lock, pauses the regular manager (cancelling its progress sequences when asked) and
+    // runs every task of the set directly until the transaction ends.
+    virtual ConnectionExclusiveTransaction createConnectionExclusiveTransaction(bool cancelTasks);
     // Reads what is missing, then polls until every identifier holds a value or an error;
     // "Read parameters error!" after the time-out.
     virtual VoidResult waitForProperties(const std::set<PropertyId>& ids, DurationNs timeout);
@@ -145,6 +266,12 @@ public:
     virtual void emitChanges(const TransactionSummary& summary);
     // The lowest firmware version that supports each property with a minimum version.
     virtual const std::map<PropertyId, Version>& getMinimumVersions() const = 0;
+
+    // Takes the lock and opens a connection-state transaction.
+    std::shared_ptr<ConnectionStateTransactionData> createConnectionStateTransaction();
+    // The live connection-state transaction, or a new one around the exclusive transaction's.
+    std::shared_ptr<ConnectionStateTransactionData> getConnectionStateTransaction(
+        const ConnectionExclusiveTransaction& transaction);
 
     // Unregisters a property; nothing happens for an identifier without adapter.
     void removeAdapter(PropertyId id);
@@ -195,6 +322,9 @@ private:
     void onAdapterWriteFinished(unsigned long long number, const std::string& message, const std::string& detail);
     void onAdapterValueRequested(unsigned long long number);
     void readRequestedProperty(PropertyId id, TransactionData& data);
+    // Lets go of the values lock while the regular manager's running tasks finish (they store their
+    // results under it), then takes it again.
+    static void releaseValuesWhile(TransactionData& data, const std::function<void()>& wait);
     // The registered adapter; std::out_of_range "invalid map<K, T> key" without one.
     PropertyAdapterBase& adapterAt(PropertyId id) const;
 
@@ -206,6 +336,9 @@ private:
     std::shared_ptr<PropertyValues> propertyValues_;
     std::map<PropertyId, std::shared_ptr<PropertyAdapterBase>> adapters_;
     std::weak_ptr<TransactionData> currentTransactionData_;
+    std::weak_ptr<TaskResultTransactionData> currentTaskResultTransactionData_;
+    std::weak_ptr<ConnectionStateTransactionData> currentConnectionStateTransactionData_;
+    std::weak_ptr<ConnectionExclusiveTransactionData> currentConnectionExclusiveTransactionData_;
     TrackedTimedMutex mutex_;
     std::optional<DeviceType> lastDeviceType_;
     std::vector<PropertyId> connectionRefreshIds_;

@@ -18,19 +18,6 @@ namespace {
 // A lock wait is worth a log line from 2 ms on.
 constexpr std::int64_t LOCK_DELAY_LOGGED_ABOVE_MS = 1;
 
-// Runs part of a transaction's end. The end runs in destructors, so nothing may escape it.
-template <typename Code>
-void endGuarded(const char* what, Code&& code) noexcept
-{
-    try {
-        code();
-    } catch (const std::exception& error) {
-        LOG_PROPERTIES(CRITICAL) << format("{} failed ({})", what, error.what());
-    } catch (...) {
-        LOG_PROPERTIES(CRITICAL) << format("{} failed (unknown exception)", what);
-    }
-}
-
 } // namespace
 
 // ---- Opening transactions ----
@@ -93,18 +80,28 @@ Properties::TaskResultTransaction Properties::createTaskResultTransaction()
         // A direct task runs inside the transaction that created it and stores its result there.
         std::shared_ptr<TransactionData> open = currentTransactionData_.lock();
         if (open && open->valuesTransaction) {
-            return TaskResultTransaction(std::move(open));
+            return TaskResultTransaction(std::move(open), nullptr);
         }
     }
-    // A task outside any transaction: its result gets a values transaction and a summary of its own.
+    // A queued task (or, never in practice, a direct one outside any transaction) takes the values
+    // lock for its result.
     PropertyValues::Transaction values = propertyValues_->createTransaction();
+    std::shared_ptr<TransactionData> open = currentTransactionData_.lock();
     std::shared_ptr<Properties> self = weakSelf_.lock();
     if (!self) {
         throw std::logic_error("task result on a property set without owning shared pointer");
     }
+    if (open) {
+        // A connection transaction has let the values lock go while it waits for running tasks: the
+        // result joins its summary.
+        auto taskData = std::make_shared<TaskResultTransactionData>(std::move(self), std::move(values));
+        currentTaskResultTransactionData_ = taskData;
+        return TaskResultTransaction(nullptr, std::move(taskData));
+    }
+    // No transaction is open: the result is reported in a summary of its own.
     auto data = std::make_shared<TransactionData>(std::move(self), std::move(values));
     currentTransactionData_ = data;
-    return TaskResultTransaction(std::move(data));
+    return TaskResultTransaction(std::move(data), nullptr);
 }
 
 // ---- Recording what changes ----
@@ -147,7 +144,16 @@ void Properties::onAdapterValueRequested(unsigned long long number)
 
 void Properties::readRequestedProperty(PropertyId id, TransactionData& data)
 {
-    adapterAt(id).readIfNeeded(data.valuesTransaction.value());
+    if (data.valuesTransaction) {
+        adapterAt(id).readIfNeeded(*data.valuesTransaction);
+        return;
+    }
+    // A connection transaction waits for running tasks: the request comes from a task's result.
+    const std::shared_ptr<TaskResultTransactionData> taskData = currentTaskResultTransactionData_.lock();
+    if (!taskData || !taskData->valuesTransaction) {
+        throw std::bad_optional_access();
+    }
+    adapterAt(id).readIfNeeded(*taskData->valuesTransaction);
 }
 
 // ---- Ending transactions ----
@@ -177,11 +183,33 @@ Properties::PropertiesTransactionData::~PropertiesTransactionData()
 
 // ---- Handles ----
 
-Properties::TaskResultTransaction::TaskResultTransaction(std::shared_ptr<TransactionData> data) : data_(std::move(data)) {}
+Properties::TaskResultTransactionData::~TaskResultTransactionData()
+{
+    endGuarded("task result end", [this] {
+        const std::shared_ptr<TransactionData> waiting = properties->currentTransactionData_.lock();
+        if (waiting && valuesTransaction) {
+            const std::set<PropertyId>& changed = valuesTransaction->getChangedPropertyIds();
+            waiting->valueChangedIds.insert(changed.begin(), changed.end());
+        }
+        valuesTransaction.reset();
+    });
+}
+
+Properties::TaskResultTransaction::TaskResultTransaction(std::shared_ptr<TransactionData> data,
+                                                         std::shared_ptr<TaskResultTransactionData> taskData)
+    : data_(std::move(data)), taskData_(std::move(taskData))
+{
+}
 
 PropertyValues::Transaction& Properties::TaskResultTransaction::getValuesTransaction() const
 {
-    return data_->valuesTransaction.value();
+    if (data_) {
+        return data_->valuesTransaction.value();
+    }
+    if (!taskData_) {
+        throw std::bad_optional_access();
+    }
+    return taskData_->valuesTransaction.value();
 }
 
 Properties::PropertiesTransaction::PropertiesTransaction(std::shared_ptr<PropertiesTransactionData> data)

@@ -55,6 +55,23 @@ VoidResult readWords(IDeviceInterface* device, std::span<std::uint32_t> words, s
     return VoidResult::createOk();
 }
 
+VoidResult readWords(IDeviceInterface* device, std::span<std::uint16_t> words, std::uint32_t address,
+                     ProgressController progress)
+{
+    std::vector<std::uint8_t> bytes(words.size() * 2);
+    const VoidResult result = device->read(bytes, address, std::move(progress));
+    if (!result.isOk()) {
+        return result;
+    }
+    const bool swap = device->getByteOrder() != 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::uint8_t low = bytes[2 * i + (swap ? 1 : 0)];
+        const std::uint8_t high = bytes[2 * i + (swap ? 0 : 1)];
+        words[i] = static_cast<std::uint16_t>(high << 8 | low);
+    }
+    return VoidResult::createOk();
+}
+
 ValueResult<std::uint32_t> readWord(IDeviceInterface* device, std::uint32_t address)
 {
     std::uint32_t word = 0;

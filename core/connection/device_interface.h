@@ -48,6 +48,9 @@ std::uint32_t wordFromDeviceBytes(std::span<const std::uint8_t, 4> bytes, std::i
 // non-zero. On failure the words are unspecified and the read's error is returned.
 VoidResult readWords(IDeviceInterface* device, std::span<std::uint32_t> words, std::uint32_t address,
                      ProgressController progress);
+// The same for 16-bit words: two bytes per word, byte-swapped when the byte order is non-zero.
+VoidResult readWords(IDeviceInterface* device, std::span<std::uint16_t> words, std::uint32_t address,
+                     ProgressController progress);
 // One word through readWords, without progress.
 ValueResult<std::uint32_t> readWord(IDeviceInterface* device, std::uint32_t address);
 

@@ -7,18 +7,13 @@ namespace testing_support {
 
 namespace {
 
-core::ValueResult<std::vector<std::uint32_t>> readWords(core::connection::IDeviceInterface* device,
+core::ValueResult<std::vector<std::uint32_t>> readWordList(core::connection::IDeviceInterface* device,
                                                         std::uint32_t address, std::size_t count)
 {
-    std::vector<std::uint8_t> bytes(4 * count);
-    const core::VoidResult result = device->read(bytes, address, {});
+    std::vector<std::uint32_t> words(count);
+    const core::VoidResult result = core::connection::readWords(device, std::span<std::uint32_t>(words), address, {});
     if (!result.isOk()) {
         return {result.getMessage(), result.getDetail(), result.getSpecificInfo()};
-    }
-    std::vector<std::uint32_t> words(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        words[i] = static_cast<std::uint32_t>(bytes[4 * i]) | static_cast<std::uint32_t>(bytes[4 * i + 1]) << 8 |
-                   static_cast<std::uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<std::uint32_t>(bytes[4 * i + 3]) << 24;
     }
     return words;
 }
@@ -52,13 +47,13 @@ std::shared_ptr<TestProperties> TestProperties::create(std::shared_ptr<MemoryDev
     return properties;
 }
 
-std::shared_ptr<TestAdapter<std::uint32_t>> TestProperties::addWordProperty(core::PropertyId id, std::uint32_t address,
-                                                                            Status status)
+std::shared_ptr<TestAdapter<std::uint32_t>> TestProperties::addWordProperty(
+    core::PropertyId id, std::uint32_t address, const core::PropertyAdapterBase::StatusFunction& status)
 {
     auto adapter = std::make_shared<TestAdapter<std::uint32_t>>(
-        id, statusForAll(status), device_.get(), core::connection::AddressRange{address, address + 3},
+        id, status, taskCreator(), core::connection::AddressRange{address, address + 3},
         [address](core::connection::IDeviceInterface* device) -> core::ValueResult<std::uint32_t> {
-            const auto words = readWords(device, address, 1);
+            const auto words = readWordList(device, address, 1);
             if (!words.isOk()) {
                 return {words.getMessage(), words.getDetail(), words.getSpecificInfo()};
             }
@@ -74,12 +69,12 @@ std::shared_ptr<TestAdapter<std::uint32_t>> TestProperties::addWordProperty(core
 }
 
 std::shared_ptr<TestAdapter<core::Version>> TestProperties::addVersionProperty(core::PropertyId id,
-                                                                              std::uint32_t address, Status status)
+                                                                              std::uint32_t address)
 {
     auto adapter = std::make_shared<TestAdapter<core::Version>>(
-        id, statusForAll(status), device_.get(), core::connection::AddressRange{address, address + 11},
+        id, statusForAll(Status::READ), taskCreator(), core::connection::AddressRange{address, address + 11},
         [address](core::connection::IDeviceInterface* device) -> core::ValueResult<core::Version> {
-            const auto words = readWords(device, address, 3);
+            const auto words = readWordList(device, address, 3);
             if (!words.isOk()) {
                 return {words.getMessage(), words.getDetail(), words.getSpecificInfo()};
             }
@@ -90,6 +85,11 @@ std::shared_ptr<TestAdapter<core::Version>> TestProperties::addVersionProperty(c
         });
     addValueAdapter(std::make_shared<core::PropertyValue<core::Version>>(id), adapter);
     return adapter;
+}
+
+void TestProperties::connect(const std::optional<core::DeviceType>& deviceType)
+{
+    createConnectionStateTransaction()->setDeviceType(deviceType);
 }
 
 } // namespace testing_support

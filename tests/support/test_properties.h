@@ -28,9 +28,9 @@ public:
     using Writer = std::function<core::VoidResult(core::connection::IDeviceInterface*, const T&)>;
 
     TestAdapter(core::PropertyId id, const core::PropertyAdapterBase::StatusFunction& status,
-                core::connection::IDeviceInterface* device, core::connection::AddressRanges ranges, Reader reader,
+                core::Properties::AdapterTaskCreator taskCreator, core::connection::AddressRanges ranges, Reader reader,
                 Writer writer)
-        : core::PropertyAdapterValue<T>(id, status), device_(device), ranges_(std::move(ranges)),
+        : core::PropertyAdapterValue<T>(id, status), taskCreator_(std::move(taskCreator)), ranges_(std::move(ranges)),
           reader_(std::move(reader)), writer_(std::move(writer))
     {
     }
@@ -62,19 +62,31 @@ public:
         }
         ++readsStarted_;
         this->requestDependencyValues(transaction);
-        store(transaction, reader_(device_));
+        // The device is read before the result's transaction is taken, as every device task does.
+        taskCreator_.createReadTask(ranges_, [this](core::connection::IDeviceInterface* device,
+                                                   const core::Properties::AdapterTaskCreator::ResultFactory& factory) {
+            const core::ValueResult<T> result = reader_(device);
+            const core::Properties::TaskResultTransaction transaction = factory();
+            store(transaction.getValuesTransaction(), result);
+            return result.toVoidResult();
+        });
     }
 
-    // Writes the value and reports the outcome through writeFinished.
-    void write(const T& value, const Transaction& transaction)
+    // Adds a write task; its outcome is stored and reported through writeFinished.
+    void write(const T& value)
     {
-        const core::VoidResult result = writer_(device_, value);
-        if (result.isOk()) {
-            store(transaction, core::ValueResult<T>(value));
-        }
-        lastWriteResult_ = result;
-        this->writeFinished(this->getPropertyId().getIndex(), result.isOk() ? std::string() : result.getMessage(),
-                            result.getDetail());
+        taskCreator_.createWriteTask(ranges_, [this, value](core::connection::IDeviceInterface* device,
+                                                           const core::Properties::AdapterTaskCreator::ResultFactory& factory) {
+            const core::VoidResult result = writer_(device, value);
+            const core::Properties::TaskResultTransaction transaction = factory();
+            if (result.isOk()) {
+                store(transaction.getValuesTransaction(), core::ValueResult<T>(value));
+            }
+            lastWriteResult_ = result;
+            this->writeFinished(this->getPropertyId().getIndex(), result.isOk() ? std::string() : result.getMessage(),
+                                result.getDetail());
+            return result;
+        });
     }
 
     core::VoidResult assignFrom(core::PropertyAdapterBase&, const Transaction&) override
@@ -100,7 +112,7 @@ private:
         }
     }
 
-    core::connection::IDeviceInterface* const device_;
+    const core::Properties::AdapterTaskCreator taskCreator_;
     const core::connection::AddressRanges ranges_;
     const Reader reader_;
     const Writer writer_;
@@ -146,13 +158,17 @@ public:
 
     const std::map<core::PropertyId, core::Version>& getMinimumVersions() const override { return minimumVersions_; }
 
-    // A 32-bit word at the address (little-endian), shown as decimal text.
-    std::shared_ptr<TestAdapter<std::uint32_t>> addWordProperty(core::PropertyId id, std::uint32_t address,
-                                                                Status status = Status::READ_WRITE);
+    // A 32-bit word at the address, shown as decimal text.
+    std::shared_ptr<TestAdapter<std::uint32_t>> addWordProperty(
+        core::PropertyId id, std::uint32_t address,
+        const core::PropertyAdapterBase::StatusFunction& status = statusForAll(Status::READ_WRITE));
     // Three words at the address: major, minor, patch.
-    std::shared_ptr<TestAdapter<core::Version>> addVersionProperty(core::PropertyId id, std::uint32_t address,
-                                                                   Status status = Status::READ_WRITE);
+    std::shared_ptr<TestAdapter<core::Version>> addVersionProperty(core::PropertyId id, std::uint32_t address);
 
+    // Establishes the device type through a connection-state transaction, as connecting does.
+    void connect(const std::optional<core::DeviceType>& deviceType);
+
+    core::Properties::AdapterTaskCreator taskCreator() const { return core::Properties::AdapterTaskCreator(getWeakSelf()); }
     MemoryDevice& device() const { return *device_; }
 
     using Properties::addValueAdapter;

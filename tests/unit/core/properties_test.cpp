@@ -98,10 +98,10 @@ TEST_F(PropertiesTest, SummaryCollectsStatusValueAndWriteOutcomes)
         const auto transaction = properties->createTransaction();
         transaction.readPropertyIfNeeded(MAX_RATE);
         device->failWrites(busy);
-        rate->write(30, transaction.getValuesTransaction());
-        flash->write(31, transaction.getValuesTransaction());
+        rate->write(30);
+        flash->write(31);
         device->failWrites(std::nullopt);
-        rate->write(30, transaction.getValuesTransaction());
+        rate->write(30);
     }
     ASSERT_EQ(summaries.size(), 1u);
     const core::TransactionChanges& changes = summaries[0].getChanges();
@@ -129,7 +129,7 @@ TEST_F(PropertiesTest, RangeIndexSharesEqualKeysAndSkipsPartialOverlaps)
     properties->addWordProperty(MAX_RATE, 0x102);    // overlaps partly: not indexed
     properties->addWordProperty(PropertyIds::STATUS, 0x200);
     auto adminOnly = std::make_shared<testing_support::TestAdapter<std::uint32_t>>(
-        PropertyIds::ERROR, onlyAdmin, device.get(), AddressRange{0x300, 0x303}, nullptr, nullptr);
+        PropertyIds::ERROR, onlyAdmin, properties->taskCreator(), AddressRange{0x300, 0x303}, nullptr, nullptr);
     properties->addValueAdapter(std::make_shared<core::PropertyValue<std::uint32_t>>(PropertyIds::ERROR), adminOnly);
 
     struct Case {
@@ -207,7 +207,7 @@ TEST_F(PropertiesTest, SupportDependsOnTheFirmwareAndTheModelsMinimum)
         auto set = TestProperties::create(std::make_shared<MemoryDevice>(), core::Properties::Mode::DIRECT,
                                           {{TRIGGER_MODE, minimum}});
         set->addVersionProperty(PropertyIds::MAIN_FIRMWARE_VERSION, 0x0);
-        set->addWordProperty(c.id, 0x40, c.status);
+        set->addWordProperty(c.id, 0x40, testing_support::statusForAll(c.status));
         set->device().setWord(0x0, c.firmware.major);
         set->device().setWord(0x4, c.firmware.minor);
         set->device().setWord(0x8, c.firmware.patch);
@@ -229,7 +229,7 @@ TEST_F(PropertiesTest, ValueRequestedTwiceInOneTransactionIsReadOnce)
     auto first = properties->addWordProperty(RATE, 0x10);
     auto second = properties->addWordProperty(RATE_FLASH, 0x20);
     // Never readable, so it never holds a value and every validator keeps asking for it.
-    auto wanted = properties->addWordProperty(MAX_RATE, 0x30, Status::NONE);
+    auto wanted = properties->addWordProperty(MAX_RATE, 0x30, testing_support::statusForAll(Status::NONE));
     for (const PropertyId id : {RATE, RATE_FLASH}) {
         properties->addDependencyValidator(std::make_shared<RuleValidator>(
             Ids{id, MAX_RATE}, properties->getPropertyValues(), nullptr,

@@ -16,36 +16,31 @@ using testing_support::MemoryDevice;
 using testing_support::RuleValidator;
 using testing_support::Status;
 using testing_support::TestAdapter;
+using testing_support::TestProperties;
 using testing_support::statusForAll;
 
 using Word = PropertyValue<unsigned int>;
 using WordAdapter = TestAdapter<unsigned int>;
 
-// Adapters over one memory device and one store, outside any property set.
+// Adapters of one property set, driven by hand: statuses come from the test, not from a connection.
 class PropertyAdapterBaseTest : public ::testing::Test {
 protected:
     std::shared_ptr<WordAdapter> makeAdapter(core::PropertyId id, std::function<Status()> deviceStatus,
                                              std::uint32_t address = 0x10)
     {
-        store->addValue(std::make_shared<Word>(id));
-        return std::make_shared<WordAdapter>(
-            id, [deviceStatus](const std::optional<core::DeviceType>&) { return deviceStatus(); }, &device,
-            core::connection::AddressRange{address, address + 3},
-            [address](core::connection::IDeviceInterface* d) -> ValueResult<unsigned int> {
-                std::vector<std::uint8_t> bytes(4);
-                d->read(bytes, address, {});
-                return static_cast<unsigned int>(bytes[0]);
-            },
-            nullptr);
+        return properties->addWordProperty(
+            id, address, [deviceStatus](const std::optional<core::DeviceType>&) { return deviceStatus(); });
     }
+
+    const std::shared_ptr<PropertyValues>& store() const { return properties->getPropertyValues(); }
 
     Word& valueOf(const PropertyValues::Transaction& transaction, core::PropertyId id)
     {
         return dynamic_cast<Word&>(*transaction.getValue(id));
     }
 
-    MemoryDevice device;
-    std::shared_ptr<PropertyValues> store = PropertyValues::create();
+    std::shared_ptr<MemoryDevice> device = std::make_shared<MemoryDevice>();
+    std::shared_ptr<TestProperties> properties = TestProperties::create(device);
 };
 
 TEST_F(PropertyAdapterBaseTest, StatusChangesDropTheValueOnlyWhenReadabilityIsLost)
@@ -63,11 +58,12 @@ TEST_F(PropertyAdapterBaseTest, StatusChangesDropTheValueOnlyWhenReadabilityIsLo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.from) << " -> " << static_cast<int>(c.to));
-        store = PropertyValues::create();
+        properties = TestProperties::create(device);
         auto adapter = makeAdapter(PropertyIds::FRAMERATE_CURRENT, [] { return Status::NONE; });
         std::vector<Status> signalled;
         adapter->statusChanged.connect([&](unsigned long long, Status s) { signalled.push_back(s); });
-        const PropertyValues::Transaction transaction = store->createTransaction();
+        const auto open = properties->createTransaction();
+        const PropertyValues::Transaction& transaction = open.getValuesTransaction();
         adapter->setStatus(c.from, transaction);
         valueOf(transaction, PropertyIds::FRAMERATE_CURRENT).setValue(ValueResult<unsigned int>(7));
         signalled.clear();
@@ -92,13 +88,14 @@ TEST_F(PropertyAdapterBaseTest, ConstraintKeepsOnlyTheRightsItGrants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.device) << " & " << c.constraint);
-        store = PropertyValues::create();
+        properties = TestProperties::create(device);
         auto source = makeAdapter(PropertyIds::FRAMERATE_IN_FLASH, [] { return Status::READ; });
         auto target = makeAdapter(PropertyIds::FRAMERATE_CURRENT, [&] { return c.device; });
         target->setStatusConstraintByValuesFunction(
             [&](const PropertyValues::Transaction&) { return static_cast<Status>(c.constraint); }, {source},
-            store.get());
-        const PropertyValues::Transaction transaction = store->createTransaction();
+            store().get());
+        const auto open = properties->createTransaction();
+        const PropertyValues::Transaction& transaction = open.getValuesTransaction();
         target->updateStatus(std::nullopt, transaction);
         EXPECT_EQ(target->getStatus(transaction), c.effective);
     }
@@ -116,7 +113,7 @@ TEST_F(PropertyAdapterBaseTest, OnlySourceChangesOfTheCurrentConstraintRecompute
             ++oldCalls;
             return Status::READ_WRITE;
         },
-        {oldSource}, store.get());
+        {oldSource}, store().get());
     target->setStatusConstraintByValuesFunction(
         // Writable only while the source holds a non-zero value.
         [&](const PropertyValues::Transaction& t) {
@@ -124,9 +121,10 @@ TEST_F(PropertyAdapterBaseTest, OnlySourceChangesOfTheCurrentConstraintRecompute
             const auto held = t.getValue<unsigned int>(PropertyIds::MAX_FRAMERATE_CURRENT);
             return held && held->isOk() && held->value() != 0 ? Status::READ_WRITE : Status::READ;
         },
-        {newSource}, store.get());
+        {newSource}, store().get());
 
-    const PropertyValues::Transaction transaction = store->createTransaction();
+    const auto open = properties->createTransaction();
+    const PropertyValues::Transaction& transaction = open.getValuesTransaction();
     EXPECT_EQ(newCalls, 0);   // installing computes nothing
     target->updateStatus(std::nullopt, transaction);
     EXPECT_EQ(target->getStatus(transaction), Status::READ);
@@ -135,7 +133,7 @@ TEST_F(PropertyAdapterBaseTest, OnlySourceChangesOfTheCurrentConstraintRecompute
     EXPECT_EQ(newCalls, 1);
 
     newSource->updateStatus(std::nullopt, transaction);
-    device.setBytes(0x30, {5});
+    device->setWord(0x30, 5);
     // Asking for the status lets the source read, and its new value recomputes the status.
     EXPECT_EQ(target->getStatus(transaction), Status::READ_WRITE);
     EXPECT_EQ(newSource->readsStarted(), 1);
@@ -147,11 +145,12 @@ TEST_F(PropertyAdapterBaseTest, AvailabilityFollowsTheStatusFunction)
 {
     auto none = makeAdapter(PropertyIds::FRAMERATE_CURRENT, [] { return Status::NONE; });
     auto readable = makeAdapter(PropertyIds::FRAMERATE_IN_FLASH, [] { return Status::READ; });
-    WordAdapter withoutFunction(PropertyIds::STATUS, nullptr, &device, {}, nullptr, nullptr);
+    WordAdapter withoutFunction(PropertyIds::STATUS, nullptr, properties->taskCreator(), {}, nullptr, nullptr);
     EXPECT_FALSE(none->isAvailableFor(std::nullopt));
     EXPECT_TRUE(readable->isAvailableFor(std::nullopt));
     EXPECT_FALSE(withoutFunction.isAvailableFor(std::nullopt));
-    const PropertyValues::Transaction transaction = store->createTransaction();
+    const auto open = properties->createTransaction();
+    const PropertyValues::Transaction& transaction = open.getValuesTransaction();
     withoutFunction.updateStatus(std::nullopt, transaction);
     EXPECT_EQ(withoutFunction.getStatus(transaction), Status::NONE);
 }
@@ -163,11 +162,12 @@ TEST_F(PropertyAdapterBaseTest, RequestsOnlyMissingValuesOfOtherWatchedPropertie
     makeAdapter(PropertyIds::MAX_FRAMERATE_CURRENT, [] { return Status::READ; });
     adapter->addDependencyValidator(std::make_shared<RuleValidator>(
         std::set{PropertyIds::FRAMERATE_CURRENT, PropertyIds::FRAMERATE_IN_FLASH, PropertyIds::MAX_FRAMERATE_CURRENT},
-        store, nullptr, [] { return core::RankedValidationResult::createOk(); }));
+        store(), nullptr, [] { return core::RankedValidationResult::createOk(); }));
     std::vector<unsigned long long> requested;
     adapter->valueRequested.connect([&](unsigned long long number) { requested.push_back(number); });
 
-    const PropertyValues::Transaction transaction = store->createTransaction();
+    const auto open = properties->createTransaction();
+    const PropertyValues::Transaction& transaction = open.getValuesTransaction();
     valueOf(transaction, PropertyIds::MAX_FRAMERATE_CURRENT).setValue(ValueResult<unsigned int>(1));
     adapter->requestDependencyValues(transaction);
     EXPECT_EQ(requested, std::vector<unsigned long long>{PropertyIds::FRAMERATE_IN_FLASH.getIndex()});

@@ -1,0 +1,34 @@
+#include "core/models/common640/trigger_wait.h"
+
+#include "core/format.h"
+#include "core/models/common640/status_word_640.h"
+#include "core/time_source.h"
+#include "core/timeout.h"
+
+namespace core {
+
+namespace {
+
+constexpr DurationNs TRIGGER_TIMEOUT = milliseconds(10'000);
+constexpr DurationNs TRIGGER_POLL = milliseconds(100);
+
+} // namespace
+
+VoidResult waitForTriggerEnd(const Properties::ConnectionExclusiveTransaction& transaction, std::uint32_t statusAddress)
+{
+    const Timeout timeout(TRIGGER_TIMEOUT);
+    while (!timeout.isExpired()) {
+        const ValueResult<std::vector<std::uint32_t>> status =
+            transaction.readDataSimpleAndWait<std::uint32_t>(statusAddress, 1);
+        if (!status.isOk()) {
+            return status.toVoidResult();
+        }
+        if (!StatusWord640(status.value().at(0)).isTriggerRunning()) {
+            return VoidResult::createOk();
+        }
+        timeSource().sleepFor(TRIGGER_POLL);
+    }
+    return VoidResult::createError("Trigger unfinished!", format("timedout: {}[ms]", timeout.elapsedMilliseconds()));
+}
+
+} // namespace core

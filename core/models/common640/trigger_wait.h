@@ -1,0 +1,19 @@
+#pragma once
+// Waiting for a trigger of a 640-class core to finish: the core keeps the trigger-running bit of its
+// status word set while it carries a trigger out. Used by the trigger operations of both 640-class
+// property sets inside the connection-exclusive transaction that fired the trigger.
+
+#include <cstdint>
+
+#include "core/properties.h"
+#include "core/result.h"
+
+namespace core {
+
+// Polls the status word at the address every 100 ms until the trigger-running bit is clear (success),
+// a read fails (its error), or 10 s have passed ("Trigger unfinished!", "timedout: {}[ms]"). The first
+// read happens at once. All waiting uses the injectable time source.
+VoidResult waitForTriggerEnd(const Properties::ConnectionExclusiveTransaction& transaction,
+                             std::uint32_t statusAddress);
+
+} // namespace core
