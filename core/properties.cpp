@@ -286,6 +286,12 @@ const std::shared_ptr<ProgressNotifier>& Properties::getProgressNotifier()
     return taskManager_->getProgressNotifier();
 }
 
+std::vector<connection::GenericMemoryDescriptor> Properties::getMemoryDescriptors(
+    const PropertiesTransaction& /*transaction*/)
+{
+    return {};
+}
+
 const std::vector<PropertyId>& Properties::getConnectionRefreshIds(const PropertiesTransaction& /*transaction*/)
 {
     return connectionRefreshIds_;

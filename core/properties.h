@@ -24,6 +24,7 @@
 
 #include "core/connection/address_range.h"
 #include "core/connection/device_interface.h"
+#include "core/connection/generic_memory_descriptor.h"
 #include "core/device_type.h"
 #include "core/main_thread_indicator.h"
 #include "core/progress_notifier.h"
@@ -256,6 +257,8 @@ public:
     virtual const std::shared_ptr<ProgressNotifier>& getProgressNotifier();
     // The device type the transaction works with.
     virtual const std::optional<DeviceType>& getDeviceType(const PropertiesTransaction& transaction);
+    // The memory map of the connected core for the transaction's device type; none in the base.
+    virtual std::vector<connection::GenericMemoryDescriptor> getMemoryDescriptors(const PropertiesTransaction& transaction);
     // The properties read (if needed) at the end of every connection-state transaction.
     virtual const std::vector<PropertyId>& getConnectionRefreshIds(const PropertiesTransaction& transaction);
     virtual void setConnectionRefreshIds(const std::vector<PropertyId>& ids, const PropertiesTransaction& transaction);

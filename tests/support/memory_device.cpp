@@ -78,8 +78,7 @@ void MemoryDevice::setWord(std::uint32_t address, std::uint32_t value)
 std::uint32_t MemoryDevice::word(std::uint32_t address) const
 {
     const std::vector<std::uint8_t> b = bytes(address, 4);
-    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return core::connection::wordFromDeviceBytes(std::span<const std::uint8_t, 4>(b.data(), 4), 0);
 }
 
 void MemoryDevice::failReads(std::optional<core::VoidResult> failure)

@@ -7,7 +7,7 @@
 
 #include "core/models/device_types.h"
 #include "core/property_ids.h"
-#include "support/log_capture.h"
+#include "support/captured_log.h"
 #include "support/test_properties.h"
 
 namespace {
@@ -238,9 +238,7 @@ TEST(ConnectionStateTest, RegularManagerDropsTasksWhileNoExclusiveTransactionLiv
 
 TEST(AdapterTaskCreatorTest, FileTasksCarryTheIdentifierAndProgressFormsAController)
 {
-    testing_support::LogCapture capture;
-    logging::LoggingSettings settings{logging::DEBUG, logging::DEBUG, {}};
-    logging::initLogging(&settings);
+    testing_support::CapturedLog capture;
     auto device = std::make_shared<MemoryDevice>();
     auto properties = TestProperties::create(device, Mode::QUEUED);
     const Properties::AdapterTaskCreator creator = properties->taskCreator();

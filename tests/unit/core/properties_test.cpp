@@ -9,7 +9,7 @@
 #include "core/connection/result_device_info.h"
 #include "core/models/device_types.h"
 #include "core/property_ids.h"
-#include "support/log_capture.h"
+#include "support/captured_log.h"
 #include "support/test_properties.h"
 
 namespace {
@@ -316,9 +316,7 @@ TEST_F(PropertiesTest, TransactionOnASetWithoutOwnerFailsAndLeavesTheLockFree)
 
 TEST_F(PropertiesTest, FailureWhileEndingIsLoggedNotThrown)
 {
-    testing_support::LogCapture capture;
-    logging::LoggingSettings settings{logging::DEBUG, logging::DEBUG, {}};
-    logging::initLogging(&settings);
+    testing_support::CapturedLog capture;
     properties->addWordProperty(RATE, 0x10);
     properties->changed.connect([](const TransactionSummary&) { throw std::runtime_error("listener broke"); });
 
