@@ -49,9 +49,11 @@ VoidResult RudeFileSystem::checkConnection() const
     return VoidResult::createOk();
 }
 
-std::size_t RudeFileSystem::pieceSize(std::size_t remaining) const
+std::size_t RudeFileSystem::pieceSize(const RudeFileHandle& handle, std::size_t remaining)
 {
-    return std::min<std::size_t>({protocol_->maxPayloadSize(), 255, remaining});
+    // A handle that is not open gets its "file is not open" from the piece request.
+    const std::size_t payload = handle.isOpen() ? handle.getState()->protocol->maxPayloadSize() : 255;
+    return std::min<std::size_t>({payload, 255, remaining});
 }
 
 ValueResult<RudeFileHandle> RudeFileSystem::openFile(const std::filesystem::path& path, std::uint32_t mode)
@@ -76,7 +78,7 @@ ValueResult<std::vector<std::uint8_t>> RudeFileSystem::readFromFile(const RudeFi
     if (!handle.isOpen()) {
         return ValueResult<Bytes>::createError(READ_ERROR, "file is not open");
     }
-    return protocol_->readFile(count, RudeFileHandle::FILE_TIMEOUT);
+    return handle.getState()->protocol->readFile(count, RudeFileHandle::FILE_TIMEOUT);
 }
 
 VoidResult RudeFileSystem::writeToFile(const RudeFileHandle& handle, std::span<const std::uint8_t> data)
@@ -84,7 +86,7 @@ VoidResult RudeFileSystem::writeToFile(const RudeFileHandle& handle, std::span<c
     if (!handle.isOpen()) {
         return VoidResult::createError(WRITE_ERROR, "file is not open");
     }
-    VoidResult written = protocol_->writeFile(data, RudeFileHandle::FILE_TIMEOUT);
+    VoidResult written = handle.getState()->protocol->writeFile(data, RudeFileHandle::FILE_TIMEOUT);
     if (deviceCodeOf(written.getSpecificInfo()) == ResultDeviceInfo::OPERATION_UNAVAILABLE) {
         handle.getState()->unlock();
     }
@@ -101,7 +103,7 @@ ValueResult<std::vector<std::uint8_t>> RudeFileSystem::readWholeFile(const RudeF
         if (progress.isCancelled()) {
             return errorOf<Bytes>(cancelled(READ_ERROR));
         }
-        const auto count = static_cast<std::uint8_t>(pieceSize(size - content.size()));
+        const auto count = static_cast<std::uint8_t>(pieceSize(handle, size - content.size()));
         ValueResult<Bytes> piece = readFromFile(handle, count);
         if (!piece.isOk()) {
             return piece;
@@ -124,7 +126,7 @@ VoidResult RudeFileSystem::writeWholeFile(const RudeFileHandle& handle, std::spa
         if (progress.isCancelled()) {
             return cancelled(WRITE_ERROR);
         }
-        const std::size_t count = pieceSize(data.size());
+        const std::size_t count = pieceSize(handle, data.size());
         if (const VoidResult written = writeToFile(handle, data.first(count)); !written.isOk()) {
             return written;
         }

@@ -44,6 +44,7 @@ public:
     // Validates the path, takes the connection lock exclusively and opens the file; the lock then
     // belongs to the handle until the file is closed.
     ValueResult<RudeFileHandle> openFile(const std::filesystem::path& path, std::uint32_t mode);
+    // The piece requests go through the protocol client the file was opened with.
     // One request of at most `count` (<= 255) bytes; fewer at the end of the file.
     ValueResult<std::vector<std::uint8_t>> readFromFile(const RudeFileHandle& handle, std::uint8_t count);
     // One request. A refusal with device code 6 means the device closed the file: the handle is
@@ -82,7 +83,7 @@ private:
                            VoidResult (ProtocolInterfaceRUDE::*request)(std::span<const std::uint8_t>,
                                                                         const std::chrono::nanoseconds&));
     // The bytes of one piece: the payload size, at most 255, and no more than what remains.
-    std::size_t pieceSize(std::size_t remaining) const;
+    static std::size_t pieceSize(const RudeFileHandle& handle, std::size_t remaining);
 
     const std::shared_ptr<ProtocolInterfaceRUDE>& protocol_;
     std::shared_mutex& connectionMutex_;

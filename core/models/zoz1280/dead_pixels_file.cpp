@@ -24,6 +24,12 @@ ValueResult<Pixels> invalid(std::string detail)
     return ValueResult<Pixels>::createError(INVALID_CBOR, std::move(detail));
 }
 
+template <typename Result>
+ValueResult<Pixels> failed(const Result& error)
+{
+    return ValueResult<Pixels>::createError(error.getMessage(), error.getDetail(), error.getSpecificInfo());
+}
+
 std::string coordinatesDetail(std::uint64_t x, std::uint64_t y)
 {
     return core::format("x: {} y: {} width: {} height: {}", x, y, ZAV_SENSOR_SIZE.width, ZAV_SENSOR_SIZE.height);
@@ -37,7 +43,7 @@ ValueResult<Pixels> decode(const boost::json::value& document)
     const boost::json::object& root = document.get_object();
     const ValueResult<std::uint64_t> version = readPresetMetadataValue<std::uint64_t>(root, "version");
     if (!version.isOk()) {
-        return ValueResult<Pixels>::createError(version.getMessage(), version.getDetail());
+        return failed(version);
     }
     if (version.value() != SUPPORTED_VERSION) {
         return ValueResult<Pixels>::createError(
@@ -75,7 +81,7 @@ ValueResult<Pixels> decode(const boost::json::value& document)
         pixels.push_back(PixelCoordinates{static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x)});
     }
     if (const VoidResult valid = validateDeadPixels(pixels); !valid.isOk()) {
-        return ValueResult<Pixels>::createError(valid.getMessage(), valid.getDetail());
+        return failed(valid);
     }
     return pixels;
 }
@@ -111,13 +117,11 @@ ValueResult<std::vector<PixelCoordinates>> readDeadPixelsFile(connection::IDevic
     const ProgressController reading = progress.createSubTask(core::format("reading {}", path), true);
     const ValueResult<connection::IFileSystemDeviceInterface*> fileSystem = connection::getFileSystemInterface(device);
     if (!fileSystem.isOk()) {
-        return ValueResult<Pixels>::createError(fileSystem.getMessage(), fileSystem.getDetail(),
-                                                fileSystem.getSpecificInfo());
+        return failed(fileSystem);
     }
     const ValueResult<boost::json::value> document = fileSystem.value()->readCborFile(path, reading);
     if (!document.isOk()) {
-        return ValueResult<Pixels>::createError(document.getMessage(), document.getDetail(),
-                                                document.getSpecificInfo());
+        return failed(document);
     }
     return readDeadPixelsCbor(document.value());
 }

@@ -250,6 +250,8 @@ TEST_F(RudeFileSystemTest, HandleHoldsTheLockUntilClosedOrReleased)
     RudeFileHandle never;
     EXPECT_TRUE(never.close().isOk());
     EXPECT_FALSE(never.isOpen());
+    EXPECT_EQ(files.readWholeFile(never, {}).value(), Bytes{});
+    expectError(files.writeWholeFile(never, Bytes{1}, {}), "File write error!", "file is not open", -1);
 
     {
         const auto opened = files.openFile("/f", RudeFileSystem::MODE_READ);
