@@ -172,8 +172,14 @@ bool DataLinkUart::isFatalError(const error_code& error)
 
 ValueResult<std::shared_ptr<core::IStream>> DataLinkUart::createStream()
 {
-    return ValueResult<std::shared_ptr<core::IStream>>::createError("Video stream unavailable!",
-                                                                   "no video capture for this link");
+    auto [deviceName, inputFormat] = makeVideoDeviceName(portInfo_.serialNumber);
+    const ValueResult<std::shared_ptr<UartStream>> made =
+        UartStream::create(std::move(deviceName), std::move(inputFormat), streamSize_, frameRate_);
+    if (!made.isOk()) {
+        return ValueResult<std::shared_ptr<core::IStream>>::createError(made.getMessage(), made.getDetail(),
+                                                                       made.getSpecificInfo());
+    }
+    return std::shared_ptr<core::IStream>(made.value());
 }
 
 template <typename Start>

@@ -12,12 +12,15 @@
 
 #include "core/connection/asio_data_link.h"
 #include "core/connection/serial_port_info.h"
+#include "core/connection/uart_stream.h"
 #include "core/image_data.h"
 
 namespace core::connection {
 
 class DataLinkUart : public AsioDataLinkWithBaudrateAndStreamSource {
 public:
+    using UartStream = connection::UartStream;
+
     // Opens the port at the system location of `portInfo` with the bit rate of `baudrate`, no flow
     // control, no parity, one stop bit and 8 data bits. The stream size and frame rate are handed to
     // the video stream.
@@ -38,6 +41,8 @@ public:
     // What Linux reports once the adapter behind the port is gone: EIO, ENXIO, ENODEV, EBADF or end of
     // file.
     bool isFatalError(const boost::system::error_code& error) override;
+    // The video stream of the capture device behind the port's USB adapter, of the link's stream size
+    // and frame rate.
     ValueResult<std::shared_ptr<core::IStream>> createStream() override;
 
     const SerialPortInfo& getPortInfo() const { return portInfo_; }

@@ -1,6 +1,9 @@
 #include "sim/sim_file_system.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+#include "core/cbor_document.h"
 
 namespace sim {
 
@@ -59,6 +62,25 @@ std::optional<std::vector<std::uint8_t>> SimFileSystem::fileContent(const std::s
         return std::nullopt;
     }
     return node->second.content;
+}
+
+void SimFileSystem::addCborFile(const std::string& path, const boost::json::value& document)
+{
+    const core::ValueResult<std::vector<std::uint8_t>> bytes = core::encodeCbor(document);
+    if (!bytes.isOk()) {
+        throw std::invalid_argument(bytes.getDetail());
+    }
+    addFile(path, bytes.value());
+}
+
+std::optional<boost::json::value> SimFileSystem::cborFileContent(const std::string& path) const
+{
+    const std::optional<std::vector<std::uint8_t>> bytes = fileContent(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const core::ValueResult<boost::json::value> document = core::parseCbor(*bytes);
+    return document.getValue();
 }
 
 bool SimFileSystem::isDirectory(const std::string& path) const

@@ -2,7 +2,8 @@
 // The device file system of the simulated core: directories and files in memory, one open file at a
 // time, and the open modes the host uses (read, write anew, append, directory listing). A listing
 // reads as: entry count (1 byte), then per entry its type (1 file, 2 directory), name length (1 byte),
-// name bytes and size (4 bytes, little-endian), children in name order.
+// name bytes and size (4 bytes, little-endian), children in name order. Structured files are CBOR;
+// tests set them up and check them as JSON documents.
 
 #include <cstdint>
 #include <map>
@@ -10,6 +11,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include <boost/json/value.hpp>
 
 #include "sim/outcome.h"
 
@@ -34,6 +37,9 @@ public:
     void addDirectory(const std::string& path);
     std::optional<std::vector<std::uint8_t>> fileContent(const std::string& path) const;
     bool isDirectory(const std::string& path) const;
+    // The document encoded as CBOR; the file decoded (empty when missing or not CBOR).
+    void addCborFile(const std::string& path, const boost::json::value& document);
+    std::optional<boost::json::value> cborFileContent(const std::string& path) const;
 
     // The requests. Every refusal is FILE ERROR, except a request on no open file (FILE NOT OPEN)
     // and an unknown open mode (INCORRECT VALUE).

@@ -359,11 +359,24 @@ TEST_F(DataLinkUartTest, CreateRefusesBadSizesPortsAndRates)
     }
 }
 
-TEST_F(DataLinkUartTest, VideoStreamIsNotAvailableYet)
+TEST_F(DataLinkUartTest, OneLiveVideoStreamPerLink)
 {
     EXPECT_EQ(link->getCurrentStream().getMessage(), "No stream is present!");
-    EXPECT_EQ(link->getStream().getMessage(), "Video stream unavailable!");
+    std::shared_ptr<core::IStream> stream = link->getStream().value();
+    EXPECT_EQ(stream->getSize(), (core::Size{640, 480}));
+    EXPECT_EQ(link->getStream().value(), stream);
+    EXPECT_EQ(link->getCurrentStream().value(), stream);
+
+    // A pseudo-terminal has no USB adapter, so there is no capture device to open.
+    const VoidResult opened = stream->open(core::ImageData::PRE_IGC);
+    EXPECT_EQ(opened.getMessage(), "Failed to open input device!");
+    EXPECT_EQ(opened.getDetail(), "avformat_open_input return is -2");
+
+    // Once its owners let it go, the next request makes a new one.
+    stream.reset();
     EXPECT_EQ(link->getCurrentStream().getMessage(), "No stream is present!");
+    stream = link->getStream().value();
+    EXPECT_EQ(link->getCurrentStream().value(), stream);
 }
 
 } // namespace

@@ -1,0 +1,101 @@
+#include "core/models/zoz1280/palette_file.h"
+
+#include <exception>
+#include <vector>
+
+#include "core/cbor_document.h"
+#include "core/connection/file_system_device_interface.h"
+#include "core/format.h"
+#include "core/models/zoz1280/preset_metadata_value.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* INVALID_CBOR = "Invalid ZAV palette CBOR!";
+constexpr std::size_t BYTES_PER_COLOUR = 4;
+constexpr std::size_t DATA_SIZE = qvnlib::Palette::ENTRY_COUNT * BYTES_PER_COLOUR;
+
+template <typename Result>
+ValueResult<qvnlib::Palette> failed(const Result& error)
+{
+    return ValueResult<qvnlib::Palette>::createError(error.getMessage(), error.getDetail(), error.getSpecificInfo());
+}
+
+ValueResult<qvnlib::Palette> invalid(std::string detail)
+{
+    return ValueResult<qvnlib::Palette>::createError(INVALID_CBOR, std::move(detail));
+}
+
+ValueResult<qvnlib::Palette> decode(const boost::json::value& document)
+{
+    if (!document.is_object()) {
+        return invalid("root is not an object");
+    }
+    const boost::json::object& root = document.get_object();
+    const ValueResult<std::string> name = readPresetMetadataValue<std::string>(root, "name");
+    if (!name.isOk()) {
+        return failed(name);
+    }
+    if (name.value().empty()) {
+        return invalid("name is empty");
+    }
+    // Any version is read; the value is not used.
+    if (const auto version = readPresetMetadataValue<std::uint64_t>(root, "version"); !version.isOk()) {
+        return failed(version);
+    }
+    const boost::json::value* data = root.if_contains("data");
+    if (data == nullptr) {
+        return invalid("missing key: data");
+    }
+    const ValueResult<std::vector<std::uint8_t>> bytes = readJsonBufferKey(*data, INVALID_CBOR, "data");
+    if (!bytes.isOk()) {
+        return failed(bytes);
+    }
+    if (bytes.value().size() != DATA_SIZE) {
+        return invalid(core::format("data size: {} expected: {}", bytes.value().size(), DATA_SIZE));
+    }
+    qvnlib::Palette::Table rgb{};
+    for (std::size_t i = 0; i < qvnlib::Palette::ENTRY_COUNT; ++i) {
+        const std::uint8_t* colour = &bytes.value()[i * BYTES_PER_COLOUR];
+        if (colour[3] != 0) {
+            return invalid(core::format("nonzero padding byte at color index {}", i));
+        }
+        rgb[i] = {colour[0], colour[1], colour[2]};
+    }
+    return qvnlib::Palette(name.value(), rgb);
+}
+
+} // namespace
+
+std::string palettePath(std::uint32_t index)
+{
+    return core::format("/palettes/{}.cbor", index);
+}
+
+ValueResult<qvnlib::Palette> readPaletteCbor(const boost::json::value& document)
+{
+    try {
+        return decode(document);
+    } catch (const std::exception& error) {
+        return invalid(error.what());
+    }
+}
+
+ValueResult<qvnlib::Palette> readPaletteFile(connection::IDeviceInterface* device, std::uint32_t index,
+                                             ProgressController progress)
+{
+    const std::string path = palettePath(index);
+    const ProgressController reading = progress.createSubTask(core::format("reading {}", path), true);
+    const ValueResult<connection::IFileSystemDeviceInterface*> fileSystem = connection::getFileSystemInterface(device);
+    if (!fileSystem.isOk()) {
+        return failed(fileSystem);
+    }
+    const ValueResult<boost::json::value> document = fileSystem.value()->readCborFile(path, reading);
+    if (!document.isOk()) {
+        return failed(document);
+    }
+    return readPaletteCbor(document.value());
+}
+
+} // namespace core
