@@ -142,6 +142,14 @@ private:
     std::optional<ValueResult<T>> result_;
 };
 
+// The error of `failed` (a VoidResult or a ValueResult of another type) as a ValueResult<T>, with its
+// message, detail and info unchanged. Only for failed results: a success would read as the error "OK".
+template <typename T, typename Failed>
+ValueResult<T> errorAs(const Failed& failed)
+{
+    return ValueResult<T>::createError(failed.getMessage(), failed.getDetail(), failed.getSpecificInfo());
+}
+
 template <typename T>
 OptionalResult<T> makeOptionalError(std::string message, std::string detail,
                                     const ResultSpecificInfo* info = nullptr)

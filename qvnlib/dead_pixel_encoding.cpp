@@ -126,7 +126,7 @@ std::optional<ValueResult<T>> readEntry(const DeadPixelByteSource& source, std::
 {
     const ValueResult<std::span<const std::uint8_t>> read = source(count);
     if (!read.isOk()) {
-        return ValueResult<T>::createError(read.getMessage(), read.getDetail(), read.getSpecificInfo());
+        return errorAs<T>(read);
     }
     bytes = read.value();
     if (bytes.size() < count) {

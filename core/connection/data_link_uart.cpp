@@ -26,12 +26,6 @@ constexpr std::int64_t minCloseDeadlineMs = 500;
 // cannot overflow.
 constexpr std::int64_t maxDeadlineMs = 365LL * 24 * 3600 * 1000;
 
-template <typename T>
-ValueResult<T> failure(const VoidResult& error)
-{
-    return ValueResult<T>::createError(error.getMessage(), error.getDetail(), error.getSpecificInfo());
-}
-
 template <typename Option>
 error_code setOption(Port& port, const Option& option)
 {
@@ -71,7 +65,7 @@ ValueResult<std::shared_ptr<DataLinkUart>> DataLinkUart::create(const SerialPort
     link->serialPort_->open(portInfo.systemLocation, error);
     if (error) {
         link->serialPort_.reset();
-        return failure<std::shared_ptr<DataLinkUart>>(makeConnectionError(error));
+        return errorAs<std::shared_ptr<DataLinkUart>>(makeConnectionError(error));
     }
 
     Port& port = *link->serialPort_;
@@ -85,7 +79,7 @@ ValueResult<std::shared_ptr<DataLinkUart>> DataLinkUart::create(const SerialPort
     };
     for (const auto& apply : settings) {
         if (const error_code failed = apply()) {
-            return failure<std::shared_ptr<DataLinkUart>>(link->makeAsioError(connectionSettingsText, failed));
+            return errorAs<std::shared_ptr<DataLinkUart>>(link->makeAsioError(connectionSettingsText, failed));
         }
     }
     return link;
@@ -114,13 +108,13 @@ std::uint64_t DataLinkUart::maxPacketSize()
 ValueResult<Baudrate::Item> DataLinkUart::getBaudrate()
 {
     if (!isOpen()) {
-        return failure<Baudrate::Item>(makeNotOpenError(connectionSettingsText));
+        return errorAs<Baudrate::Item>(makeNotOpenError(connectionSettingsText));
     }
     Port::baud_rate option;
     error_code error;
     serialPort_->get_option(option, error);
     if (error) {
-        return failure<Baudrate::Item>(makeAsioError(connectionSettingsText, error));
+        return errorAs<Baudrate::Item>(makeAsioError(connectionSettingsText, error));
     }
     const auto item = std::find_if(allBaudrateItems.begin(), allBaudrateItems.end(), [&](Baudrate::Item candidate) {
         return baudrateToBitRate(candidate) == static_cast<std::int64_t>(option.value());

@@ -4,16 +4,6 @@
 
 namespace core::connection {
 
-namespace {
-
-template <typename T>
-ValueResult<T> errorOf(const VoidResult& error)
-{
-    return ValueResult<T>::createError(error.getMessage(), error.getDetail(), error.getSpecificInfo());
-}
-
-} // namespace
-
 std::uint32_t wordFromDeviceBytes(std::span<const std::uint8_t, 4> bytes, std::int32_t byteOrder)
 {
     std::uint32_t word = 0;
@@ -36,40 +26,48 @@ ValueResult<std::vector<std::uint8_t>> IDeviceInterface::readAddressRange(const 
     std::vector<std::uint8_t> bytes(static_cast<std::uint32_t>(range.lastAddress - range.firstAddress + 1));
     const VoidResult result = read(bytes, range.firstAddress, std::move(progress));
     if (!result.isOk()) {
-        return errorOf<std::vector<std::uint8_t>>(result);
+        return errorAs<std::vector<std::uint8_t>>(result);
     }
     return bytes;
 }
 
-VoidResult readWords(IDeviceInterface* device, std::span<std::uint32_t> words, std::uint32_t address,
-                     ProgressController progress)
+namespace {
+
+// sizeof(Word) bytes per word, least significant first, or most significant first when the device's
+// byte order is non-zero.
+template <typename Word>
+VoidResult readWordsOf(IDeviceInterface* device, std::span<Word> words, std::uint32_t address,
+                       ProgressController progress)
 {
-    std::vector<std::uint8_t> bytes(words.size() * 4);
+    constexpr std::size_t size = sizeof(Word);
+    std::vector<std::uint8_t> bytes(words.size() * size);
     const VoidResult result = device->read(bytes, address, std::move(progress));
     if (!result.isOk()) {
         return result;
     }
+    const bool bigEndian = device->getByteOrder() != 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        words[i] = wordFromDeviceBytes(std::span(bytes).subspan(4 * i).first<4>(), device->getByteOrder());
+        Word word = 0;
+        for (std::size_t b = 0; b < size; ++b) {
+            word = static_cast<Word>(word << 8 | bytes[i * size + (bigEndian ? b : size - 1 - b)]);
+        }
+        words[i] = word;
     }
     return VoidResult::createOk();
+}
+
+} // namespace
+
+VoidResult readWords(IDeviceInterface* device, std::span<std::uint32_t> words, std::uint32_t address,
+                     ProgressController progress)
+{
+    return readWordsOf(device, words, address, std::move(progress));
 }
 
 VoidResult readWords(IDeviceInterface* device, std::span<std::uint16_t> words, std::uint32_t address,
                      ProgressController progress)
 {
-    std::vector<std::uint8_t> bytes(words.size() * 2);
-    const VoidResult result = device->read(bytes, address, std::move(progress));
-    if (!result.isOk()) {
-        return result;
-    }
-    const bool swap = device->getByteOrder() != 0;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::uint8_t low = bytes[2 * i + (swap ? 1 : 0)];
-        const std::uint8_t high = bytes[2 * i + (swap ? 0 : 1)];
-        words[i] = static_cast<std::uint16_t>(high << 8 | low);
-    }
-    return VoidResult::createOk();
+    return readWordsOf(device, words, address, std::move(progress));
 }
 
 ValueResult<std::uint32_t> readWord(IDeviceInterface* device, std::uint32_t address)
@@ -77,7 +75,7 @@ ValueResult<std::uint32_t> readWord(IDeviceInterface* device, std::uint32_t addr
     std::uint32_t word = 0;
     const VoidResult result = readWords(device, std::span(&word, 1), address, ProgressController());
     if (!result.isOk()) {
-        return errorOf<std::uint32_t>(result);
+        return errorAs<std::uint32_t>(result);
     }
     return word;
 }

@@ -32,7 +32,7 @@ ValueResult<Span> DeviceMemoryReader::read(std::uint64_t count)
         cursor_ = 0;
         const ValueResult<std::vector<std::uint8_t>> chunk = readChunkAt_(static_cast<std::uint32_t>(next_));
         if (!chunk.isOk()) {
-            return ValueResult<Span>::createError(chunk.getMessage(), chunk.getDetail(), chunk.getSpecificInfo());
+            return errorAs<Span>(chunk);
         }
         // A source that delivers nothing would never fill the buffer.
         if (chunk.value().empty()) {

@@ -54,6 +54,17 @@ ValueResult<IFileSystemDeviceInterface*> getFileSystemInterface(IDeviceInterface
     return fileSystem;
 }
 
+ValueResult<boost::json::value> readDeviceCborFile(IDeviceInterface* device, const std::string& path,
+                                                   ProgressController progress)
+{
+    const ProgressController reading = progress.createSubTask(core::format("reading {}", path), true);
+    const ValueResult<IFileSystemDeviceInterface*> fileSystem = getFileSystemInterface(device);
+    if (!fileSystem.isOk()) {
+        return errorAs<boost::json::value>(fileSystem);
+    }
+    return fileSystem.value()->readCborFile(path, reading);
+}
+
 ValueResult<std::vector<std::uint8_t>> validateRudeFilePath(const std::filesystem::path& path)
 {
     using Bytes = std::vector<std::uint8_t>;

@@ -73,6 +73,10 @@ public:
 // cores).
 ValueResult<IFileSystemDeviceInterface*> getFileSystemInterface(IDeviceInterface* device);
 
+// The CBOR file at the path on the device's file system, read under a sub-task "reading <path>".
+ValueResult<boost::json::value> readDeviceCborFile(IDeviceInterface* device, const std::string& path,
+                                                   ProgressController progress);
+
 // A device path as the bytes a file request carries (at most 255), or "Invalid RUDE file path!" with
 // the first rule it breaks. Backslashes count as slashes; drive letters and network shares are refused
 // explicitly, since a Linux path has no root name.

@@ -27,13 +27,6 @@ VoidResult argumentError(const char* message, std::string detail)
     return VoidResult::createError(message, std::move(detail), nullptr);
 }
 
-// The same failure as a result of another value type.
-template <typename T, typename Result>
-ValueResult<T> errorAs(const Result& error)
-{
-    return ValueResult<T>::createError(error.getMessage(), error.getDetail(), error.getSpecificInfo());
-}
-
 std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes)
 {
     return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |

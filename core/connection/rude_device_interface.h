@@ -124,7 +124,7 @@ public:
         using Bytes = std::vector<std::uint8_t>;
         const ValueResult<Access> access = checkMemoryAccess(address, std::nullopt, READ_ERROR);
         if (!access.isOk()) {
-            return ValueResult<Bytes>::createError(access.getMessage(), access.getDetail(), access.getSpecificInfo());
+            return errorAs<Bytes>(access);
         }
         // Counted in 64 bits: a region reaching 0xFFFFFFFF from address 0 holds 2^32 bytes.
         const std::uint64_t toRegionEnd = std::uint64_t{access.value().descriptor.last} - address + 1;
@@ -132,7 +132,7 @@ public:
         std::shared_lock lock(connectionMutex_);
         const VoidResult result = readChunked(bytes, address, static_cast<std::uint32_t>(bytes.size()), progress);
         if (!result.isOk()) {
-            return ValueResult<Bytes>::createError(result.getMessage(), result.getDetail(), result.getSpecificInfo());
+            return errorAs<Bytes>(result);
         }
         return bytes;
     }

@@ -18,12 +18,6 @@ constexpr const char* WRITE_ERROR = "File write error!";
 // device and is not trusted to size a buffer.
 constexpr std::size_t READ_RESERVE_MAX = 64 * 1024;
 
-template <typename T, typename Result>
-ValueResult<T> errorOf(const Result& error)
-{
-    return ValueResult<T>::createError(error.getMessage(), error.getDetail(), error.getSpecificInfo());
-}
-
 VoidResult cancelled(const char* message)
 {
     return VoidResult::createError(message, "User cancelled", ResultDeviceInfo::get(ResultDeviceInfo::CANCELLED));
@@ -60,15 +54,15 @@ ValueResult<RudeFileHandle> RudeFileSystem::openFile(const std::filesystem::path
 {
     const ValueResult<Bytes> devicePath = validateRudeFilePath(path);
     if (!devicePath.isOk()) {
-        return errorOf<RudeFileHandle>(devicePath);
+        return errorAs<RudeFileHandle>(devicePath);
     }
     if (const VoidResult connected = checkConnection(); !connected.isOk()) {
-        return errorOf<RudeFileHandle>(connected);
+        return errorAs<RudeFileHandle>(connected);
     }
     std::unique_lock lock(connectionMutex_);
     const ValueResult<std::uint32_t> opened = protocol_->openFile(mode, devicePath.value(), RudeFileHandle::FILE_TIMEOUT);
     if (!opened.isOk()) {
-        return errorOf<RudeFileHandle>(opened);
+        return errorAs<RudeFileHandle>(opened);
     }
     return RudeFileHandle(std::make_shared<RudeFileHandle::State>(protocol_, std::move(lock), opened.value()));
 }
@@ -101,7 +95,7 @@ ValueResult<std::vector<std::uint8_t>> RudeFileSystem::readWholeFile(const RudeF
     content.reserve(std::min<std::size_t>(size, READ_RESERVE_MAX));
     while (content.size() < size) {
         if (progress.isCancelled()) {
-            return errorOf<Bytes>(cancelled(READ_ERROR));
+            return errorAs<Bytes>(cancelled(READ_ERROR));
         }
         const auto count = static_cast<std::uint8_t>(pieceSize(handle, size - content.size()));
         ValueResult<Bytes> piece = readFromFile(handle, count);
@@ -142,13 +136,13 @@ ValueResult<std::vector<std::uint8_t>> RudeFileSystem::readWhole(const std::file
 {
     ValueResult<RudeFileHandle> opened = openFile(path, mode);
     if (!opened.isOk()) {
-        return errorOf<Bytes>(opened);
+        return errorAs<Bytes>(opened);
     }
     RudeFileHandle handle = opened.value();
     ValueResult<Bytes> content = readWholeFile(handle, progress);
     const VoidResult closed = handle.close();
     const VoidResult failure = firstFailure(content.toVoidResult(), closed);
-    return failure.isOk() ? content : errorOf<Bytes>(failure);
+    return failure.isOk() ? content : errorAs<Bytes>(failure);
 }
 
 VoidResult RudeFileSystem::writeWhole(const std::filesystem::path& path, std::uint32_t mode,
@@ -192,7 +186,7 @@ ValueResult<std::pair<std::uint32_t, std::uint32_t>> RudeFileSystem::getFileSyst
 {
     using Pair = std::pair<std::uint32_t, std::uint32_t>;
     if (const VoidResult connected = checkConnection(); !connected.isOk()) {
-        return errorOf<Pair>(connected);
+        return errorAs<Pair>(connected);
     }
     std::unique_lock lock(connectionMutex_);
     return protocol_->getFileSystemStat(RudeFileHandle::FILE_TIMEOUT);
@@ -222,7 +216,7 @@ ValueResult<std::vector<DirectoryEntry>> RudeFileSystem::listDirectory(const std
     // The listing is the directory's content.
     const ValueResult<Bytes> listing = readWhole(path, flag ? MODE_LIST_FLAG : MODE_LIST, progress);
     if (!listing.isOk()) {
-        return errorOf<std::vector<DirectoryEntry>>(listing);
+        return errorAs<std::vector<DirectoryEntry>>(listing);
     }
     return parseDirectoryListing(listing.value());
 }
@@ -232,7 +226,7 @@ ValueResult<boost::json::value> RudeFileSystem::readCborFile(const std::filesyst
 {
     const ValueResult<Bytes> bytes = readFile(path, progress);
     if (!bytes.isOk()) {
-        return errorOf<boost::json::value>(bytes);
+        return errorAs<boost::json::value>(bytes);
     }
     return parseCbor(bytes.value());
 }

@@ -24,12 +24,6 @@ ValueResult<Pixels> invalid(std::string detail)
     return ValueResult<Pixels>::createError(INVALID_CBOR, std::move(detail));
 }
 
-template <typename Result>
-ValueResult<Pixels> failed(const Result& error)
-{
-    return ValueResult<Pixels>::createError(error.getMessage(), error.getDetail(), error.getSpecificInfo());
-}
-
 std::string coordinatesDetail(std::uint64_t x, std::uint64_t y)
 {
     return core::format("x: {} y: {} width: {} height: {}", x, y, ZAV_SENSOR_SIZE.width, ZAV_SENSOR_SIZE.height);
@@ -43,7 +37,7 @@ ValueResult<Pixels> decode(const boost::json::value& document)
     const boost::json::object& root = document.get_object();
     const ValueResult<std::uint64_t> version = readPresetMetadataValue<std::uint64_t>(root, "version");
     if (!version.isOk()) {
-        return failed(version);
+        return errorAs<Pixels>(version);
     }
     if (version.value() != SUPPORTED_VERSION) {
         return ValueResult<Pixels>::createError(
@@ -81,7 +75,7 @@ ValueResult<Pixels> decode(const boost::json::value& document)
         pixels.push_back(PixelCoordinates{static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x)});
     }
     if (const VoidResult valid = validateDeadPixels(pixels); !valid.isOk()) {
-        return failed(valid);
+        return errorAs<Pixels>(valid);
     }
     return pixels;
 }
@@ -114,14 +108,9 @@ VoidResult validateDeadPixels(const std::vector<PixelCoordinates>& pixels)
 ValueResult<std::vector<PixelCoordinates>> readDeadPixelsFile(connection::IDeviceInterface* device,
                                                               const std::string& path, ProgressController progress)
 {
-    const ProgressController reading = progress.createSubTask(core::format("reading {}", path), true);
-    const ValueResult<connection::IFileSystemDeviceInterface*> fileSystem = connection::getFileSystemInterface(device);
-    if (!fileSystem.isOk()) {
-        return failed(fileSystem);
-    }
-    const ValueResult<boost::json::value> document = fileSystem.value()->readCborFile(path, reading);
+    const ValueResult<boost::json::value> document = connection::readDeviceCborFile(device, path, std::move(progress));
     if (!document.isOk()) {
-        return failed(document);
+        return errorAs<Pixels>(document);
     }
     return readDeadPixelsCbor(document.value());
 }

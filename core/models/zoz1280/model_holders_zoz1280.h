@@ -150,7 +150,7 @@ ValueResult<typename Holder::Item> readEnumFieldZoz1280(const ReadRegisterWord& 
     using Item = typename Holder::Item;
     const ValueResult<std::uint32_t> word = readWord();
     if (!word.isOk()) {
-        return ValueResult<Item>::createError(word.getMessage(), word.getDetail(), word.getSpecificInfo());
+        return errorAs<Item>(word);
     }
     const std::uint32_t field = word.value() & Holder::registerMask;
     if (const auto item = findItemByDeviceValue(Holder::nameTable, field)) {

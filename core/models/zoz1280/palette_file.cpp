@@ -16,12 +16,6 @@ constexpr const char* INVALID_CBOR = "Invalid ZAV palette CBOR!";
 constexpr std::size_t BYTES_PER_COLOUR = 4;
 constexpr std::size_t DATA_SIZE = qvnlib::Palette::ENTRY_COUNT * BYTES_PER_COLOUR;
 
-template <typename Result>
-ValueResult<qvnlib::Palette> failed(const Result& error)
-{
-    return ValueResult<qvnlib::Palette>::createError(error.getMessage(), error.getDetail(), error.getSpecificInfo());
-}
-
 ValueResult<qvnlib::Palette> invalid(std::string detail)
 {
     return ValueResult<qvnlib::Palette>::createError(INVALID_CBOR, std::move(detail));
@@ -35,14 +29,14 @@ ValueResult<qvnlib::Palette> decode(const boost::json::value& document)
     const boost::json::object& root = document.get_object();
     const ValueResult<std::string> name = readPresetMetadataValue<std::string>(root, "name");
     if (!name.isOk()) {
-        return failed(name);
+        return errorAs<qvnlib::Palette>(name);
     }
     if (name.value().empty()) {
         return invalid("name is empty");
     }
     // Any version is read; the value is not used.
     if (const auto version = readPresetMetadataValue<std::uint64_t>(root, "version"); !version.isOk()) {
-        return failed(version);
+        return errorAs<qvnlib::Palette>(version);
     }
     const boost::json::value* data = root.if_contains("data");
     if (data == nullptr) {
@@ -50,7 +44,7 @@ ValueResult<qvnlib::Palette> decode(const boost::json::value& document)
     }
     const ValueResult<std::vector<std::uint8_t>> bytes = readJsonBufferKey(*data, INVALID_CBOR, "data");
     if (!bytes.isOk()) {
-        return failed(bytes);
+        return errorAs<qvnlib::Palette>(bytes);
     }
     if (bytes.value().size() != DATA_SIZE) {
         return invalid(core::format("data size: {} expected: {}", bytes.value().size(), DATA_SIZE));
@@ -86,14 +80,9 @@ ValueResult<qvnlib::Palette> readPaletteFile(connection::IDeviceInterface* devic
                                              ProgressController progress)
 {
     const std::string path = palettePath(index);
-    const ProgressController reading = progress.createSubTask(core::format("reading {}", path), true);
-    const ValueResult<connection::IFileSystemDeviceInterface*> fileSystem = connection::getFileSystemInterface(device);
-    if (!fileSystem.isOk()) {
-        return failed(fileSystem);
-    }
-    const ValueResult<boost::json::value> document = fileSystem.value()->readCborFile(path, reading);
+    const ValueResult<boost::json::value> document = connection::readDeviceCborFile(device, path, std::move(progress));
     if (!document.isOk()) {
-        return failed(document);
+        return errorAs<qvnlib::Palette>(document);
     }
     return readPaletteCbor(document.value());
 }
