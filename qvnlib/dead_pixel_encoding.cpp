@@ -17,9 +17,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/format.h"
+#include "core/base/format.h"
 
-namespace core {
+namespace qvnlib {
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr std::size_t TABLE_ENTRY_BYTES = 8;
 constexpr std::uint64_t MAX_TABLE_PIXEL_NUMBER = 0xFFFFFF;
 
 // Pixel numbers that do not fit their field would be written truncated and name another pixel.
-std::uint64_t checkedPixelNumber(const PixelCoordinates& coordinates, std::uint32_t width, std::uint64_t limit)
+std::uint64_t checkedPixelNumber(const core::PixelCoordinates& coordinates, std::uint32_t width, std::uint64_t limit)
 {
     const std::uint64_t number = coordinates.toIndex(width) + 1;
     if (number > limit) {
@@ -114,19 +114,19 @@ std::uint32_t readLittleEndian(std::span<const std::uint8_t> bytes, std::size_t 
 }
 
 template <typename T>
-ValueResult<T> invalidData(std::string detail)
+core::ValueResult<T> invalidData(std::string detail)
 {
-    return ValueResult<T>::createError(INVALID_DATA, std::move(detail));
+    return core::ValueResult<T>::createError(INVALID_DATA, std::move(detail));
 }
 
 // A failed read of the source travels on unchanged; a short view is refused before any field is read.
 template <typename T>
-std::optional<ValueResult<T>> readEntry(const DeadPixelByteSource& source, std::size_t count,
+std::optional<core::ValueResult<T>> readEntry(const DeadPixelByteSource& source, std::size_t count,
                                         std::span<const std::uint8_t>& bytes)
 {
-    const ValueResult<std::span<const std::uint8_t>> read = source(count);
+    const core::ValueResult<std::span<const std::uint8_t>> read = source(count);
     if (!read.isOk()) {
-        return errorAs<T>(read);
+        return core::errorAs<T>(read);
     }
     bytes = read.value();
     if (bytes.size() < count) {
@@ -136,13 +136,13 @@ std::optional<ValueResult<T>> readEntry(const DeadPixelByteSource& source, std::
 }
 
 // The coordinates of a 1-based pixel number, and whether the sensor holds that pixel.
-std::pair<PixelCoordinates, bool> decodePixelNumber(std::uint32_t number, Size sensorSize)
+std::pair<core::PixelCoordinates, bool> decodePixelNumber(std::uint32_t number, core::Size sensorSize)
 {
     const std::uint32_t position = number - 1;
     if (sensorSize.width == 0) {
-        return {PixelCoordinates{0, position}, false}; // a sensor without columns holds no pixel
+        return {core::PixelCoordinates{0, position}, false}; // a sensor without columns holds no pixel
     }
-    const PixelCoordinates coordinates{position / sensorSize.width, position % sensorSize.width};
+    const core::PixelCoordinates coordinates{position / sensorSize.width, position % sensorSize.width};
     return {coordinates, coordinates.row < sensorSize.height};
 }
 
@@ -155,8 +155,9 @@ void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, std
 
 } // namespace
 
-ValueResult<std::vector<DeadPixel>> DeadPixels::readPixelNumbers(const DeadPixelByteSource& source, Size sensorSize,
-                                                                ProgressController progress)
+core::ValueResult<std::vector<DeadPixel>> DeadPixels::readPixelNumbers(const DeadPixelByteSource& source,
+                                                                      core::Size sensorSize,
+                                                                      core::ProgressController progress)
 {
     using Pixels = std::vector<DeadPixel>;
     Pixels deadPixels;
@@ -170,7 +171,7 @@ ValueResult<std::vector<DeadPixel>> DeadPixels::readPixelNumbers(const DeadPixel
         }
         const std::uint32_t number = readLittleEndian(bytes, 0, PIXEL_NUMBER_BYTES);
         if (number == 0) {
-            return ValueResult<Pixels>(std::move(deadPixels));
+            return core::ValueResult<Pixels>(std::move(deadPixels));
         }
         const auto [coordinates, inside] = decodePixelNumber(number, sensorSize);
         if (!inside) {
@@ -184,8 +185,8 @@ ValueResult<std::vector<DeadPixel>> DeadPixels::readPixelNumbers(const DeadPixel
     }
 }
 
-ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::readReplacementTable(
-    const DeadPixelByteSource& source, Size sensorSize, ProgressController progress)
+core::ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::readReplacementTable(
+    const DeadPixelByteSource& source, core::Size sensorSize, core::ProgressController progress)
 {
     using Records = std::vector<DeadPixelReplacementRecord>;
     Records records;
@@ -201,7 +202,7 @@ ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::readReplacement
         }
         const std::uint32_t number = readLittleEndian(bytes, 5, 3); // bytes 5-7
         if (number == 0) {
-            return ValueResult<Records>(std::move(records));
+            return core::ValueResult<Records>(std::move(records));
         }
         const auto [coordinates, inside] = decodePixelNumber(number, sensorSize);
         if (!inside) {
@@ -278,7 +279,7 @@ std::vector<std::uint8_t> DeadPixels::serializeReplacements() const
     return image;
 }
 
-ValueResult<DeadPixels> DeadPixels::fromDeviceData(const std::vector<DeadPixel>& deadPixels,
+core::ValueResult<DeadPixels> DeadPixels::fromDeviceData(const std::vector<DeadPixel>& deadPixels,
                                                    const std::vector<DeadPixelReplacementRecord>& records)
 {
     auto fail = [](std::string detail) { return invalidData<DeadPixels>(std::move(detail)); };
@@ -287,7 +288,7 @@ ValueResult<DeadPixels> DeadPixels::fromDeviceData(const std::vector<DeadPixel>&
     if (deadPixels.size() > MAX_DEAD_PIXELS) {
         return fail(core::format("too many dead pixels: {} max allowed: {}", deadPixels.size(), MAX_DEAD_PIXELS));
     }
-    std::vector<std::set<PixelCoordinates>> replacements(deadPixels.size());
+    std::vector<std::set<core::PixelCoordinates>> replacements(deadPixels.size());
     for (const DeadPixelReplacementRecord& record : records) {
         if (record.indexA) {
             if (*record.indexA >= deadPixels.size()) {
@@ -324,4 +325,4 @@ ValueResult<DeadPixels> DeadPixels::fromDeviceData(const std::vector<DeadPixel>&
     return list;
 }
 
-} // namespace core
+} // namespace qvnlib

@@ -4,13 +4,13 @@
 #include <map>
 #include <utility>
 
-#include "core/format.h"
+#include "core/base/format.h"
 #include "logging/logging.h"
 #include "qvnlib/replacement_assignment.h"
 
-namespace core {
+namespace qvnlib {
 
-bool DeadPixel::addReplacement(PixelCoordinates replacement)
+bool DeadPixel::addReplacement(core::PixelCoordinates replacement)
 {
     if (replacements.size() >= DeadPixels::MAX_REPLACEMENTS) {
         return false;
@@ -23,7 +23,7 @@ bool DeadPixel::addReplacement(PixelCoordinates replacement)
     return true;
 }
 
-bool DeadPixel::removeReplacement(PixelCoordinates replacement)
+bool DeadPixel::removeReplacement(core::PixelCoordinates replacement)
 {
     const auto found = std::find(replacements.begin(), replacements.end(), replacement);
     if (found == replacements.end()) {
@@ -41,14 +41,14 @@ std::vector<DeadPixel> DeadPixels::getDeadPixels() const
     copies.reserve(pixels.size());
     for (const DeadPixel& pixel : pixels) {
         DeadPixel& copy = copies.emplace_back(pixel.coordinates);
-        for (const PixelCoordinates& replacement : pixel.replacements) {
+        for (const core::PixelCoordinates& replacement : pixel.replacements) {
             copy.addReplacement(replacement);
         }
     }
     return copies;
 }
 
-bool DeadPixels::eraseDeadPixel(PixelCoordinates coordinates)
+bool DeadPixels::eraseDeadPixel(core::PixelCoordinates coordinates)
 {
     const auto found = pixels.find(coordinates);
     if (found == pixels.end()) {
@@ -58,11 +58,11 @@ bool DeadPixels::eraseDeadPixel(PixelCoordinates coordinates)
     return true;
 }
 
-VoidResult DeadPixels::insertDeadPixel(const DeadPixel& deadPixel)
+core::VoidResult DeadPixels::insertDeadPixel(const DeadPixel& deadPixel)
 {
-    for (const PixelCoordinates& replacement : deadPixel.replacements) {
+    for (const core::PixelCoordinates& replacement : deadPixel.replacements) {
         if (pixels.contains(replacement)) {
-            return VoidResult::createError("Dead pixel not found!", "");
+            return core::VoidResult::createError("Dead pixel not found!", "");
         }
     }
 
@@ -87,7 +87,7 @@ VoidResult DeadPixels::insertDeadPixel(const DeadPixel& deadPixel)
         return checked.toVoidResult();
     }
     pixels = std::move(candidate);
-    return VoidResult::createOk();
+    return core::VoidResult::createOk();
 }
 
 void DeadPixels::recomputeReplacements()
@@ -123,17 +123,17 @@ void DeadPixels::recomputeReplacements()
     }
 }
 
-ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::validate(const DeadPixelSet& candidate) const
+core::ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::validate(const DeadPixelSet& candidate) const
 {
-    using Records = ValueResult<std::vector<DeadPixelReplacementRecord>>;
+    using Records = core::ValueResult<std::vector<DeadPixelReplacementRecord>>;
     // Positions beyond 16 bits would wrap into records that name the wrong dead pixels.
     if (candidate.size() > MAX_DEAD_PIXELS) {
         return Records::createError("Invalid replacements!", core::format("too many dead pixels: {} max allowed: {}",
                                                                           candidate.size(), MAX_DEAD_PIXELS));
     }
-    auto inside = [this](const PixelCoordinates& c) { return c.column < size.width && c.row < size.height; };
+    auto inside = [this](const core::PixelCoordinates& c) { return c.column < size.width && c.row < size.height; };
 
-    std::map<PixelCoordinates, std::vector<std::uint16_t>> users;
+    std::map<core::PixelCoordinates, std::vector<std::uint16_t>> users;
     std::uint16_t position = 0;
     for (const DeadPixel& pixel : candidate) {
         if (!inside(pixel.coordinates)) {
@@ -147,7 +147,7 @@ ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::validate(const 
                                         core::format("too many replacements: {} max allowed: {}",
                                                      pixel.replacements.size(), MAX_REPLACEMENTS));
         }
-        for (const PixelCoordinates& replacement : pixel.replacements) {
+        for (const core::PixelCoordinates& replacement : pixel.replacements) {
             if (!inside(replacement)) {
                 return Records::createError("Invalid coordinates!", replacement.toString());
             }
@@ -179,4 +179,4 @@ ValueResult<std::vector<DeadPixelReplacementRecord>> DeadPixels::validate(const 
     return records;
 }
 
-} // namespace core
+} // namespace qvnlib

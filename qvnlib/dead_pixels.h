@@ -12,23 +12,23 @@
 #include <span>
 #include <vector>
 
-#include "core/image_data.h"
-#include "core/progress_controller.h"
-#include "core/result.h"
+#include "core/types/image_data.h"
+#include "core/base/progress_controller.h"
+#include "core/base/result.h"
 
-namespace core {
+namespace qvnlib {
 
 // One dead pixel and the pixels that replace it.
 struct DeadPixel {
-    explicit DeadPixel(PixelCoordinates coordinates) : coordinates(coordinates) {}
+    explicit DeadPixel(core::PixelCoordinates coordinates) : coordinates(coordinates) {}
 
     // Adds a replacement unless two are held already or it is held; keeps the list ascending.
-    bool addReplacement(PixelCoordinates replacement);
+    bool addReplacement(core::PixelCoordinates replacement);
     // Removes the first entry equal to the replacement, keeping the order of the others.
-    bool removeReplacement(PixelCoordinates replacement);
+    bool removeReplacement(core::PixelCoordinates replacement);
 
-    PixelCoordinates coordinates;
-    std::vector<PixelCoordinates> replacements;
+    core::PixelCoordinates coordinates;
+    std::vector<core::PixelCoordinates> replacements;
 
     friend bool operator==(const DeadPixel&, const DeadPixel&) = default;
 };
@@ -38,15 +38,15 @@ struct DeadPixel {
 struct DeadPixelOrder {
     using is_transparent = void;
     bool operator()(const DeadPixel& a, const DeadPixel& b) const { return a.coordinates < b.coordinates; }
-    bool operator()(const DeadPixel& a, const PixelCoordinates& b) const { return a.coordinates < b; }
-    bool operator()(const PixelCoordinates& a, const DeadPixel& b) const { return a < b.coordinates; }
+    bool operator()(const DeadPixel& a, const core::PixelCoordinates& b) const { return a.coordinates < b; }
+    bool operator()(const core::PixelCoordinates& a, const DeadPixel& b) const { return a < b.coordinates; }
 };
 
 using DeadPixelSet = std::set<DeadPixel, DeadPixelOrder>;
 
 // One replacement pixel and the positions (ascending order of the list) of the dead pixels it serves.
 struct DeadPixelReplacementRecord {
-    PixelCoordinates coordinates;
+    core::PixelCoordinates coordinates;
     std::optional<std::uint16_t> indexA;
     std::optional<std::uint16_t> indexB;
 
@@ -54,7 +54,7 @@ struct DeadPixelReplacementRecord {
 };
 
 // Hands out the next `count` bytes of a device area, or the error that stopped the transfer.
-using DeadPixelByteSource = std::function<ValueResult<std::span<const std::uint8_t>>(std::size_t count)>;
+using DeadPixelByteSource = std::function<core::ValueResult<std::span<const std::uint8_t>>(std::size_t count)>;
 
 // The dead pixels of one sensor.
 class DeadPixels {
@@ -72,25 +72,26 @@ public:
 
     // Inserts the dead pixel, or replaces the one at its coordinates; a pixel that becomes dead stops serving
     // as a replacement. On failure the list is unchanged.
-    VoidResult insertDeadPixel(const DeadPixel& deadPixel);
-    bool eraseDeadPixel(PixelCoordinates coordinates);
+    core::VoidResult insertDeadPixel(const DeadPixel& deadPixel);
+    bool eraseDeadPixel(core::PixelCoordinates coordinates);
     // Gives every dead pixel one new replacement pixel. A list for which no assignment exists (too few
     // healthy pixels) is left unchanged.
     void recomputeReplacements();
 
     // Checks a candidate set against this list's size; on success returns one record per replacement pixel,
     // ascending by its coordinates.
-    ValueResult<std::vector<DeadPixelReplacementRecord>> validate(const DeadPixelSet& candidate) const;
+    core::ValueResult<std::vector<DeadPixelReplacementRecord>> validate(const DeadPixelSet& candidate) const;
 
     // Device byte images (the 640-class cores). The readers decode with the given sensor size and add a
     // progress step per entry; every failure but a failed read of the source has the message
     // "Invalid dead pixels data!". They keep nothing on failure.
-    static ValueResult<std::vector<DeadPixel>> readPixelNumbers(const DeadPixelByteSource& source, Size sensorSize,
-                                                                ProgressController progress);
-    static ValueResult<std::vector<DeadPixelReplacementRecord>> readReplacementTable(
-        const DeadPixelByteSource& source, Size sensorSize, ProgressController progress);
+    static core::ValueResult<std::vector<DeadPixel>> readPixelNumbers(const DeadPixelByteSource& source,
+                                                                      core::Size sensorSize,
+                                                                      core::ProgressController progress);
+    static core::ValueResult<std::vector<DeadPixelReplacementRecord>> readReplacementTable(
+        const DeadPixelByteSource& source, core::Size sensorSize, core::ProgressController progress);
     // Assembles a 640 × 480 list from what the readers returned.
-    static ValueResult<DeadPixels> fromDeviceData(const std::vector<DeadPixel>& deadPixels,
+    static core::ValueResult<DeadPixels> fromDeviceData(const std::vector<DeadPixel>& deadPixels,
                                                   const std::vector<DeadPixelReplacementRecord>& records);
     // The list area: pixel numbers, then a zero terminator.
     std::vector<std::uint8_t> serializePixels() const;
@@ -102,8 +103,17 @@ public:
     // Sizes, counts, then the dead pixels pairwise in set order with their replacement lists.
     friend bool operator==(const DeadPixels&, const DeadPixels&) = default;
 
-    Size size;
+    core::Size size;
     DeadPixelSet pixels;
 };
 
+} // namespace qvnlib
+
+// The property framework and the model sets know dead pixels as core value types.
+namespace core {
+using qvnlib::DeadPixel;
+using qvnlib::DeadPixelByteSource;
+using qvnlib::DeadPixelReplacementRecord;
+using qvnlib::DeadPixels;
+using qvnlib::DeadPixelSet;
 } // namespace core

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/atomic_file_write.h"
+#include "core/base/atomic_file_write.h"
 #include "qvnlib/duv_reader.h"
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"

@@ -15,7 +15,7 @@
 #include <oneapi/tbb/task.h>
 #include <oneapi/tbb/task_arena.h>
 
-namespace core {
+namespace qvnlib {
 
 namespace colorization {
 
@@ -244,17 +244,17 @@ std::future<ImageColorization::Pixels> startTask(Work work)
 } // namespace
 
 std::future<ImageColorization::Pixels> ImageColorization::colorizeAsync(std::optional<qvnlib::Palette> palette,
-                                                                        ImageData data, Composer composer,
+                                                                        core::ImageData data, Composer composer,
                                                                         int alpha)
 {
     switch (data.type) {
-    case ImageData::PRE_IGC:
+    case core::ImageData::PRE_IGC:
         return mono14ColorizationWithPaletteAsync(palette ? std::move(*palette) : qvnlib::Palette(),
                                                   std::move(data.bytes), std::move(composer), alpha);
-    case ImageData::POST_IGC:
+    case core::ImageData::POST_IGC:
         return mono8ColorizationWithPaletteAsync(palette ? std::move(*palette) : qvnlib::Palette(),
                                                  std::move(data.bytes), std::move(composer), alpha);
-    case ImageData::POST_COLORING:
+    case core::ImageData::POST_COLORING:
         return YUYV422ColorizationAsync(std::move(data.bytes), std::move(composer), alpha);
     default:
         return {};
@@ -285,4 +285,4 @@ std::future<ImageColorization::Pixels> ImageColorization::YUYV422ColorizationAsy
     });
 }
 
-} // namespace core
+} // namespace qvnlib

@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/image_data.h"
+#include "core/types/image_data.h"
 #include "qvnlib/palette.h"
 
-namespace core {
+namespace qvnlib {
 
 class ImageColorization {
 public:
@@ -25,9 +25,9 @@ public:
     // Starts the conversion as a task of the shared pool, never on the calling thread, and returns its
     // future; the per-pixel loop runs in parallel on the same pool. 16-bit grey frames are stretched
     // over their own minimum and maximum before the palette lookup, 8-bit frames index the palette
-    // directly, and no palette means the "gray" ramp. A YUYV frame ignores the palette. Any other kind gives a future without shared state (nothing
-    // is started). An exception thrown inside the work (the composer's included) reaches whoever waits.
-    static std::future<Pixels> colorizeAsync(std::optional<qvnlib::Palette> palette, ImageData data,
+    // directly, and no palette means the "gray" ramp. A YUYV frame ignores the palette. Any other kind
+    // gives a future without shared state (nothing is started). An exception thrown inside the work (the composer's included) reaches whoever waits.
+    static std::future<Pixels> colorizeAsync(std::optional<qvnlib::Palette> palette, core::ImageData data,
                                              Composer composer, int alpha);
 
 private:
@@ -62,4 +62,9 @@ Pixels colorizeYuyv422(const std::vector<std::uint8_t>& bytes, const Composer& c
 
 } // namespace colorization
 
+} // namespace qvnlib
+
+// Callers of the core reach the conversion as a core service.
+namespace core {
+using qvnlib::ImageColorization;
 } // namespace core

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string_view>
 
-#include "core/atomic_file_write.h"
-#include "core/string_helpers.h"
+#include "core/base/atomic_file_write.h"
+#include "core/base/string_helpers.h"
 #include "qvnlib/pixel_bytes.h"
 
 namespace qvnlib {

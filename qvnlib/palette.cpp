@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/atomic_file_write.h"
-#include "core/string_helpers.h"
+#include "core/base/atomic_file_write.h"
+#include "core/base/string_helpers.h"
 #include "qvnlib/default_palette_name.h"
 
 namespace qvnlib {

@@ -7,7 +7,7 @@
 #include <boost/heap/fibonacci_heap.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
-namespace core {
+namespace qvnlib {
 
 int defaultReplacementCost(int rowOffset, int columnOffset)
 {
@@ -311,4 +311,4 @@ std::vector<SimplePixel> hungarianDeadPixelsInstance(int height, int width, std:
     return replacements;
 }
 
-} // namespace core
+} // namespace qvnlib

@@ -1,7 +1,7 @@
 #pragma once
 // Chooses the replacement pixels of a sensor's dead pixels: a minimum-cost assignment in which every dead
 // pixel gets one healthy pixel and a healthy pixel serves at most two dead pixels. Near pixels are cheap,
-// and at equal distance pixels earlier in scan order win. Used by core::DeadPixels::recomputeReplacements.
+// and at equal distance pixels earlier in scan order win. Used by DeadPixels::recomputeReplacements.
 //
 // The solver is the shortest-augmenting-path Hungarian method. A sensor has far too many healthy pixels
 // for a cost matrix, so each search grows outward from the dead pixels it involves and only creates the
@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace core {
+namespace qvnlib {
 
 // A pixel by zero-based row and column.
 struct SimplePixel {
@@ -53,4 +53,9 @@ struct HungarianOperations {
 // column of each row. Empty when some row cannot reach a free column (fewer columns than rows).
 std::vector<int> hungarianSolve(int rows, int columns, int pixels, const HungarianOperations& operations);
 
+} // namespace qvnlib
+
+namespace core {
+using qvnlib::hungarianDeadPixelsInstance;
+using qvnlib::hungarianSolve;
 } // namespace core

@@ -7,7 +7,7 @@
 
 #include <tiffio.h>
 
-#include "core/atomic_file_write.h"
+#include "core/base/atomic_file_write.h"
 #include "qvnlib/image_files.h"
 
 namespace qvnlib {

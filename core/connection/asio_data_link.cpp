@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/connection/result_device_info.h"
-#include "core/format.h"
-#include "core/timeout.h"
+#include "core/base/format.h"
+#include "core/base/timeout.h"
 #include "logging/logging.h"
 
 namespace core::connection {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "core/result.h"
-#include "core/tracked_timed_mutex.h"
+#include "core/base/result.h"
+#include "core/base/tracked_timed_mutex.h"
 
 namespace core::connection {
 

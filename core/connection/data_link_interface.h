@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "core/baudrate.h"
-#include "core/result.h"
-#include "core/stream_interface.h"
+#include "core/types/baudrate.h"
+#include "core/base/result.h"
+#include "core/connection/stream_interface.h"
 
 namespace core::connection {
 
@@ -40,12 +40,12 @@ public:
     virtual VoidResult setBaudrate(Baudrate::Item baudrate) = 0;
 };
 
+// A serial link that also carries the core's video. The link is the primary base, so the target finds
+// the stream source of any link by a dynamic cast.
+class IDataLinkWithBaudrateAndStreamSource : public IDataLinkWithBaudrate, public IStreamSource {};
+
 } // namespace core::connection
 
 namespace core {
-
-// A serial link that also carries the core's video. The link is the primary base, so the target finds
-// the stream source of any link by a dynamic cast.
-class IDataLinkWithBaudrateAndStreamSource : public connection::IDataLinkWithBaudrate, public IStreamSource {};
-
+using connection::IDataLinkWithBaudrateAndStreamSource;
 } // namespace core

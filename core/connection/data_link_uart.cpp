@@ -9,7 +9,7 @@
 #include <boost/asio/write.hpp>
 
 #include "core/connection/connection_texts.h"
-#include "core/format.h"
+#include "core/base/format.h"
 #include "logging/logging.h"
 
 namespace core::connection {

@@ -13,7 +13,7 @@
 #include "core/connection/asio_data_link.h"
 #include "core/connection/serial_port_info.h"
 #include "core/connection/uart_stream.h"
-#include "core/image_data.h"
+#include "core/types/image_data.h"
 
 namespace core::connection {
 

@@ -1,6 +1,6 @@
 #include "core/connection/device_interface.h"
 
-#include "core/format.h"
+#include "core/base/format.h"
 
 namespace core::connection {
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "core/connection/address_range.h"
-#include "core/progress_controller.h"
-#include "core/result.h"
+#include "core/types/address_range.h"
+#include "core/base/progress_controller.h"
+#include "core/base/result.h"
 
 namespace core::connection {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/format.h"
+#include "core/base/format.h"
 
 namespace core::connection {
 

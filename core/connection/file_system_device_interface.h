@@ -13,8 +13,8 @@
 #include <boost/json/value.hpp>
 
 #include "core/connection/device_interface.h"
-#include "core/progress_controller.h"
-#include "core/result.h"
+#include "core/base/progress_controller.h"
+#include "core/base/result.h"
 
 namespace core::connection {
 
@@ -49,7 +49,7 @@ public:
     // `flag` sets bit 31 of the open mode, which the device interprets.
     virtual ValueResult<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::path& path, bool flag,
                                                                    ProgressController progress) = 0;
-    // The file decoded from CBOR (core/cbor_document.h).
+    // The file decoded from CBOR (core/base/cbor_document.h).
     virtual ValueResult<boost::json::value> readCborFile(const std::filesystem::path& path,
                                                          ProgressController progress) = 0;
     // The document encoded as CBOR, written as the whole file.

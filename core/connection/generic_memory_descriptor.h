@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/connection/address_range.h"
+#include "core/types/address_range.h"
 
 namespace core::connection {
 

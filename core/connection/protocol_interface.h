@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace core::connection {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/connection/address_range.h"
-#include "core/format.h"
+#include "core/types/address_range.h"
+#include "core/base/format.h"
 #include "logging/logging.h"
 
 namespace core::connection {

@@ -18,8 +18,8 @@
 #include "core/connection/data_link_interface.h"
 #include "core/connection/protocol_interface.h"
 #include "core/connection/rude_packet.h"
-#include "core/timeout.h"
-#include "core/tracked_timed_mutex.h"
+#include "core/base/timeout.h"
+#include "core/base/tracked_timed_mutex.h"
 
 namespace core::connection {
 

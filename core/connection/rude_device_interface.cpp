@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/connection/result_device_info.h"
-#include "core/format.h"
+#include "core/base/format.h"
 #include "logging/logging.h"
 
 namespace core::connection {

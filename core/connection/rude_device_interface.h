@@ -19,12 +19,12 @@
 #include <span>
 #include <vector>
 
-#include "core/connection/address_range.h"
+#include "core/types/address_range.h"
 #include "core/connection/connection_status.h"
 #include "core/connection/device_interface.h"
 #include "core/connection/protocol_interface_rude.h"
-#include "core/time_source.h"
-#include "core/tracked_timed_mutex.h"
+#include "core/base/time_source.h"
+#include "core/base/tracked_timed_mutex.h"
 
 namespace core::connection {
 

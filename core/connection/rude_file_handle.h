@@ -16,7 +16,7 @@
 #include <shared_mutex>
 
 #include "core/connection/protocol_interface_rude.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace core::connection {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/cbor_document.h"
+#include "core/base/cbor_document.h"
 #include "core/connection/result_device_info.h"
-#include "core/format.h"
+#include "core/base/format.h"
 
 namespace core::connection {
 

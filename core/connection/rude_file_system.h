@@ -19,8 +19,8 @@
 #include "core/connection/file_system_device_interface.h"
 #include "core/connection/protocol_interface_rude.h"
 #include "core/connection/rude_file_handle.h"
-#include "core/progress_controller.h"
-#include "core/result.h"
+#include "core/base/progress_controller.h"
+#include "core/base/result.h"
 
 namespace core::connection {
 

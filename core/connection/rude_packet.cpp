@@ -4,9 +4,9 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "core/connection/address_range.h"
+#include "core/types/address_range.h"
 #include "core/connection/rude_status_texts.h"
-#include "core/format.h"
+#include "core/base/format.h"
 
 namespace core::connection {
 

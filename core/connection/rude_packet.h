@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/connection/result_device_info.h"
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace core::connection {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/enum_holder.h"
+#include "core/types/enum_holder.h"
 
 namespace core::connection {
 

@@ -15,7 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "core/format.h"
+#include "core/base/format.h"
 
 namespace core::connection {
 

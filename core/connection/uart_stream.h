@@ -14,9 +14,9 @@
 #include <string>
 #include <utility>
 
-#include "core/image_data.h"
-#include "core/result.h"
-#include "core/stream_interface.h"
+#include "core/types/image_data.h"
+#include "core/base/result.h"
+#include "core/connection/stream_interface.h"
 
 struct AVCodec;
 struct AVCodecContext;

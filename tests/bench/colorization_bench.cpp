@@ -18,8 +18,8 @@
 
 namespace {
 
-using core::ImageColorization;
-using core::colorization::Execution;
+using qvnlib::ImageColorization;
+using qvnlib::colorization::Execution;
 
 std::uint32_t packRgba(int r, int g, int b, int a)
 {
@@ -69,7 +69,7 @@ void Colorize16OnCaller(benchmark::State& state)
     const ImageColorization::Composer composer = packRgba;
     for (auto _ : state) {
         ImageColorization::Pixels pixels =
-            core::colorization::colorizeMono16(palette, frame.bytes, composer, 255, execution);
+            qvnlib::colorization::colorizeMono16(palette, frame.bytes, composer, 255, execution);
         benchmark::DoNotOptimize(pixels.data());
     }
     reportFrames(state);

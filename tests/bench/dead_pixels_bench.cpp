@@ -15,13 +15,13 @@ namespace {
 constexpr int HEIGHT = 1024;
 constexpr int WIDTH = 1280;
 
-std::vector<core::SimplePixel> scattered(int count)
+std::vector<qvnlib::SimplePixel> scattered(int count)
 {
     std::mt19937 random(42);
     std::vector<int> pixels(HEIGHT * WIDTH);
     std::iota(pixels.begin(), pixels.end(), 0);
     std::shuffle(pixels.begin(), pixels.end(), random);
-    std::vector<core::SimplePixel> dead;
+    std::vector<qvnlib::SimplePixel> dead;
     for (int k = 0; k < count; ++k) {
         dead.push_back({pixels[k] / WIDTH, pixels[k] % WIDTH});
     }
@@ -29,9 +29,9 @@ std::vector<core::SimplePixel> scattered(int count)
 }
 
 // A 20 × 20 block of dead pixels in the middle of the sensor.
-std::vector<core::SimplePixel> cluster()
+std::vector<qvnlib::SimplePixel> cluster()
 {
-    std::vector<core::SimplePixel> dead;
+    std::vector<qvnlib::SimplePixel> dead;
     for (int row = 0; row < 20; ++row) {
         for (int column = 0; column < 20; ++column) {
             dead.push_back({HEIGHT / 2 + row, WIDTH / 2 + column});
@@ -40,10 +40,10 @@ std::vector<core::SimplePixel> cluster()
     return dead;
 }
 
-void run(benchmark::State& state, const std::vector<core::SimplePixel>& dead)
+void run(benchmark::State& state, const std::vector<qvnlib::SimplePixel>& dead)
 {
     for (auto _ : state) {
-        auto replacements = core::hungarianDeadPixelsInstance(HEIGHT, WIDTH, dead);
+        auto replacements = qvnlib::hungarianDeadPixelsInstance(HEIGHT, WIDTH, dead);
         benchmark::DoNotOptimize(replacements);
     }
     state.counters["dead_pixels"] = static_cast<double>(dead.size());

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/connection/result_device_info.h"
-#include "core/format.h"
+#include "core/base/format.h"
 
 namespace sim {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/connection/data_link_interface.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "sim/simulated_core.h"
 
 namespace sim {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/cbor_document.h"
+#include "core/base/cbor_document.h"
 
 namespace sim {
 

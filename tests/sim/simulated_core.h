@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/connection/rude_packet.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "sim/outcome.h"
 #include "sim/sim_file_system.h"
 #include "sim/sim_memory.h"

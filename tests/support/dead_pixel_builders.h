@@ -17,18 +17,18 @@ inline core::PixelCoordinates rc(std::uint32_t row, std::uint32_t column)
 }
 
 // A dead pixel with exactly these replacements, in this order (unchecked).
-inline core::DeadPixel dead(core::PixelCoordinates at, std::vector<core::PixelCoordinates> replacements = {})
+inline qvnlib::DeadPixel dead(core::PixelCoordinates at, std::vector<core::PixelCoordinates> replacements = {})
 {
-    core::DeadPixel pixel(at);
+    qvnlib::DeadPixel pixel(at);
     pixel.replacements = std::move(replacements);
     return pixel;
 }
 
 // A 640 × 480 list built through insertDeadPixel; every insert must succeed.
-inline core::DeadPixels listOf(const std::vector<core::DeadPixel>& pixels)
+inline qvnlib::DeadPixels listOf(const std::vector<qvnlib::DeadPixel>& pixels)
 {
-    core::DeadPixels list;
-    for (const core::DeadPixel& pixel : pixels) {
+    qvnlib::DeadPixels list;
+    for (const qvnlib::DeadPixel& pixel : pixels) {
         EXPECT_TRUE(list.insertDeadPixel(pixel).isOk()) << pixel.coordinates.toString();
     }
     return list;

@@ -14,8 +14,8 @@
 #include "core/connection/protocol_interface_rude.h"
 #include "core/connection/rude_flash_device_interface.h"
 #include "core/models/dod640/memory_space_dod640.h"
-#include "core/progress_notifier.h"
-#include "core/time_source.h"
+#include "core/base/progress_notifier.h"
+#include "core/base/time_source.h"
 #include "sim/core_640.h"
 #include "sim/in_memory_link.h"
 #include "sim/simulated_core.h"
@@ -24,9 +24,9 @@
 namespace testing_support {
 
 using DeviceInterface640 =
-    core::connection::RudeFlashDeviceInterfaceBase<core::connection::MemorySpaceDod640,
-                                                   core::connection::MemoryDescriptorDod640,
-                                                   core::connection::MemoryTypeDod640, 8>;
+    core::connection::RudeFlashDeviceInterfaceBase<core::MemorySpaceDod640,
+                                                   core::MemoryDescriptorDod640,
+                                                   core::MemoryTypeDod640, 8>;
 
 class Device640Fixture : public ::testing::Test {
 protected:
@@ -45,7 +45,7 @@ protected:
     std::shared_ptr<DeviceInterface640> makeDevice(std::int32_t byteOrder = 0)
     {
         return std::make_shared<DeviceInterface640>(byteOrder, protocol,
-                                                    core::connection::MemorySpaceDod640(core::DeviceTypeDod640::USER),
+                                                    core::MemorySpaceDod640(core::DeviceTypeDod640::USER),
                                                     status, STATUS_RANGE);
     }
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/enum_holder.h"
-#include "core/string_helpers.h"
+#include "core/types/enum_holder.h"
+#include "core/base/string_helpers.h"
 
 namespace testing_support {
 

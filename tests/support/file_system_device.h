@@ -9,15 +9,15 @@
 #include "core/connection/rude_device_interface.h"
 #include "core/connection/rude_file_system_device_interface.h"
 #include "core/models/dod640/memory_space_dod640.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "sim/in_memory_link.h"
 #include "sim/simulated_core.h"
 #include "support/captured_log.h"
 
 namespace testing_support {
 
-using PlainDevice = core::connection::RudeDeviceInterfaceBase<core::connection::MemorySpaceDod640,
-                                                              core::connection::MemoryDescriptorDod640>;
+using PlainDevice = core::connection::RudeDeviceInterfaceBase<core::MemorySpaceDod640,
+                                                              core::MemoryDescriptorDod640>;
 using FileSystemDevice =
     core::connection::RudeBusDeviceInterfaceBase<core::connection::RudeFileSystemDeviceInterfaceBase<PlainDevice>>;
 
@@ -30,7 +30,7 @@ struct SimulatedFileSystemDevice {
     std::shared_ptr<Device> make()
     {
         return std::make_shared<Device>(0, protocol,
-                                        core::connection::MemorySpaceDod640(core::DeviceTypeDod640::USER), status,
+                                        core::MemorySpaceDod640(core::DeviceTypeDod640::USER), status,
                                         STATUS_RANGE);
     }
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/connection/result_device_info.h"
-#include "core/properties.h"
+#include "core/properties/properties.h"
 #include "support/memory_device.h"
 
 namespace testing_support {

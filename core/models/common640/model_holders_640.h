@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "core/enumerations.h"
-#include "core/preset_id.h"
-#include "core/result.h"
+#include "core/types/enumerations.h"
+#include "core/types/preset_id.h"
+#include "core/base/result.h"
 
 namespace core {
 

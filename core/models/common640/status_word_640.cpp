@@ -1,6 +1,6 @@
 #include "core/models/common640/status_word_640.h"
 
-#include "core/format.h"
+#include "core/base/format.h"
 
 namespace core {
 

@@ -1,9 +1,9 @@
 #include "core/models/common640/trigger_wait.h"
 
-#include "core/format.h"
+#include "core/base/format.h"
 #include "core/models/common640/status_word_640.h"
-#include "core/time_source.h"
-#include "core/timeout.h"
+#include "core/base/time_source.h"
+#include "core/base/timeout.h"
 
 namespace core {
 

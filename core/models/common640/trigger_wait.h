@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/properties.h"
-#include "core/result.h"
+#include "core/properties/properties.h"
+#include "core/base/result.h"
 
 namespace core {
 

@@ -1,12 +1,12 @@
 #pragma once
-// The memory map of the Dod640 for its current device type (see core/connection/memory_space_640.h).
+// The memory map of the Dod640 for its current device type (see core/models/common640/memory_space_640.h).
 
 #include <optional>
 
-#include "core/connection/memory_space_640.h"
-#include "core/models/device_types.h"
+#include "core/models/common640/memory_space_640.h"
+#include "core/types/device_types.h"
 
-namespace core::connection {
+namespace core {
 
 using MemoryTypeDod640 = MemoryType640;
 using MemoryDescriptorDod640 = MemoryDescriptor640;
@@ -19,4 +19,9 @@ public:
     }
 };
 
+} // namespace core
+
+// The device interface names its memory space from the connection layer.
+namespace core::connection {
+using core::MemorySpaceDod640;
 } // namespace core::connection

@@ -1,6 +1,6 @@
 #include "core/models/dod640/status_dod640.h"
 
-#include "core/models/device_types.h"
+#include "core/types/device_types.h"
 
 namespace core {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "core/device_type.h"
+#include "core/types/device_type.h"
 #include "core/models/common640/status_word_640.h"
 
 namespace core {

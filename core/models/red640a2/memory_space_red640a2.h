@@ -1,13 +1,13 @@
 #pragma once
-// The memory map of the Red640A2 for its current device type (see core/connection/memory_space_640.h).
+// The memory map of the Red640A2 for its current device type (see core/models/common640/memory_space_640.h).
 // Only its own loader constant selects the loader map.
 
 #include <optional>
 
-#include "core/connection/memory_space_640.h"
-#include "core/models/device_types.h"
+#include "core/models/common640/memory_space_640.h"
+#include "core/types/device_types.h"
 
-namespace core::connection {
+namespace core {
 
 using MemoryTypeRed640A2 = MemoryType640;
 using MemoryDescriptorRed640A2 = MemoryDescriptor640;
@@ -20,4 +20,9 @@ public:
     }
 };
 
+} // namespace core
+
+// The device interface names its memory space from the connection layer.
+namespace core::connection {
+using core::MemorySpaceRed640A2;
 } // namespace core::connection

@@ -1,6 +1,6 @@
 #include "core/models/red640a2/status_red640a2.h"
 
-#include "core/models/device_types.h"
+#include "core/types/device_types.h"
 
 namespace core {
 

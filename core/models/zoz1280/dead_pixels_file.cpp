@@ -6,7 +6,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "core/connection/file_system_device_interface.h"
-#include "core/format.h"
+#include "core/base/format.h"
 #include "core/models/zoz1280/preset_metadata_value.h"
 
 namespace core {

@@ -10,9 +10,9 @@
 #include <boost/json/value.hpp>
 
 #include "core/connection/device_interface.h"
-#include "core/image_data.h"
-#include "core/progress_controller.h"
-#include "core/result.h"
+#include "core/types/image_data.h"
+#include "core/base/progress_controller.h"
+#include "core/base/result.h"
 
 namespace core {
 

@@ -1,8 +1,8 @@
 #include "core/models/zoz1280/model_holders_zoz1280.h"
 
-#include "core/models/device_types.h"
-#include "core/time_source.h"
-#include "core/timeout.h"
+#include "core/types/device_types.h"
+#include "core/base/time_source.h"
+#include "core/base/timeout.h"
 
 namespace core {
 

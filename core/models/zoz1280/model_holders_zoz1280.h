@@ -7,10 +7,10 @@
 #include <functional>
 #include <map>
 
-#include "core/enumerations.h"
-#include "core/format.h"
-#include "core/result.h"
-#include "core/trigger_info.h"
+#include "core/types/enumerations.h"
+#include "core/base/format.h"
+#include "core/base/result.h"
+#include "core/types/trigger_info.h"
 
 namespace core {
 

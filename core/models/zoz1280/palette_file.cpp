@@ -3,9 +3,9 @@
 #include <exception>
 #include <vector>
 
-#include "core/cbor_document.h"
+#include "core/base/cbor_document.h"
 #include "core/connection/file_system_device_interface.h"
-#include "core/format.h"
+#include "core/base/format.h"
 #include "core/models/zoz1280/preset_metadata_value.h"
 
 namespace core {

@@ -8,8 +8,8 @@
 #include <boost/json/value.hpp>
 
 #include "core/connection/device_interface.h"
-#include "core/progress_controller.h"
-#include "core/result.h"
+#include "core/base/progress_controller.h"
+#include "core/base/result.h"
 #include "qvnlib/palette.h"
 
 namespace core {

@@ -5,7 +5,7 @@
 #include <boost/json/value_to.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "core/format.h"
+#include "core/base/format.h"
 
 namespace core {
 

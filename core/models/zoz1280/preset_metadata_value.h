@@ -9,7 +9,7 @@
 
 #include <boost/json/object.hpp>
 
-#include "core/result.h"
+#include "core/base/result.h"
 
 namespace core {
 

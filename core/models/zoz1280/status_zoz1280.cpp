@@ -1,7 +1,7 @@
 #include "core/models/zoz1280/status_zoz1280.h"
 
-#include "core/format.h"
-#include "core/models/device_types.h"
+#include "core/base/format.h"
+#include "core/types/device_types.h"
 
 namespace core {
 

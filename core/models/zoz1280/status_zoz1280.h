@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/device_type.h"
+#include "core/types/device_type.h"
 
 namespace core {
 

@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "core/connection/result_device_info.h"
-#include "core/progress_notifier.h"
+#include "core/base/progress_notifier.h"
 #include "qvnlib/dead_pixels.h"
 #include "support/dead_pixel_builders.h"
 
 namespace {
 
-using core::DeadPixel;
-using core::DeadPixelReplacementRecord;
-using core::DeadPixels;
+using qvnlib::DeadPixel;
+using qvnlib::DeadPixelReplacementRecord;
+using qvnlib::DeadPixels;
 using core::PixelCoordinates;
 using Bytes = std::vector<std::uint8_t>;
 using View = core::ValueResult<std::span<const std::uint8_t>>;
@@ -109,7 +109,7 @@ class DeviceArea {
 public:
     explicit DeviceArea(Bytes bytes) : bytes_(std::move(bytes)) {}
 
-    core::DeadPixelByteSource source()
+    qvnlib::DeadPixelByteSource source()
     {
         return [this](std::size_t count) -> View {
             if (offset_ + count > bytes_.size()) {
@@ -207,7 +207,7 @@ TEST(DeadPixelEncodingTest, ReadersPassSourceFailuresAndStopOnCancel)
 
         // A source handing out fewer bytes than asked is refused before a field is read.
         const Bytes three(3, 0);
-        const core::DeadPixelByteSource shortSource = [&three](std::size_t) { return View(std::span(three)); };
+        const qvnlib::DeadPixelByteSource shortSource = [&three](std::size_t) { return View(std::span(three)); };
         const core::VoidResult shortRead =
             table ? DeadPixels::readReplacementTable(shortSource, SENSOR, {}).toVoidResult()
                   : DeadPixels::readPixelNumbers(shortSource, SENSOR, {}).toVoidResult();
@@ -220,7 +220,7 @@ TEST(DeadPixelEncodingTest, ReadersPassSourceFailuresAndStopOnCancel)
         DeviceArea area(table ? Bytes{0, 0, 0, 0, 0x10, 0x01, 0, 0, 0, 0, 0, 0, 0x10, 0x02, 0, 0}
                               : Bytes{0x01, 0, 0, 0, 0x02, 0, 0, 0});
         int reads = 0;
-        const core::DeadPixelByteSource source = [&, inner = area.source()](std::size_t count) {
+        const qvnlib::DeadPixelByteSource source = [&, inner = area.source()](std::size_t count) {
             if (++reads == 1) {
                 notifier->cancel();
             }

@@ -10,10 +10,10 @@
 
 namespace {
 
-using core::DeadPixel;
-using core::DeadPixelReplacementRecord;
-using core::DeadPixels;
-using core::DeadPixelSet;
+using qvnlib::DeadPixel;
+using qvnlib::DeadPixelReplacementRecord;
+using qvnlib::DeadPixels;
+using qvnlib::DeadPixelSet;
 using core::PixelCoordinates;
 
 using testing_support::dead;

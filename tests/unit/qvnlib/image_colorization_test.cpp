@@ -14,7 +14,7 @@
 
 namespace {
 
-using core::ImageColorization;
+using qvnlib::ImageColorization;
 using core::ImageData;
 using Pixels = ImageColorization::Pixels;
 using Bytes = std::vector<std::uint8_t>;
@@ -187,15 +187,15 @@ TEST(ImageColorizationTest, ParallelMatchesSerial)
         return packArgb(r, g, b, a);
     };
     const qvnlib::Palette palette = distinctPalette();
-    using core::colorization::Execution;
+    using qvnlib::colorization::Execution;
     struct Case {
         ImageData::Type type;
         Pixels serial;
     };
     const Case cases[] = {
-        {ImageData::PRE_IGC, core::colorization::colorizeMono16(palette, frame, packArgb, ALPHA, Execution::SERIAL)},
-        {ImageData::POST_IGC, core::colorization::colorizeMono8(palette, frame, packArgb, ALPHA, Execution::SERIAL)},
-        {ImageData::POST_COLORING, core::colorization::colorizeYuyv422(frame, packArgb, ALPHA, Execution::SERIAL)},
+        {ImageData::PRE_IGC, qvnlib::colorization::colorizeMono16(palette, frame, packArgb, ALPHA, Execution::SERIAL)},
+        {ImageData::POST_IGC, qvnlib::colorization::colorizeMono8(palette, frame, packArgb, ALPHA, Execution::SERIAL)},
+        {ImageData::POST_COLORING, qvnlib::colorization::colorizeYuyv422(frame, packArgb, ALPHA, Execution::SERIAL)},
     };
     for (const Case& c : cases) {
         calls = 0;

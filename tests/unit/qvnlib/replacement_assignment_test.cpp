@@ -10,7 +10,7 @@
 
 namespace {
 
-using core::SimplePixel;
+using qvnlib::SimplePixel;
 
 TEST(ReplacementAssignmentTest, DefaultCostOfTheEightNeighbours)
 {
@@ -20,7 +20,7 @@ TEST(ReplacementAssignmentTest, DefaultCostOfTheEightNeighbours)
     const Case cases[] = {{-1, 0, 10}, {0, -1, 10}, {-1, -1, 20}, {-1, 1, 20}, {0, 1, 30},
                           {1, 0, 30},  {1, -1, 40}, {1, 1, 40},   {0, 0, 0},   {0, 2, 60}};
     for (const Case& c : cases) {
-        EXPECT_EQ(core::defaultReplacementCost(c.dr, c.dc), c.cost) << c.dr << "," << c.dc;
+        EXPECT_EQ(qvnlib::defaultReplacementCost(c.dr, c.dc), c.cost) << c.dr << "," << c.dc;
     }
 }
 
@@ -42,7 +42,7 @@ TEST(ReplacementAssignmentTest, EqualCostsResolveTowardsEarlierPixels)
         {"two of three dead share the last healthy pixel", 1, 3, {{0, 0}, {0, 2}}, {{0, 1}, {0, 1}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(core::hungarianDeadPixelsInstance(c.height, c.width, c.dead), c.expected) << c.name;
+        EXPECT_EQ(qvnlib::hungarianDeadPixelsInstance(c.height, c.width, c.dead), c.expected) << c.name;
     }
 }
 
@@ -63,20 +63,20 @@ TEST(ReplacementAssignmentTest, RefusesInputWithoutAnAssignment)
         {"pixel space beyond int", 65536, 65536, {{0, 0}}},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(core::hungarianDeadPixelsInstance(c.height, c.width, c.dead).empty()) << c.name;
+        EXPECT_TRUE(qvnlib::hungarianDeadPixelsInstance(c.height, c.width, c.dead).empty()) << c.name;
     }
 }
 
 TEST(ReplacementAssignmentTest, SolverReturnsEmptyWhenARowReachesNoFreeColumn)
 {
     // Two rows, two columns, but both rows only ever reach column 0: the second search runs dry.
-    core::HungarianOperations operations;
+    qvnlib::HungarianOperations operations;
     operations.neighbours = [](int pixel, std::vector<int>& out) { out.push_back(pixel == 2 ? 0 : 2); };
     operations.deadPixelOfRow = [](int row) { return row == 0 ? 2 : 3; };
     operations.pixelOfColumn = [](int column) { return column; };
     operations.columnOfPixel = [](int pixel) -> std::optional<int> { return pixel == 0 ? 0 : -1; };
     operations.pixelCost = [](int, int pixel) { return pixel; };
-    EXPECT_TRUE(core::hungarianSolve(2, 2, 4, operations).empty());
+    EXPECT_TRUE(qvnlib::hungarianSolve(2, 2, 4, operations).empty());
 }
 
 // Cost of an assignment as the solver sees it: a candidate's second use costs one more.
@@ -85,7 +85,7 @@ long totalCost(const std::vector<SimplePixel>& dead, const std::vector<SimplePix
     long total = 0;
     std::map<std::pair<int, int>, int> uses;
     for (std::size_t i = 0; i < dead.size(); ++i) {
-        total += core::defaultReplacementCost(chosen[i].row - dead[i].row, chosen[i].column - dead[i].column);
+        total += qvnlib::defaultReplacementCost(chosen[i].row - dead[i].row, chosen[i].column - dead[i].column);
         total += uses[{chosen[i].row, chosen[i].column}]++;
     }
     return total;
@@ -109,7 +109,7 @@ long bruteForceMinimum(const std::vector<SimplePixel>& dead, const std::vector<S
                 continue;
             }
             const long step =
-                core::defaultReplacementCost(candidates[k].row - dead[i].row, candidates[k].column - dead[i].column) +
+                qvnlib::defaultReplacementCost(candidates[k].row - dead[i].row, candidates[k].column - dead[i].column) +
                 uses[k];
             ++uses[k];
             self(self, i + 1, cost + step);
@@ -146,7 +146,7 @@ TEST(ReplacementAssignmentTest, MatchesBruteForceOptimumOnTinySensors)
                 }
             }
 
-            const std::vector<SimplePixel> chosen = core::hungarianDeadPixelsInstance(height, width, dead);
+            const std::vector<SimplePixel> chosen = qvnlib::hungarianDeadPixelsInstance(height, width, dead);
             ASSERT_EQ(chosen.size(), dead.size());
             std::map<std::pair<int, int>, int> uses;
             for (const SimplePixel& pixel : chosen) {

@@ -11,7 +11,7 @@
 
 #include "core/connection/asio_data_link.h"
 #include "core/connection/result_device_info.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "support/captured_log.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/connection/protocol_interface_rude.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "sim/in_memory_link.h"
 #include "sim/simulated_core.h"
 #include "support/captured_log.h"

@@ -79,7 +79,7 @@ TEST_F(RudeDeviceInterfaceTest, AccessCheckRefusesBeforeSendingInItsOrder)
         link->setMaxPacketSize(c.line == Line::PAYLOAD_3 ? 8 + 3 : UINT64_MAX);
         protocol->setDataLink(c.line == Line::DETACHED ? nullptr : link);
         auto target = c.line == Line::NO_CLIENT
-                          ? std::make_shared<DeviceInterface640>(0, nullptr, core::connection::MemorySpaceDod640(
+                          ? std::make_shared<DeviceInterface640>(0, nullptr, core::MemorySpaceDod640(
                                                                                  core::DeviceTypeDod640::USER),
                                                                  status, STATUS_RANGE)
                           : device;
@@ -109,12 +109,12 @@ TEST_F(RudeDeviceInterfaceTest, AccessCheckRefusesBeforeSendingInItsOrder)
 TEST_F(RudeDeviceInterfaceTest, InstalledMapDecidesWhatIsReachable)
 {
     Bytes word(4);
-    device->setMemorySpace(core::connection::MemorySpaceDod640(std::nullopt));
+    device->setMemorySpace(core::MemorySpaceDod640(std::nullopt));
     EXPECT_TRUE(device->read(word, 0xC, progress).isOk());
     expectError(device->read(word, 0x4, progress), "Read error!", "range: [0x00000004 - 0x00000007]", NO_INFO);
     EXPECT_EQ(device->getMemorySpace().descriptors().size(), 2u);
 
-    device->setMemorySpace(core::connection::MemorySpaceDod640(core::DeviceTypeDod640::USER));
+    device->setMemorySpace(core::MemorySpaceDod640(core::DeviceTypeDod640::USER));
     EXPECT_TRUE(device->read(word, 0x4, progress).isOk());
     EXPECT_EQ(sentWithCommand(Command::READ).size(), 2u);
 }

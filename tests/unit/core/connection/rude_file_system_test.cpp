@@ -17,11 +17,11 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-#include "core/cbor_document.h"
+#include "core/base/cbor_document.h"
 #include "core/connection/file_system_device_interface.h"
 #include "core/connection/rude_file_system.h"
-#include "core/lowercase_hex.h"
-#include "core/progress_notifier.h"
+#include "core/base/lowercase_hex.h"
+#include "core/base/progress_notifier.h"
 #include "support/connection_checks.h"
 #include "support/file_system_device.h"
 

@@ -15,7 +15,7 @@ extern "C" {
 }
 
 #include "core/connection/uart_stream.h"
-#include "core/format.h"
+#include "core/base/format.h"
 #include "support/connection_checks.h"
 #include "support/raw_video_file.h"
 #include "support/temporary_directory.h"

@@ -18,11 +18,11 @@ using core::DeviceTypeDod640;
 using core::DeviceTypeRed640A2;
 using core::connection::AddressRange;
 using core::connection::GenericMemoryDescriptor;
-using core::connection::MemoryDescriptor640;
-using core::connection::MemorySpace640;
-using core::connection::MemorySpaceDod640;
-using core::connection::MemorySpaceRed640A2;
-using core::connection::MemoryType640;
+using core::MemoryDescriptor640;
+using core::MemorySpace640;
+using core::MemorySpaceDod640;
+using core::MemorySpaceRed640A2;
+using core::MemoryType640;
 
 using MakeSpace = std::function<MemorySpace640()>;
 

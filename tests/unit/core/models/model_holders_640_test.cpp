@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/format.h"
+#include "core/base/format.h"
 #include "core/models/dod640/model_holders_dod640.h"
 #include "core/models/red640a2/model_holders_red640a2.h"
 #include "support/enum_table_check.h"

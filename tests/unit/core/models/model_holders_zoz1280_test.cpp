@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/connection/result_device_info.h"
-#include "core/models/device_types.h"
+#include "core/types/device_types.h"
 #include "core/models/zoz1280/model_holders_zoz1280.h"
-#include "core/time_source.h"
+#include "core/base/time_source.h"
 #include "support/enum_table_check.h"
 
 namespace {

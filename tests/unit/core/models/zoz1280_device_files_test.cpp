@@ -7,10 +7,10 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-#include "core/cbor_document.h"
+#include "core/base/cbor_document.h"
 #include "core/models/zoz1280/dead_pixels_file.h"
 #include "core/models/zoz1280/palette_file.h"
-#include "core/progress_notifier.h"
+#include "core/base/progress_notifier.h"
 #include "support/connection_checks.h"
 #include "support/file_system_device.h"
 

@@ -1,0 +1,87 @@
+#include "core/properties/properties.h"
+
+namespace core {
+
+using TaskType = ITaskManager::TaskType;
+
+void Properties::AdapterTaskCreator::createReadTask(const connection::AddressRanges& ranges,
+                                                    const SimpleFunction& function) const
+{
+    createTaskSimple(ranges, function, TaskType::READ_PROPERTY);
+}
+
+void Properties::AdapterTaskCreator::createWriteTask(const connection::AddressRanges& ranges,
+                                                     const SimpleFunction& function) const
+{
+    createTaskSimple(ranges, function, TaskType::WRITE_PROPERTY);
+}
+
+void Properties::AdapterTaskCreator::createReadTaskWithProgress(const connection::AddressRanges& ranges,
+                                                                const ProgressFunction& function) const
+{
+    createTaskWithProgress(ranges, function, TaskType::READ_PROPERTY);
+}
+
+void Properties::AdapterTaskCreator::createWriteTaskWithProgress(const connection::AddressRanges& ranges,
+                                                                 const ProgressFunction& function) const
+{
+    createTaskWithProgress(ranges, function, TaskType::WRITE_PROPERTY);
+}
+
+void Properties::AdapterTaskCreator::createReadFileTask(PropertyId id, const std::string& path,
+                                                        const ProgressFunction& function) const
+{
+    createFileTaskWithProgress(id, path, function, TaskType::READ_FILE);
+}
+
+void Properties::AdapterTaskCreator::createWriteFileTask(PropertyId id, const std::string& path,
+                                                         const ProgressFunction& function) const
+{
+    createFileTaskWithProgress(id, path, function, TaskType::WRITE_FILE);
+}
+
+// The wrapped tasks keep the property set alive until the manager has run or dropped them; the result
+// factory holds its own reference only while the task runs. The device interface is the one of the
+// manager in use when the task runs, which is always the property set's.
+
+Properties::AdapterTaskCreator::ResultFactory Properties::AdapterTaskCreator::resultFactory(
+    std::shared_ptr<Properties> properties)
+{
+    return [properties = std::move(properties)] { return properties->createTaskResultTransaction(); };
+}
+
+ITaskManager::ProgressTaskFunction Properties::AdapterTaskCreator::wrap(const ProgressFunction& function,
+                                                                        std::shared_ptr<Properties> properties)
+{
+    return [function, properties = std::move(properties)](ProgressController progress) {
+        return function(properties->getDeviceInterface(), std::move(progress), resultFactory(properties));
+    };
+}
+
+void Properties::AdapterTaskCreator::createTaskSimple(const connection::AddressRanges& ranges,
+                                                      const SimpleFunction& function, TaskType type) const
+{
+    if (std::shared_ptr<Properties> properties = properties_.lock()) {
+        properties->getTaskManager()->addTaskSimple(ranges, type, [function, properties] {
+            return function(properties->getDeviceInterface(), resultFactory(properties));
+        });
+    }
+}
+
+void Properties::AdapterTaskCreator::createTaskWithProgress(const connection::AddressRanges& ranges,
+                                                            const ProgressFunction& function, TaskType type) const
+{
+    if (std::shared_ptr<Properties> properties = properties_.lock()) {
+        properties->getTaskManager()->addTaskWithProgress(ranges, type, wrap(function, properties));
+    }
+}
+
+void Properties::AdapterTaskCreator::createFileTaskWithProgress(PropertyId id, const std::string& path,
+                                                                const ProgressFunction& function, TaskType type) const
+{
+    if (std::shared_ptr<Properties> properties = properties_.lock()) {
+        properties->getTaskManager()->addFileTaskWithProgress(path, type, wrap(function, properties), id.getIndex());
+    }
+}
+
+} // namespace core

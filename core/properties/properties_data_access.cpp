@@ -1,0 +1,249 @@
+// Raw device memory access inside a transaction: one READ_WILD or WRITE_WILD task per call.
+
+#include <optional>
+#include <vector>
+
+#include "core/connection/result_device_info.h"
+#include "core/base/format.h"
+#include "core/properties/properties.h"
+#include "core/properties/internal/properties_transaction_data.h"
+
+namespace core {
+
+namespace {
+
+using TaskType = ITaskManager::TaskType;
+
+constexpr std::uint64_t LAST_ADDRESS = 0xFFFFFFFF;
+
+// The addresses a request of `count` elements covers, computed in 64 bits; empty when its length does
+// not fit 32 bits or its last byte would lie past the end of the address space. No elements cover the
+// single address.
+std::optional<connection::AddressRange> requestRange(std::uint32_t address, std::uint64_t count,
+                                                     std::uint64_t elementSize)
+{
+    if (count == 0) {
+        return connection::AddressRange{address, address};
+    }
+    if (count > LAST_ADDRESS / elementSize) {
+        return std::nullopt;
+    }
+    const std::uint64_t last = address + count * elementSize - 1;
+    if (last > LAST_ADDRESS) {
+        return std::nullopt;
+    }
+    return connection::AddressRange{address, static_cast<std::uint32_t>(last)};
+}
+
+std::string oversizeDetail(std::uint32_t address, std::uint64_t count, std::uint64_t elementSize)
+{
+    return format("size: {} x {} bytes from {} passes the end of the address space", count, elementSize,
+                  connection::toHexString(address));
+}
+
+template <typename T>
+VoidResult readElements(connection::IDeviceInterface* device, std::vector<T>& values, std::uint32_t address,
+                        ProgressController progress)
+{
+    if (!device) {
+        return VoidResult::createError("Reading interrupted", "no device interface",
+                                       connection::ResultDeviceInfo::get(connection::ResultDeviceInfo::NO_CONNECTION));
+    }
+    if constexpr (sizeof(T) == 1) {
+        return device->read(values, address, std::move(progress));
+    } else {
+        return connection::readWords(device, std::span<T>(values), address, std::move(progress));
+    }
+}
+
+// The bytes of the values as the device expects them: least significant first, reversed for a
+// big-endian device.
+template <typename T>
+std::vector<std::uint8_t> toDeviceBytes(std::span<const T> values, bool bigEndian)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(values.size() * sizeof(T));
+    for (const T value : values) {
+        for (std::size_t b = 0; b < sizeof(T); ++b) {
+            const std::size_t shift = 8 * (bigEndian ? sizeof(T) - 1 - b : b);
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> shift));
+        }
+    }
+    return bytes;
+}
+
+template <typename T>
+std::future<ValueResult<std::vector<T>>> startRead(const std::shared_ptr<Properties>& properties,
+                                                   std::uint32_t address, std::uint64_t count,
+                                                   const std::optional<ProgressController>& progress)
+{
+    using Result = ValueResult<std::vector<T>>;
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> future = promise->get_future();
+    const std::optional<connection::AddressRange> range = requestRange(address, count, sizeof(T));
+    if (!range) {
+        promise->set_value(Result::createError("Reading interrupted", oversizeDetail(address, count, sizeof(T))));
+        return future;
+    }
+    auto task = [properties, address, count, progress, promise]() {
+        std::vector<T> values(static_cast<std::size_t>(count));
+        const VoidResult result =
+            readElements(properties->getDeviceInterface(), values, address, progress.value_or(ProgressController()));
+        if (result.isOk()) {
+            promise->set_value(Result(std::move(values)));
+        } else {
+            promise->set_value(Result::createError(result.getMessage(), result.getDetail(), result.getSpecificInfo()));
+        }
+        return result;
+    };
+    ITaskManager* manager = properties->getTaskManager();
+    if (progress) {
+        // The caller's progress reaches the device; the manager's controller is not used.
+        manager->addTaskWithProgress(*range, TaskType::READ_WILD, [task](ProgressController) { return task(); });
+    } else {
+        manager->addTaskSimple(*range, TaskType::READ_WILD, task);
+    }
+    return future;
+}
+
+template <typename T>
+std::future<VoidResult> startWrite(const std::shared_ptr<Properties>& properties, std::span<const T> data,
+                                   std::uint32_t address, const std::optional<ProgressController>& progress)
+{
+    auto promise = std::make_shared<std::promise<VoidResult>>();
+    std::future<VoidResult> future = promise->get_future();
+    const std::optional<connection::AddressRange> range = requestRange(address, data.size(), sizeof(T));
+    if (!range) {
+        promise->set_value(VoidResult::createError("Writing interrupted", oversizeDetail(address, data.size(), sizeof(T))));
+        return future;
+    }
+    // Copied and ordered now: the caller's buffer may change or go once the call returns, and the byte
+    // order is the one in force at the call.
+    const connection::IDeviceInterface* device = properties->getDeviceInterface();
+    std::vector<std::uint8_t> bytes = toDeviceBytes(data, device && device->getByteOrder() != 0);
+    auto task = [properties, address, bytes = std::move(bytes), progress, promise]() {
+        connection::IDeviceInterface* target = properties->getDeviceInterface();
+        const VoidResult result =
+            target ? target->write(bytes, address, progress.value_or(ProgressController()))
+                   : VoidResult::createError("Writing interrupted", "no device interface",
+                                             connection::ResultDeviceInfo::get(connection::ResultDeviceInfo::NO_CONNECTION));
+        promise->set_value(result);
+        return result;
+    };
+    properties->getTaskManager()->addTaskSimple(*range, TaskType::WRITE_WILD, task);
+    return future;
+}
+
+// Waits for a started operation; a task that never delivered its result (or anything thrown on the
+// way) gives the interrupted error.
+template <typename Result, typename Start>
+Result startAndWait(Start start, const char* interrupted)
+{
+    try {
+        return start().get();
+    } catch (...) {
+        return Result::createError(interrupted, "task terminated");
+    }
+}
+
+} // namespace
+
+template <typename T>
+std::future<ValueResult<std::vector<T>>> Properties::PropertiesTransaction::readDataSimple(std::uint32_t address,
+                                                                                           std::uint64_t count) const
+{
+    return startRead<T>(data_->properties, address, count, std::nullopt);
+}
+
+template <typename T>
+std::future<ValueResult<std::vector<T>>> Properties::PropertiesTransaction::readDataWithProgress(
+    std::uint32_t address, std::uint64_t count, ProgressController progress) const
+{
+    return startRead<T>(data_->properties, address, count, std::move(progress));
+}
+
+template <typename T>
+std::future<VoidResult> Properties::PropertiesTransaction::writeDataSimple(std::span<const T> data,
+                                                                           std::uint32_t address) const
+{
+    return startWrite<T>(data_->properties, data, address, std::nullopt);
+}
+
+template <typename T>
+std::future<VoidResult> Properties::PropertiesTransaction::writeDataWithProgress(std::span<const T> data,
+                                                                                 std::uint32_t address,
+                                                                                 ProgressController progress) const
+{
+    return startWrite<T>(data_->properties, data, address, std::move(progress));
+}
+
+template <typename T>
+ValueResult<std::vector<T>> Properties::ConnectionExclusiveTransaction::readDataSimpleAndWait(std::uint32_t address,
+                                                                                              std::uint64_t count) const
+{
+    return startAndWait<ValueResult<std::vector<T>>>(
+        [&] { return transaction_.readDataSimple<T>(address, count); }, "Reading interrupted");
+}
+
+template <typename T>
+ValueResult<std::vector<T>> Properties::ConnectionExclusiveTransaction::readDataWithProgressAndWait(
+    std::uint32_t address, std::uint64_t count, ProgressController progress) const
+{
+    return startAndWait<ValueResult<std::vector<T>>>(
+        [&] { return transaction_.readDataWithProgress<T>(address, count, progress); }, "Reading interrupted");
+}
+
+template <typename T>
+VoidResult Properties::ConnectionExclusiveTransaction::writeDataSimpleAndWait(std::span<const T> data,
+                                                                              std::uint32_t address) const
+{
+    return startAndWait<VoidResult>([&] { return transaction_.writeDataSimple<T>(data, address); },
+                                    "Writing interrupted");
+}
+
+template <typename T>
+VoidResult Properties::ConnectionExclusiveTransaction::writeDataWithProgressAndWait(std::span<const T> data,
+                                                                                    std::uint32_t address,
+                                                                                    ProgressController progress) const
+{
+    return startAndWait<VoidResult>([&] { return transaction_.writeDataWithProgress<T>(data, address, progress); },
+                                    "Writing interrupted");
+}
+
+// The element types the system uses.
+template std::future<ValueResult<std::vector<std::uint8_t>>>
+Properties::PropertiesTransaction::readDataSimple<std::uint8_t>(std::uint32_t, std::uint64_t) const;
+template std::future<ValueResult<std::vector<std::uint32_t>>>
+Properties::PropertiesTransaction::readDataSimple<std::uint32_t>(std::uint32_t, std::uint64_t) const;
+template std::future<ValueResult<std::vector<std::uint8_t>>>
+Properties::PropertiesTransaction::readDataWithProgress<std::uint8_t>(std::uint32_t, std::uint64_t,
+                                                                      ProgressController) const;
+template std::future<ValueResult<std::vector<std::uint16_t>>>
+Properties::PropertiesTransaction::readDataWithProgress<std::uint16_t>(std::uint32_t, std::uint64_t,
+                                                                       ProgressController) const;
+template std::future<VoidResult>
+Properties::PropertiesTransaction::writeDataSimple<std::uint8_t>(std::span<const std::uint8_t>, std::uint32_t) const;
+template std::future<VoidResult>
+Properties::PropertiesTransaction::writeDataSimple<std::uint32_t>(std::span<const std::uint32_t>, std::uint32_t) const;
+template std::future<VoidResult>
+Properties::PropertiesTransaction::writeDataWithProgress<std::uint8_t>(std::span<const std::uint8_t>, std::uint32_t,
+                                                                       ProgressController) const;
+
+template ValueResult<std::vector<std::uint8_t>>
+Properties::ConnectionExclusiveTransaction::readDataSimpleAndWait<std::uint8_t>(std::uint32_t, std::uint64_t) const;
+template ValueResult<std::vector<std::uint32_t>>
+Properties::ConnectionExclusiveTransaction::readDataSimpleAndWait<std::uint32_t>(std::uint32_t, std::uint64_t) const;
+template ValueResult<std::vector<std::uint8_t>>
+Properties::ConnectionExclusiveTransaction::readDataWithProgressAndWait<std::uint8_t>(std::uint32_t, std::uint64_t,
+                                                                                      ProgressController) const;
+template ValueResult<std::vector<std::uint16_t>>
+Properties::ConnectionExclusiveTransaction::readDataWithProgressAndWait<std::uint16_t>(std::uint32_t, std::uint64_t,
+                                                                                       ProgressController) const;
+template VoidResult Properties::ConnectionExclusiveTransaction::writeDataSimpleAndWait<std::uint8_t>(
+    std::span<const std::uint8_t>, std::uint32_t) const;
+template VoidResult Properties::ConnectionExclusiveTransaction::writeDataSimpleAndWait<std::uint32_t>(
+    std::span<const std::uint32_t>, std::uint32_t) const;
+template VoidResult Properties::ConnectionExclusiveTransaction::writeDataWithProgressAndWait<std::uint8_t>(
+    std::span<const std::uint8_t>, std::uint32_t, ProgressController) const;
+
+} // namespace core
