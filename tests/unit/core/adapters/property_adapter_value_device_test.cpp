@@ -193,6 +193,13 @@ TEST_F(DeviceAdapterTest, LastWriteResultFollowsWritesAndWritability)
     const auto open = properties->createTransaction();
     const PropertyValues::Transaction& values = open.getValuesTransaction();
     EXPECT_EQ(adapter->getLastWriteResult(), VoidResult::createOk());
+    // A handler connected after the adapter was made already sees the reset.
+    std::vector<bool> okWhenWritingStopped;
+    adapter->statusChanged.connect([&](unsigned long long, Status s) {
+        if (!core::PropertyAdapterBase::isWritableStatus(s)) {
+            okWhenWritingStopped.push_back(adapter->getLastWriteResult().isOk());
+        }
+    });
 
     const auto failWrite = [&] {
         device->failWrites(busyError());
@@ -227,6 +234,7 @@ TEST_F(DeviceAdapterTest, LastWriteResultFollowsWritesAndWritability)
                                            VoidResult::createError("Camera is busy!", "busy"), VoidResult::createOk()};
     EXPECT_EQ(announcedWrites, expected);
     EXPECT_EQ(open.getLastWriteResult(CONTRAST), VoidResult::createOk());
+    EXPECT_EQ(okWhenWritingStopped, (std::vector<bool>{true, true}));
 }
 
 TEST_F(DeviceAdapterTest, ReadRequestsFollowReadabilityAndTheHeldResult)
@@ -428,6 +436,9 @@ TEST_F(DeviceAdapterTest, TypedCastsFindOnlyTheAdaptersOwnValueType)
     EXPECT_EQ(dynamic_cast<core::PropertyAdapterValue<int>*>(base), nullptr);
     EXPECT_EQ(dynamic_cast<core::PropertyAdapterValue<float>*>(base), nullptr);
     EXPECT_EQ(&base->valueType(), &typeid(unsigned int));
+    // Every adapter class of one value type reports the same type.
+    auto other = properties->addWordProperty(PropertyIds::MGC_BRIGHTNESS_CURRENT, 0x80);
+    EXPECT_EQ(&other->valueType(), &base->valueType());
     const auto open = properties->createTransaction();
     EXPECT_EQ(open.getValueType(CONTRAST), typeid(unsigned int));
 }
