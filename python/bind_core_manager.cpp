@@ -3,7 +3,14 @@
 #include "core/models/zoz1280/model_holders_zoz1280.h"
 #include "core/types/baudrate.h"
 #include "core/types/enumerations.h"
+#include "python/dead_pixels.h"
+#include "python/ebus_device.h"
 #include "python/enum_tables.h"
+#include "python/image.h"
+#include "python/image_data.h"
+#include "python/palette.h"
+#include "python/pixel_coordinates.h"
+#include "python/snuc_matrix.h"
 
 namespace python {
 
@@ -12,8 +19,13 @@ namespace py = pybind11;
 void CoreManager::registerWrapper(const py::module_& module)
 {
     registerPropertyReturnTypes(module);
-    // The value classes follow here, in this order: PixelCoordinates, Image, ImageDataType and
-    // ImageData, Palette, DeadPixel and DeadPixels, SnucTable, gigeDevice.
+    PixelCoordinates::registerWrapper(module);
+    Image::registerWrapper(module);
+    ImageData::registerWrapper(module);
+    Palette::registerWrapper(module);
+    DeadPixels::registerWrapper(module);
+    SnucMatrix::registerWrapper(module);
+    EbusDevice::registerWrapper(module);
     registerEnum<core::CommonTrigger>(module, "CommonTrigger");
     registerEnum<core::ResetTrigger>(module, "ResetTrigger");
     // The class CoreManager itself is registered last.

@@ -49,6 +49,7 @@ ENUMS = [
      [("PRESET_VERSION_NOT_DEFINED", 0), ("PRESET_VERSION_WITH_SNUC", 1), ("PRESET_VERSION_WITH_ONUC", 2)]),
     ("Range",
      [("NOT_DEFINED", 0), ("R1", 1), ("R2", 2), ("R3", 3), ("HIGH_GAIN", 4), ("LOW_GAIN", 5), ("SUPER_GAIN", 6)]),
+    ("ImageDataType", [("PRE_IGC", 0), ("POST_IGC", 1), ("POST_COLORING", 2), ("POST_COLORING_RGB", 3)]),
     ("CommonTrigger",
      [("NUC_OFFSET_UPDATE", 0), ("CLEAN_DP", 1), ("SET_SELECTED_PRESET", 2), ("FRAME_CAPTURE_START", 3)]),
     ("ResetTrigger",
