@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include <pybind11/stl.h>
 
@@ -16,7 +18,10 @@ namespace {
 using Record = core::connection::EbusDevice;
 
 // Python shows an absent address as the empty text (the pickled state keeps it as None).
-const auto orEmpty = [](const std::optional<std::string>& text) { return text.value_or(""); };
+std::string orEmpty(const std::optional<std::string>& text)
+{
+    return text.value_or("");
+}
 
 EbusDevice deviceFromState(const py::tuple& state)
 {
@@ -62,8 +67,7 @@ void EbusDevice::registerWrapper(const py::module_& module)
             .def("getConnectionID", &EbusDevice::getConnectionID)
             .def("__repr__",
                  [](const EbusDevice& self) { return core::format("<GigeDevice Name - {}>", self.getSerialNumber()); })
-            .def("__str__",
-                 [](const EbusDevice& self) { return "GigeDevice Name - " + self.getSerialNumber(); })
+            .def("__str__", [](const EbusDevice& self) { return "GigeDevice Name - " + self.getSerialNumber(); })
             .def(py::pickle(
                 [](const EbusDevice& self) {
                     const Record& record = self.getEbusDevice();

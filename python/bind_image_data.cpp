@@ -54,8 +54,8 @@ void ImageData::registerWrapper(const py::module_& module)
             .def("getWidth", &ImageData::width)
             .def("getHeight", &ImageData::height)
             .def("getPixelValue", &ImageData::getPixelValue, py::arg("pixel coordinates"))
-            .def("__repr__", [](const ImageData& self) { return describe(self); })
-            .def("__str__", [](const ImageData& self) { return describe(self); })
+            .def("__repr__", &describe)
+            .def("__str__", &describe)
             .def(py::pickle(
                 [](const ImageData& self) {
                     return py::make_tuple(self.getDataType(), self.imageData().bytes, self.width(), self.height());
