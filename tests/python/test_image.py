@@ -1,0 +1,97 @@
+# Image: built from a pickled state, saved and loaded per file format, pixel access and refusals.
+import os
+import pathlib
+import pickle
+
+import pytest
+
+from zirude import Image, PixelCoordinates
+
+from support import from_state
+
+WIDTH, HEIGHT = 640, 480
+
+
+def image_state(pixels=None, width=WIDTH, height=HEIGHT):
+    if pixels is None:
+        pixels = [(i * 37) % 65536 for i in range(width * height)]
+    return (pixels, width, height, 1700000000123, "ZOZ1280", "S-42", [1, 2, 3], 30.0, True, False, 31.5, 28.25,
+            45.0)
+
+
+@pytest.fixture(scope="module")
+def image():
+    return from_state(Image, image_state())
+
+
+@pytest.mark.parametrize("name", ["frame.duv", "frame.rbi", "frame.csv", "frame.tiff", "FRAME.TIFF", "frame.Duv"])
+def test_save_and_load_round_trip(tmp_path, image, name):
+    path = tmp_path / name
+    image.save(path)
+    loaded = Image.load(str(path))
+    assert (loaded.getWidth(), loaded.getHeight()) == (WIDTH, HEIGHT)
+    assert loaded.getData() == image.getData()
+    if name.lower().endswith(".duv"):
+        keep = [3, 4, 6, 7, 8, 9, 10, 11, 12]  # the Duv format keeps the sensor values too
+        assert [loaded.__getstate__()[i] for i in keep] == [image.__getstate__()[i] for i in keep]
+
+
+def test_paths_as_text_bytes_and_path_objects(tmp_path, image):
+    image.save(os.fsencode(tmp_path / "a.tiff"))
+    image.save(pathlib.Path(tmp_path / "b.tiff"))
+    assert Image.load(os.fsencode(tmp_path / "a.tiff")).getData() == Image.load(tmp_path / "b.tiff").getData()
+    with pytest.raises(TypeError):
+        image.save(42)
+
+
+@pytest.mark.parametrize("name", ["frame.png", "frame", "no-such-folder/frame.tiff"])
+def test_save_refusals(tmp_path, image, name):
+    with pytest.raises(RuntimeError, match="^Save failed$"):
+        image.save(tmp_path / name)
+    assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("extension", [".duv", ".rbi", ".csv", ".tiff"])
+def test_pixel_count_other_than_width_times_height_is_not_saved(tmp_path, extension):
+    short = from_state(Image, image_state(pixels=[1] * (WIDTH * HEIGHT - 1)))
+    with pytest.raises(RuntimeError, match="^Save failed$"):
+        short.save(tmp_path / ("frame" + extension))
+    assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("name", ["missing.tiff", "missing.png", "missing"])
+def test_load_refusals(tmp_path, name):
+    with pytest.raises(RuntimeError, match="^Load failed$"):
+        Image.load(tmp_path / name)
+
+
+def test_pixel_values_and_texts(image):
+    data = image.getData()
+    assert image.getPixelValue(PixelCoordinates(1, 1)) == data[0]
+    assert image.getPixelValue(PixelCoordinates(641, 1)) == image.getPixelValue(PixelCoordinates(1, 2)) == data[640]
+    with pytest.raises(IndexError, match="^invalid vector subscript$"):
+        image.getPixelValue(PixelCoordinates(1, 481))
+    assert repr(image) == str(image) == "<Image: 640 x 480>"
+    assert (image.getTimestamp(), image.getSensorName(), image.getSensorSerial(), image.getSensorSerialNumber(),
+            image.getSensorFrameRate(), image.getSensorHorizontalFlip(), image.getSensorVerticalFlip(),
+            image.getFpaTemperature(), image.getShutterTemperature(), image.getFpgaTemperature()) == image_state()[3:]
+
+
+def test_short_pixel_list_unpickles_and_reads_what_it_has():
+    short = from_state(Image, image_state(pixels=[5] * 10))
+    assert short.getPixelValue(PixelCoordinates(10, 1)) == 5
+    with pytest.raises(IndexError):
+        short.getPixelValue(PixelCoordinates(11, 1))
+
+
+def test_pickling(image):
+    loaded = pickle.loads(pickle.dumps(image))
+    assert loaded.__getstate__() == image.__getstate__()
+    with pytest.raises(RuntimeError, match="^Invalid state!$"):
+        from_state(Image, image_state()[:12])
+    with pytest.raises(RuntimeError):
+        from_state(Image, image_state(pixels=[65536]))
+    with pytest.raises(RuntimeError):
+        from_state(Image, image_state()[:6] + ([1, 2],) + image_state()[7:])
+    with pytest.raises(TypeError):
+        Image()
