@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <limits>
 #include <memory>
 #include <string>
@@ -497,9 +496,6 @@ TEST(DeviceAdapterQueuedTest, QueuedWriteWritesTheValueGivenWhenItWasAdded)
     properties->addValueAdapter(std::make_shared<PropertyValueArithmetic<unsigned int>>(CONTRAST, 0u, CONTRAST_MAX),
                                 adapter);
     properties->connect(core::DeviceTypeDod640::USER);
-    std::promise<void> written;
-    adapter->writeFinished.connect(
-        [&](unsigned long long, const std::string&, const std::string&) { written.set_value(); });
     {
         const auto open = properties->createTransaction();
         unsigned int value = 25;
@@ -508,10 +504,11 @@ TEST(DeviceAdapterQueuedTest, QueuedWriteWritesTheValueGivenWhenItWasAdded)
         // The task needs the values lock to finish, so nothing is stored while this transaction lives.
         EXPECT_FALSE(open.getValuesTransaction().hasValue(CONTRAST));
     }
-    written.get_future().wait();
+    // Waits until the running write has finished; it lets the values lock go meanwhile, so the write
+    // can store its outcome.
+    const auto exclusive = properties->createConnectionExclusiveTransaction(false);
     EXPECT_EQ(device->word(CONTRAST_ADDRESS), 25u);
-    const auto open = properties->createTransaction();
-    EXPECT_EQ(open.getValuesTransaction().getValue<unsigned int>(CONTRAST), held(25));
+    EXPECT_EQ(exclusive.getPropertiesTransaction().getValuesTransaction().getValue<unsigned int>(CONTRAST), held(25));
 }
 
 } // namespace
