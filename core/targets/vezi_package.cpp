@@ -31,7 +31,7 @@ constexpr std::size_t CONFIG_KEY_COUNT = 7;
 constexpr std::size_t UPDATE_FILE_KEY_COUNT = 3;
 constexpr std::int64_t NEWEST_PACKAGE_FORMAT = 1;
 constexpr std::size_t PART_ALIGNMENT = 4;
-// Members are copied in pieces of this size, whatever size the archive declares for them.
+// Members are copied in chunks of this size, whatever size the archive declares for them.
 constexpr std::size_t COPY_CHUNK = 64 * 1024;
 
 template <typename T>
