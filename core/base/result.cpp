@@ -39,4 +39,14 @@ std::ostream& operator<<(std::ostream& out, const VoidResult& result)
     return out << result.getMessage();
 }
 
+VoidResult firstFailure(std::initializer_list<VoidResult> outcomes)
+{
+    for (const VoidResult& outcome : outcomes) {
+        if (!outcome.isOk()) {
+            return outcome;
+        }
+    }
+    return VoidResult::createOk();
+}
+
 } // namespace core

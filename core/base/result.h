@@ -3,6 +3,7 @@
 // message, a detail text and an optional classification. Nothing in the core throws to report a
 // failure; the Python boundary turns a failed result into an exception.
 
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -46,6 +47,10 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& out, const VoidResult& result);
+
+// The first failed outcome in the order given, unchanged, or a success when none failed. For checks
+// that all run and report in a fixed order.
+VoidResult firstFailure(std::initializer_list<VoidResult> outcomes);
 
 template <typename T>
 class ValueResult {

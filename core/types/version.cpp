@@ -17,17 +17,7 @@ const char* const FORMAT_ERROR = "Invalid version format!";
 
 ValueResult<Version> parseVersion(const std::string& text)
 {
-    std::vector<std::string_view> fields;
-    const std::string_view all(text);
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = all.find('.', start);
-        fields.push_back(all.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos) {
-            break;
-        }
-        start = dot + 1;
-    }
+    const std::vector<std::string_view> fields = splitText(text, '.');
     if (fields.size() != 3) {
         return ValueResult<Version>::createError(FORMAT_ERROR, format("parts: {} expected: 3", fields.size()));
     }

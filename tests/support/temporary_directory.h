@@ -6,23 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "core/base/private_directory.h"
+
 namespace testing_support {
 
 class TemporaryDirectory {
 public:
     TemporaryDirectory();
-    ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return directory_.path(); }
     // The path of a file of that name inside the directory, as a narrow string.
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return (path() / name).string(); }
     // The names of the entries in the directory, sorted.
     std::vector<std::string> entries() const;
 
 private:
-    std::filesystem::path path_;
+    core::PrivateDirectory directory_;
 };
 
 } // namespace testing_support

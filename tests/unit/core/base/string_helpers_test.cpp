@@ -80,4 +80,38 @@ TEST(StringHelpersTest, ReadLeadingInt32)
     }
 }
 
+TEST(StringHelpersTest, ReadLeadingUint32ReadsAsStrtoulWould)
+{
+    using core::NumberError;
+    struct Case {
+        const char* text;
+        NumberError error;
+        std::uint32_t number;
+    };
+    const Case cases[] = {
+        {" +12x", NumberError::NONE, 12},
+        {"4294967295", NumberError::NONE, UINT32_MAX},
+        {"-1", NumberError::NONE, UINT32_MAX}, // negated modulo 2^32
+        {"-4294967295", NumberError::NONE, 1},
+        {"4294967296", NumberError::OUT_OF_RANGE, 7},
+        {"-4294967296", NumberError::OUT_OF_RANGE, 7},
+        {"", NumberError::NOT_A_NUMBER, 7},
+        {"+", NumberError::NOT_A_NUMBER, 7},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t number = 7;
+        EXPECT_EQ(core::readLeadingUint32(c.text, number), c.error) << c.text;
+        EXPECT_EQ(number, c.number) << c.text;
+    }
+}
+
+TEST(StringHelpersTest, SplitTextKeepsEmptyParts)
+{
+    using Parts = std::vector<std::string_view>;
+    EXPECT_EQ(core::splitText("1.2.3", '.'), (Parts{"1", "2", "3"}));
+    EXPECT_EQ(core::splitText("1..2", '.'), (Parts{"1", "", "2"}));
+    EXPECT_EQ(core::splitText(".", '.'), (Parts{"", ""}));
+    EXPECT_EQ(core::splitText("", '.'), (Parts{""}));
+}
+
 } // namespace

@@ -1,0 +1,104 @@
+#pragma once
+// Firmware packages of the 640-class cores (".vezi" files): a zip archive holding "config.json" and one
+// file per firmware part. The reader checks the configuration and every part (size, alignment, digest,
+// address) and returns the package; it never talks to a device. The checks of a package against a
+// connected core are members of FirmwareDod640, written in vezi_restrictions.cpp.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json.hpp>
+
+#include "core/base/result.h"
+#include "core/types/enumerations.h"
+#include "core/types/version.h"
+
+namespace core {
+
+// The firmware types a package's "plugin" may name, matched exactly with case.
+struct FirmwareDeviceTypeName {
+    std::string_view name;
+    FirmwareType::Item type;
+};
+inline constexpr std::array<FirmwareDeviceTypeName, 5> firmwareDeviceTypeNames = {{
+    {"CMOS_PLEORA", FirmwareType::CMOS_GIGE},
+    {"HDMI", FirmwareType::HDMI},
+    {"ANALOG", FirmwareType::ANALOG},
+    {"USB", FirmwareType::USB},
+    {"ALL", FirmwareType::ALL},
+}};
+
+// One firmware part: the bytes the loader writes from `address` on.
+struct UpdateData {
+    std::string hash; // as written in the configuration
+    std::string filename;
+    std::uint32_t address = 0;
+    std::vector<std::uint8_t> data;
+
+    friend bool operator==(const UpdateData&, const UpdateData&) = default;
+};
+
+// A package as read: its parts in the configuration's order and the whole configuration, which the
+// compatibility checks read. A plain value; the update dispatch holds it while it checks and updates.
+struct FirmwareDod640 {
+    std::vector<UpdateData> updates;
+    boost::json::object config;
+
+    // The firmware type number of the configuration's "plugin".
+    static ValueResult<int> parseDeviceType(const boost::json::object& configuration);
+    // The configuration's "version", parsed.
+    static ValueResult<Version> readVersionKey(const boost::json::object& configuration);
+    // Three numbers separated by ".", each read as a 32-bit strtoul would (white space and a sign first,
+    // digits up to the first non-digit): "1.2.3x" is 1.2.3 and "-1.0.0" has major 4294967295.
+    static ValueResult<Version> parseVersion(const std::string& text);
+
+    // The firmware type of a package returned by the reader; raises "Bad optional access" when the
+    // "plugin" does not resolve.
+    int getDeviceType() const;
+
+    // The package's "device" is exactly the connected model's name ("DOD640", "RED640A2").
+    VoidResult checkDeviceType(std::string_view expectedDevice) const;
+    // The plug-in check, then the loader restrictions, then the main restrictions; all run, the first
+    // failure in that order is returned.
+    VoidResult checkCompatibility(const Version& loaderVersion, const Version& mainVersion, int plugin) const;
+    // The firmware type fits the core's plug-in board (a core::Plugin item).
+    VoidResult checkPlugin(int plugin) const;
+    // Refused with the first restriction's "error" text whose range contains the version.
+    VoidResult checkRestrictions(const Version& version, const boost::json::array& restrictions) const;
+
+    friend bool operator==(const FirmwareDod640&, const FirmwareDod640&) = default;
+};
+
+// Reads a package whose name ends in ".vezi" (lower case).
+ValueResult<FirmwareDod640> readVazUpdatePackage(const std::string& path);
+
+// Extracts the archive into a private directory of its own, checks the configuration and every part,
+// and returns the package. The directory is removed on every way out. A member whose name is absolute
+// or leads out of the directory refuses the package before anything is written. Invalid JSON and
+// failures to make the directory raise the libraries' exceptions.
+ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path);
+
+// Reads and checks the extracted "config.json"; the part files are read from the directory that holds
+// it. Checks run in a fixed order and the first failure is returned.
+ValueResult<boost::json::object> parseVazUpdateConfig(const std::string& path);
+
+ValueResult<std::string> readJsonStringKey(const boost::json::object& object, std::string_view key);
+// The array under the key, every element checked as a version restriction.
+ValueResult<boost::json::array> readJsonArrayKey(const boost::json::object& object, std::string_view key);
+
+// The parts named by the configuration's "update_files", read from `directory`.
+ValueResult<std::vector<UpdateData>> readUpdateFiles(const boost::json::object& configuration,
+                                                     const std::filesystem::path& directory);
+ValueResult<UpdateData> readUpdateFile(const boost::json::value& element, const std::filesystem::path& directory);
+
+} // namespace core
+
+// The packages are handed to Python callers under these names.
+namespace python {
+using core::FirmwareDod640;
+using core::UpdateData;
+} // namespace python
