@@ -1,5 +1,7 @@
 #include "core/properties/property_adapter_base.h"
 
+#include "core/base/format.h"
+
 namespace core {
 
 namespace {
@@ -89,6 +91,11 @@ void PropertyAdapterBase::setStatusConstraintByValuesFunction(
                 applyStatus(transaction);
             }
         });
+}
+
+VoidResult PropertyAdapterBase::notWritableError() const
+{
+    return VoidResult::createError("Unable to write!", format("adapter in non-writable mode - property: {}", id_.getName()));
 }
 
 std::string PropertyAdapterBase::getValueAsString(const Transaction& transaction)

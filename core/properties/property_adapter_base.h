@@ -4,7 +4,8 @@
 // access status (from the device type, narrowed by an optional constraint on other values), the
 // attached dependency validators and the signals through which the property set hears of status
 // changes, finished writes and values the adapter needs. The property set owns its adapters and
-// calls them only inside its transactions.
+// calls them only inside its transactions, and always holds them through shared pointers made with
+// std::make_shared: a device task keeps its adapter alive until it has run.
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,7 @@
 
 namespace core {
 
-class PropertyAdapterBase {
+class PropertyAdapterBase : public std::enable_shared_from_this<PropertyAdapterBase> {
 public:
     // Read as two rights: bit 0 readable, bit 1 writable.
     enum class Status : std::uint32_t {
@@ -110,6 +111,10 @@ public:
 
     void addDependent(PropertyId id) { dependents_.insert(id); }
     void removeDependent(PropertyId id) { dependents_.erase(id); }
+
+protected:
+    // "Unable to write!" naming the property: the refusal of every write while not writable.
+    VoidResult notWritableError() const;
 
 private:
     const PropertyId id_;

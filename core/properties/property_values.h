@@ -37,6 +37,14 @@ public:
             const auto* typed = dynamic_cast<const PropertyValue<T>*>(getValue(id));
             return typed ? typed->getValue() : OptionalResult<T>();
         }
+        // The verdict of the value object's own validator on a candidate; success when there is no
+        // value object of type T or it has no validator.
+        template <typename T>
+        VoidResult validateValue(PropertyId id, const T& candidate) const
+        {
+            const auto* typed = dynamic_cast<const PropertyValue<T>*>(getValue(id));
+            return typed ? typed->validate(candidate) : VoidResult::createOk();
+        }
         // False for an identifier without a value object.
         bool hasValue(PropertyId id) const;
         // Empty for an identifier without a value object.

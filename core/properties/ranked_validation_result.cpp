@@ -12,6 +12,11 @@ RankedValidationResult RankedValidationResult::createError(std::string message, 
     return RankedValidationResult(VoidResult::createError(std::move(message), std::move(detail)), RANK_ERROR);
 }
 
+RankedValidationResult RankedValidationResult::createTolerated(std::string message, std::string detail)
+{
+    return RankedValidationResult(VoidResult::createError(std::move(message), std::move(detail)), RANK_TOLERATED);
+}
+
 RankedValidationResult RankedValidationResult::createNotReady(std::string detail)
 {
     return RankedValidationResult(VoidResult::createError("Data not ready!", std::move(detail)), RANK_NOT_READY);

@@ -23,6 +23,8 @@ public:
     static RankedValidationResult createOk();
     // An error without specific information, rank 0.
     static RankedValidationResult createError(std::string message, std::string detail);
+    // An error without specific information, rank 1: the write goes ahead all the same.
+    static RankedValidationResult createTolerated(std::string message, std::string detail);
     // "Data not ready!" with the detail, rank 2.
     static RankedValidationResult createNotReady(std::string detail);
 

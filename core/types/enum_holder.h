@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -195,6 +196,17 @@ template <NameTable Table>
 std::string identifierOf(const Table& table, TableItem<Table> item)
 {
     return std::string(table.at(item).identifier);
+}
+
+// Every item of the table with its display text: the allowed items of an enumerated property value.
+template <NameTable Table>
+std::map<TableItem<Table>, std::string> displayNames(const Table& table)
+{
+    std::map<TableItem<Table>, std::string> names;
+    for (const auto& [item, entry] : table) {
+        names.emplace(item, std::string(entry.displayText));
+    }
+    return names;
 }
 
 } // namespace core

@@ -18,14 +18,14 @@ core::ValueResult<std::vector<std::uint32_t>> readWordList(core::connection::IDe
     return words;
 }
 
+} // namespace
+
 core::VoidResult writeWord(core::connection::IDeviceInterface* device, std::uint32_t address, std::uint32_t value)
 {
     const std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                                           static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
     return device->write(bytes, address, {});
 }
-
-} // namespace
 
 core::PropertyAdapterBase::StatusFunction statusForAll(Status status)
 {
@@ -52,13 +52,7 @@ std::shared_ptr<TestAdapter<std::uint32_t>> TestProperties::addWordProperty(
 {
     auto adapter = std::make_shared<TestAdapter<std::uint32_t>>(
         id, status, taskCreator(), core::connection::AddressRange{address, address + 3},
-        [address](core::connection::IDeviceInterface* device) -> core::ValueResult<std::uint32_t> {
-            const auto words = readWordList(device, address, 1);
-            if (!words.isOk()) {
-                return {words.getMessage(), words.getDetail(), words.getSpecificInfo()};
-            }
-            return words.value()[0];
-        },
+        [address](core::connection::IDeviceInterface* device) { return core::connection::readWord(device, address); },
         [address](core::connection::IDeviceInterface* device, const std::uint32_t& value) {
             return writeWord(device, address, value);
         });

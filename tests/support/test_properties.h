@@ -1,7 +1,7 @@
 #pragma once
 // A property set for tests over a MemoryDevice, and a small value adapter for it. The adapter reads
-// and writes its value through a reader and a writer function and follows the read-if-needed rules of
-// the device adapters (read when nothing or a retryable device error is held).
+// and writes its value through a reader and a writer function, counts its reads and writes without
+// the checks or the read-back of the device adapters.
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +16,9 @@
 namespace testing_support {
 
 using Status = core::PropertyAdapterBase::Status;
+
+// Four bytes, least significant first.
+core::VoidResult writeWord(core::connection::IDeviceInterface* device, std::uint32_t address, std::uint32_t value);
 
 // A status function that gives the same status for every device type, also for none.
 core::PropertyAdapterBase::StatusFunction statusForAll(Status status);
@@ -35,24 +38,11 @@ public:
     {
     }
 
+    // Counted, then decided as every value adapter decides.
     void readIfNeeded(const Transaction& transaction) override
     {
         ++readRequests_;
-        if (!this->isReadable(transaction)) {
-            return;
-        }
-        const core::OptionalResult<T> held = transaction.getValue<T>(this->getPropertyId());
-        const std::int32_t code = held ? core::connection::deviceCodeOf(held->getSpecificInfo()) : -1;
-        if (!held || code == 1 || code == 2 || code == 3 || code == 7) {
-            forceRead(transaction);
-        }
-    }
-
-    void rereadIfPresent(const Transaction& transaction) override
-    {
-        if (this->isReadable(transaction) && transaction.hasValue(this->getPropertyId())) {
-            forceRead(transaction);
-        }
+        core::PropertyAdapterValue<T>::readIfNeeded(transaction);
     }
 
     void forceRead(const Transaction& transaction) override
@@ -66,8 +56,8 @@ public:
         taskCreator_.createReadTask(ranges_, [this](core::connection::IDeviceInterface* device,
                                                    const core::Properties::AdapterTaskCreator::ResultFactory& factory) {
             const core::ValueResult<T> result = reader_(device);
-            const core::Properties::TaskResultTransaction transaction = factory();
-            store(transaction.getValuesTransaction(), result);
+            const core::Properties::TaskResultTransaction done = factory();
+            store(done.getValuesTransaction(), result);
             return result.toVoidResult();
         });
     }
@@ -89,13 +79,11 @@ public:
         });
     }
 
-    core::VoidResult assignFrom(core::PropertyAdapterBase&, const Transaction&) override
+    // Writes without the checks of the device adapters.
+    core::VoidResult setValue(const T& value, const Transaction&) override
     {
-        return core::VoidResult::createError("Unable to write!", "not offered by the test adapter");
-    }
-    core::RankedValidationResult validateInTransaction(core::PropertyId, const Transaction&) override
-    {
-        return core::RankedValidationResult::createOk();
+        write(value);
+        return core::VoidResult::createOk();
     }
     core::VoidResult getLastWriteResult() const override { return lastWriteResult_; }
     core::connection::AddressRanges getAddressRanges() const override { return ranges_; }

@@ -1,0 +1,15 @@
+// Adapter templates for the enumerated settings that only some core models offer.
+
+#include "core/adapters/value_type_instances.h"
+#include "core/types/enumerations.h"
+
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::AuxilaryPinTriggerMode::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::AuxilaryPinTriggerState::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::FirmwareType::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::MotorFocusMode::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::OnucState::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::PersistenceGroup::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::ReticleMode::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::TimeDomainAveraging::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::VideoStandartCvbs::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::VideoStandartHdmi::Item)
