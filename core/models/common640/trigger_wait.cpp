@@ -1,7 +1,7 @@
 #include "core/models/common640/trigger_wait.h"
 
 #include "core/base/format.h"
-#include "core/models/common640/status_word_640.h"
+#include "core/types/status_word_640.h"
 #include "core/base/time_source.h"
 #include "core/base/timeout.h"
 

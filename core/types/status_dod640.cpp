@@ -1,4 +1,4 @@
-#include "core/models/dod640/status_dod640.h"
+#include "core/types/status_dod640.h"
 
 #include "core/types/device_types.h"
 

@@ -1,4 +1,4 @@
-#include "core/models/red640a2/status_red640a2.h"
+#include "core/types/status_red640a2.h"
 
 #include "core/types/device_types.h"
 

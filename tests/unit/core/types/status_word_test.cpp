@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/types/device_types.h"
-#include "core/models/dod640/status_dod640.h"
-#include "core/models/red640a2/status_red640a2.h"
-#include "core/models/zoz1280/status_zoz1280.h"
+#include "core/types/status_dod640.h"
+#include "core/types/status_red640a2.h"
+#include "core/types/status_zoz1280.h"
 
 namespace {
 

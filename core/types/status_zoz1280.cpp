@@ -1,4 +1,4 @@
-#include "core/models/zoz1280/status_zoz1280.h"
+#include "core/types/status_zoz1280.h"
 
 #include "core/base/format.h"
 #include "core/types/device_types.h"

@@ -1,4 +1,4 @@
-#include "core/models/common640/status_word_640.h"
+#include "core/types/status_word_640.h"
 
 #include "core/base/format.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/types/device_type.h"
-#include "core/models/common640/status_word_640.h"
+#include "core/types/status_word_640.h"
 
 namespace core {
 
