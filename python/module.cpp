@@ -7,6 +7,7 @@
 
 #include "python/core_manager.h"
 #include "python/interpreter_version.h"
+#include "python/pickle_state.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ PYBIND11_PLUGIN_IMPL(zirude)
     try {
         module.attr("__version__") = MODULE_VERSION;
         python::CoreManager::registerWrapper(module);
+        python::enablePickleProtocols(module);
         return module.ptr();
     }
     PYBIND11_CATCH_INIT_EXCEPTIONS

@@ -1,5 +1,6 @@
 #pragma once
-// The one check every value class makes of a pickled state before reading it.
+// The one check every value class makes of a pickled state before reading it, and the reduction that
+// lets every pickling protocol rebuild the module's value classes.
 
 #include <cstddef>
 #include <initializer_list>
@@ -10,5 +11,11 @@ namespace python {
 
 // std::runtime_error "Invalid state!" unless the state tuple has one of the given sizes.
 void checkStateSize(const pybind11::tuple& state, std::initializer_list<std::size_t> sizes);
+
+// Gives each class of `module` that has a pickled state (`__getstate__` and `__setstate__`) a
+// `__reduce_ex__` that rebuilds it through `copyreg.__newobj__` under every protocol. Python's own
+// reduction for protocols 0 and 1 creates the object with `object.__new__`, which a bound C++ class
+// cannot survive: the interpreter would abort instead of raising.
+void enablePickleProtocols(const pybind11::module_& module);
 
 } // namespace python
