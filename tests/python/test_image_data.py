@@ -86,3 +86,9 @@ def test_texts_pickling_and_no_constructor():
     assert loaded.getData() == data.getData()
     with pytest.raises(TypeError):
         ImageData()
+
+
+def test_frame_with_delay_keeps_its_frame_and_delay_through_copies_and_moves():
+    # The class has no Python face; the test-only module drives it.
+    import zirude_testing
+    assert zirude_testing.frameWithDelay(40) == (40, [0x1234, 0xFFFF], [0x1234, 0xFFFF])
