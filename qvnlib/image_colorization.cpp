@@ -110,19 +110,25 @@ void widenExtremes(const std::uint8_t* values, Length length, Extremes& extremes
     extremes = {minimum, maximum};
 }
 
-// The palette index of each value: the linear stretch of minimum..minimum+range onto 0..255, in single
-// precision and divided before scaling, since the index boundaries depend on exactly that.
-template <typename Length>
-void stretchToIndices(const std::uint8_t* __restrict values, Length length, std::uint32_t minimum, float range,
-                      std::uint8_t* __restrict indices)
+// The palette index of every offset 0..range from the frame's minimum: the linear stretch onto 0..255,
+// in single precision and divided before scaling, since the index boundaries depend on exactly that.
+// Built once per frame, so each pixel costs a table lookup instead of a division.
+using StretchTable = std::vector<std::uint8_t, core::DefaultInitAllocator<std::uint8_t>>;
+
+StretchTable stretchTable(std::uint32_t range, Execution execution)
 {
-    for (std::size_t k = 0; k < length; ++k) {
-        const std::int32_t offset = static_cast<std::int32_t>(value16At(values, k)) - static_cast<std::int32_t>(minimum);
-        float x = static_cast<float>(offset) / range;
-        x = x * 255.0f;
-        x = std::clamp(x, 0.0f, 255.0f);
-        indices[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(x) % qvnlib::Palette::ENTRY_COUNT);
-    }
+    StretchTable table(std::size_t{range} + 1);
+    const auto scale = static_cast<float>(range);
+    std::uint8_t* const indices = table.data();
+    forEachBlock(table.size(), execution, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t offset = begin; offset < end; ++offset) {
+            float x = static_cast<float>(static_cast<std::int32_t>(offset)) / scale;
+            x = x * 255.0f;
+            x = std::clamp(x, 0.0f, 255.0f);
+            indices[offset] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(x) % qvnlib::Palette::ENTRY_COUNT);
+        }
+    });
+    return table;
 }
 
 std::uint32_t composeEntry(const Composer& composer, const qvnlib::Palette::Entry& entry, int alpha)
@@ -150,6 +156,10 @@ Pixels colorizeMono16(const qvnlib::Palette& palette, const std::vector<std::uin
 {
     const std::size_t count = bytes.size() / 2;
     Pixels result(count);
+    if (count == 0) {
+        // No pixels, no extremes: the range below would wrap.
+        return result;
+    }
     const std::uint8_t* values = bytes.data();
     const qvnlib::Palette::Table& rgb = palette.getRgb();
 
@@ -174,19 +184,16 @@ Pixels colorizeMono16(const qvnlib::Palette& palette, const std::vector<std::uin
         });
         return result;
     }
+    const StretchTable indexOf = stretchTable(range, execution);
     forEachBlock(count, execution, [&](std::size_t begin, std::size_t end) {
         // Locals, so that the opaque composer call does not force them to be reloaded for every pixel.
         std::uint32_t* const out = result.data();
         const qvnlib::Palette::Entry* const entries = rgb.data();
+        const std::uint8_t* const indices = indexOf.data();
         const std::uint32_t minimum = frame.minimum;
-        const auto scale = static_cast<float>(range);
-        std::array<std::uint8_t, RUN> indices;
-        forEachRun(begin, end, [&](std::size_t start, auto length) {
-            stretchToIndices(values + 2 * start, length, minimum, scale, indices.data());
-            for (std::size_t k = 0; k < length; ++k) {
-                out[start + k] = composeEntry(composer, entries[indices[k]], alpha);
-            }
-        });
+        for (std::size_t i = begin; i < end; ++i) {
+            out[i] = composeEntry(composer, entries[indices[value16At(values, i) - minimum]], alpha);
+        }
     });
     return result;
 }
@@ -208,6 +215,11 @@ Pixels colorizeYuyv422(const std::vector<std::uint8_t>& bytes, const Composer& c
                        Execution execution)
 {
     Pixels result(bytes.size() / 2);
+    // A final group cut short after its Y0 and U bytes gives a pixel the conversion never writes: it
+    // stays 0, as in a zero-filled result.
+    if (result.size() % 2 != 0) {
+        result.back() = 0;
+    }
     forEachBlock(bytes.size() / 4, execution, [&](std::size_t begin, std::size_t end) {
         for (std::size_t pair = begin; pair < end; ++pair) {
             const std::uint8_t* group = bytes.data() + 4 * pair;

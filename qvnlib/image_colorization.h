@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/default_init_allocator.h"
 #include "core/types/image_data.h"
 #include "qvnlib/palette.h"
 
@@ -17,7 +18,9 @@ namespace qvnlib {
 
 class ImageColorization {
 public:
-    using Pixels = std::vector<std::uint32_t>;
+    // Every element is written (or the future holds an exception) before the caller sees the vector,
+    // so it is never zero-filled first.
+    using Pixels = std::vector<std::uint32_t, core::DefaultInitAllocator<std::uint32_t>>;
     // (first component, second, third, alpha) -> packed pixel; each component is 0..255. Called once
     // per output pixel from several threads at once, so it must be safe to call concurrently.
     using Composer = std::function<std::uint32_t(int, int, int, int)>;

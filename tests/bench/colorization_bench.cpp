@@ -6,7 +6,9 @@
 //                      loop in parallel, waiting for the future;
 //   Colorize16Loop   - the same work on the calling thread without the task (parallel loop);
 //   Colorize16Serial - the same work on one thread only;
-//   MemcpyOutput     - copying the frame's output bytes once.
+//   MemcpyOutput     - copying the frame's output bytes once;
+//   Colorize16AgainstMemcpy - the whole call and the copy of its output alternating in one run, reported
+//                      as the ratio of the two (ratio_min: fastest over fastest; ratio_median).
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/floor_ratio.h"
 #include "qvnlib/image_colorization.h"
 
 namespace {
@@ -87,6 +90,28 @@ void MemcpyOutput(benchmark::State& state)
     reportFrames(state);
 }
 
+void Colorize16AgainstMemcpy(benchmark::State& state)
+{
+    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
+    const qvnlib::Palette palette;
+    const std::size_t pixels = state.range(0) * state.range(1);
+    const std::vector<std::uint32_t> source(pixels, 0x12345678u);
+    std::vector<std::uint32_t> target(pixels);
+    for (auto _ : state) {
+        const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
+            200,
+            [&] {
+                ImageColorization::Pixels converted = ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get();
+                benchmark::DoNotOptimize(converted.data());
+            },
+            [&] {
+                std::memcpy(target.data(), source.data(), pixels * sizeof(std::uint32_t));
+                benchmark::ClobberMemory();
+            });
+        bench_support::reportFloorRatio(state, ratio);
+    }
+}
+
 void frameSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"width", "height"})->Args({1280, 1024})->Args({640, 480});
@@ -99,3 +124,4 @@ BENCHMARK(Colorize16Async)->Apply(frameSizes);
 BENCHMARK(Colorize16OnCaller<Execution::PARALLEL>)->Name("Colorize16Loop")->Apply(frameSizes);
 BENCHMARK(Colorize16OnCaller<Execution::SERIAL>)->Name("Colorize16Serial")->Apply(frameSizes);
 BENCHMARK(MemcpyOutput)->Apply(frameSizes);
+BENCHMARK(Colorize16AgainstMemcpy)->Apply(frameSizes)->Iterations(1);

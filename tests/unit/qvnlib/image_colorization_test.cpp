@@ -81,6 +81,30 @@ TEST(ImageColorizationTest, SixteenBitFramesStretchOverTheirOwnRange)
     }
 }
 
+// Each pixel's palette index is the single-precision stretch of its own offset (divided, then scaled);
+// the conversion may precompute it per frame but must land on exactly these boundaries for every range
+// width, including the full 16 bits.
+TEST(ImageColorizationTest, EveryOffsetOfAnyRangeGetsTheIndexOfTheSinglePrecisionStretch)
+{
+    const std::pair<std::uint16_t, std::uint32_t> minimumAndRange[] = {
+        {0, 1}, {500, 2}, {7, 3}, {9, 254}, {0, 255}, {1000, 256}, {3, 257}, {12345, 997}, {0, 4095},
+        {30000, 35535}, {1, 65534}, {0, 65535},
+    };
+    const qvnlib::Palette palette = distinctPalette();
+    for (const auto& [minimum, range] : minimumAndRange) {
+        std::vector<std::uint16_t> values;
+        Pixels expected;
+        // Descending, so the extremes are not simply the first and last pixels.
+        for (std::uint32_t offset = range + 1; offset-- > 0;) {
+            values.push_back(static_cast<std::uint16_t>(minimum + offset));
+            const float x = std::clamp(static_cast<float>(offset) / static_cast<float>(range) * 255.0f, 0.0f, 255.0f);
+            expected.push_back(entry(static_cast<std::uint32_t>(x) % 256));
+        }
+        EXPECT_TRUE(colorize(palette, ImageData::PRE_IGC, littleEndian16(values)) == expected)
+            << "minimum " << minimum << " range " << range;
+    }
+}
+
 TEST(ImageColorizationTest, EightBitFramesIndexThePalette)
 {
     EXPECT_EQ(colorize(distinctPalette(), ImageData::POST_IGC, {0, 5, 255, 5}),
