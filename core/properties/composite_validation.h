@@ -32,7 +32,8 @@ RankedValidationResult validateComponentField(const ValueResult<C>& field, Prope
 }
 
 // The field validators in order first: one that is not acceptable ends it before the structure's own
-// check runs. Then `general`, the structure's own validation. A tolerated field verdict stands in for
+// check runs. Then `general`, the structure's own validation: the general form of validateValue,
+// called directly (PropertyAdapterValue<T>::validateValue), not through the override that calls this. A tolerated field verdict stands in for
 // an acceptable general one (tolerated or not); any other general verdict wins.
 template <typename T, typename General>
 RankedValidationResult validateComposite(const std::vector<ComponentValidator<T>>& componentValidators,
