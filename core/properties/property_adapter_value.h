@@ -41,7 +41,8 @@ public:
     virtual VoidResult setValue(const T& value, const Transaction& transaction) = 0;
     // The value's own check, then, once that passes, every attached dependency validator in
     // attachment order: the first verdict that is not acceptable ends it, else the first tolerated
-    // one is returned, else success.
+    // one is returned, else success. Adapters of structured values judge the fields first and call
+    // this form directly for the whole (composite_validation.h).
     virtual RankedValidationResult validateValue(const T& candidate, const Transaction& transaction);
     // The value object's own validator alone; success without one.
     virtual VoidResult checkValueValidator(const T& candidate, const Transaction& transaction);

@@ -115,17 +115,9 @@ RankedValidationResult PropertyAdapterValue<T>::validateValue(const T& candidate
         return RankedValidationResult(own);
     }
     requestDependencyValues(transaction);
-    std::optional<RankedValidationResult> tolerated;
-    for (const std::shared_ptr<PropertyDependencyValidator>& validator : getDependencyValidators()) {
-        RankedValidationResult verdict = validator->validate(getPropertyId(), candidate, transaction);
-        if (!verdict.isAcceptable()) {
-            return verdict;
-        }
-        if (!verdict.isOk() && !tolerated) {
-            tolerated = std::move(verdict);
-        }
-    }
-    return tolerated ? *tolerated : RankedValidationResult::createOk();
+    return foldVerdicts(getDependencyValidators(), [&](const std::shared_ptr<PropertyDependencyValidator>& validator) {
+        return validator->validate(getPropertyId(), candidate, transaction);
+    });
 }
 
 template <typename T>

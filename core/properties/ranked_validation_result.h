@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/base/result.h"
 
@@ -40,5 +41,25 @@ private:
 
     std::optional<int> rank_;
 };
+
+// Runs the checks in order and folds their verdicts into one: the first verdict that is not acceptable
+// ends the run at once and is the outcome (the checks after it are not asked); otherwise the first
+// tolerated verdict, which a later tolerated one never replaces; otherwise success without a rank,
+// also when a check answered success with a rank.
+template <typename Checks, typename Judge>
+RankedValidationResult foldVerdicts(const Checks& checks, Judge&& judge)
+{
+    std::optional<RankedValidationResult> tolerated;
+    for (const auto& check : checks) {
+        RankedValidationResult verdict = judge(check);
+        if (!verdict.isAcceptable()) {
+            return verdict;
+        }
+        if (!verdict.isOk() && !tolerated) {
+            tolerated = std::move(verdict);
+        }
+    }
+    return tolerated ? std::move(*tolerated) : RankedValidationResult::createOk();
+}
 
 } // namespace core
