@@ -15,6 +15,7 @@
 #include "core/base/string_helpers.h"
 #include "core/types/address_range.h"
 #include "core/targets/vezi_restrictions.h"
+#include "core/targets/zip_handles.h"
 
 namespace core {
 
@@ -56,15 +57,6 @@ std::string leavesDirectoryDetail(const std::string& name)
 {
     return format("file name {} leads out of the package", name);
 }
-
-struct ZipDiscard {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileClose {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
-using ZipMember = std::unique_ptr<zip_file_t, ZipFileClose>;
 
 std::optional<std::string> memberName(zip_t* archive, zip_uint64_t index)
 {
