@@ -155,6 +155,8 @@ TEST(ImageFilesTest, CsvFilesAreReadValueByValueWithTheirErrorCodes)
         {"plain", plain, qvnlib::IMAGE_FILE_OK, 5},
         {"no final line feed", plain.substr(0, plain.size() - 1), qvnlib::IMAGE_FILE_OK, 5},
         {"carriage returns", lines(480, "5", ";", "\r\n"), qvnlib::IMAGE_FILE_OK, 5},
+        {"separator before carriage return", lines(480, "5", ";", ";\r\n"), qvnlib::IMAGE_FILE_OK, 5},
+        {"empty line of a carriage return", "\r\n" + plain, qvnlib::CSV_WRONG_LINE_LENGTH, 0},
         {"double separators", lines(480, "5", ";;", "\n"), qvnlib::IMAGE_FILE_OK, 5},
         {"leading number of digits and letters", lines(480, "12abc", ";", "\n"), qvnlib::IMAGE_FILE_OK, 12},
         {"white space and sign", lines(480, " +7", ";", "\n"), qvnlib::IMAGE_FILE_OK, 7},
