@@ -8,12 +8,11 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "core/base/atomic_file_write.h"
+#include "support/child_process.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -67,30 +66,19 @@ TEST(AtomicFileWriteTest, ReplacingKeepsPermissionsAndLinks)
     EXPECT_EQ(directory.entries(), (std::vector<std::string>{"link.txt", "target.txt"}));
 }
 
-// Runs `save` in a child process that holds no administrator rights (root ignores file permissions),
-// with an optional file size limit standing in for a full disk; answers 1 when it returned true,
-// 0 when false, -1 when the child could not be set up.
-int saveAsPlainUser(const std::function<bool()>& save, rlim_t sizeLimit = RLIM_INFINITY)
+// Runs `save` without administrator rights (root ignores file permissions), with a file size limit
+// standing in for a full disk; answers 1 when it returned true, 0 when false, -1 when the child could
+// not be set up.
+int saveAsPlainUser(const std::function<bool()>& save, std::uint64_t sizeLimit = RLIM_INFINITY)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(3);
+    const int code = testing_support::runInChildProcess([&] {
+        if (!testing_support::dropAdministratorRights() ||
+            (sizeLimit != RLIM_INFINITY && !testing_support::limitFileSize(sizeLimit))) {
+            return 3;
         }
-        if (sizeLimit != RLIM_INFINITY) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limited{sizeLimit, sizeLimit};
-            if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) {
-                ::_exit(3);
-            }
-        }
-        ::_exit(save() ? 1 : 0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
+        return save() ? 1 : 0;
+    });
+    return code == 0 || code == 1 ? code : -1;
 }
 
 TEST(AtomicFileWriteTest, FolderWithoutWriteRightIsWrittenInPlace)
@@ -132,7 +120,7 @@ TEST(AtomicFileWriteTest, FolderWithoutWriteRightIsWrittenInPlace)
     const struct {
         const char* name;
         std::function<bool()> save;
-        rlim_t sizeLimit;
+        std::uint64_t sizeLimit;
         int saved;
         const std::string* path;
         std::string contents;
