@@ -31,7 +31,7 @@ enum ImageFileCode : int {
     TIFF_READ_FAILED = 14,
     DUV_CANNOT_OPEN = 15,
     DUV_NO_FRAME = 16,
-    DUV_WRONG_PIXEL_COUNT = 17,
+    DUV_WRONG_PIXEL_COUNT = 17,    // not width x height values, or no pixels at all
     DUV_SAVE_FAILED = 18,
     RAW_CANNOT_CREATE = 19,
     CSV_CANNOT_CREATE = 20,
