@@ -4,8 +4,9 @@
 // grey TIFF). Every function answers an ImageFileCode as a plain int, 0 for success.
 //
 // A save writes the file under a temporary name beside it and renames it into place once complete, so
-// a failed save leaves the caller's file as it was. A failed load may leave fields of the image filled,
-// but never sets valid.
+// a failed save leaves the caller's file as it was (in a folder the user may not create files in, a
+// writable file is written in place instead). An image without pixels is never saved. A failed load
+// may leave fields of the image filled (a TIFF load leaves it untouched), but never sets valid.
 
 #include <string>
 

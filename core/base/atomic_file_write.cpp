@@ -160,55 +160,50 @@ Replaced replaceThrough(const Target& target, const std::function<bool(int fd, c
     return syncDirectoryOf(target.path) ? Replaced::DONE : Replaced::FAILED;
 }
 
+// One save: `writeTemporary` fills a new temporary file (given its open descriptor, which it closes),
+// `writeTarget` writes the target itself, flushing it when asked to.
+bool save(const std::string& path, const std::function<bool(int fd, const fs::path&)>& writeTemporary,
+          const std::function<bool(const fs::path&, bool sync)>& writeTarget)
+{
+    const Target target = resolveTarget(path);
+    switch (target.kind) {
+    case Target::REFUSED:
+        return false;
+    case Target::IN_PLACE:
+        return writeTarget(target.path, false);
+    case Target::REPLACE:
+        break;
+    }
+    switch (replaceThrough(target, writeTemporary)) {
+    case Replaced::DONE:
+        return true;
+    case Replaced::FAILED:
+        return false;
+    case Replaced::NO_ROOM_BESIDE:
+        break;
+    }
+    return writeTarget(target.path, true);
+}
+
 } // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view contents)
 {
-    const Target target = resolveTarget(path);
-    switch (target.kind) {
-    case Target::REFUSED:
-        return false;
-    case Target::IN_PLACE:
-        return writeInPlace(target.path, contents, false);
-    case Target::REPLACE:
-        break;
-    }
-    switch (replaceThrough(target, [&](int fd, const fs::path&) { return writeAndClose(fd, contents, true); })) {
-    case Replaced::DONE:
-        return true;
-    case Replaced::FAILED:
-        return false;
-    case Replaced::NO_ROOM_BESIDE:
-        break;
-    }
-    return writeInPlace(target.path, contents, true);
+    return save(
+        path, [&](int fd, const fs::path&) { return writeAndClose(fd, contents, true); },
+        [&](const fs::path& file, bool sync) { return writeInPlace(file, contents, sync); });
 }
 
 bool writeFileAtomicallyWith(const std::string& path, const std::function<bool(const std::string&)>& write)
 {
-    const Target target = resolveTarget(path);
-    switch (target.kind) {
-    case Target::REFUSED:
-        return false;
-    case Target::IN_PLACE:
-        return write(target.path.string());
-    case Target::REPLACE:
-        break;
-    }
-    const Replaced replaced = replaceThrough(target, [&](int fd, const fs::path& temporary) {
-        ::close(fd);
-        // The writer closes its own handle; the data reaches the disk through a new one.
-        return write(temporary.string()) && syncClosedFile(temporary);
-    });
-    switch (replaced) {
-    case Replaced::DONE:
-        return true;
-    case Replaced::FAILED:
-        return false;
-    case Replaced::NO_ROOM_BESIDE:
-        break;
-    }
-    return write(target.path.string()) && syncClosedFile(target.path);
+    return save(
+        path,
+        [&](int fd, const fs::path& temporary) {
+            ::close(fd);
+            // The writer closes its own handle; the data reaches the disk through a new one.
+            return write(temporary.string()) && syncClosedFile(temporary);
+        },
+        [&](const fs::path& file, bool sync) { return write(file.string()) && (!sync || syncClosedFile(file)); });
 }
 
 } // namespace core
