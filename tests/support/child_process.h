@@ -1,5 +1,5 @@
 #pragma once
-// Runs a piece of a test in a child process, where limits that would disturb the test program itself
+// Runs part of a test in a child process, where limits that would disturb the test program itself
 // may be set: no administrator rights, a file size limit, a cap on memory.
 
 #include <cstdint>
