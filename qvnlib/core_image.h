@@ -42,8 +42,12 @@ struct CoreImage {
     std::string coreSerialNumber;
     std::string coreArticleNumber;
 
-    // True when data holds exactly width x height values.
-    bool hasCompleteData() const { return data.size() == std::uint64_t{width} * height; }
+    // True when the image has pixels and data holds exactly width x height values. An image without
+    // pixels is never a whole image: no file format can hold it so that it loads again.
+    bool hasCompleteData() const
+    {
+        return width > 0 && height > 0 && data.size() == std::uint64_t{width} * height;
+    }
 };
 
 } // namespace qvnlib

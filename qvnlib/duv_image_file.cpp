@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "core/base/atomic_file_write.h"
 #include "qvnlib/duv_reader.h"
@@ -178,12 +179,15 @@ int loadDuvImage(const std::string& path, CoreImage& image)
     }
     takeHeader(*reader->header()->asHeader(), image);
 
-    const auto frames = reader->readAllFrames();
-    if (frames.empty()) {
+    // The first frame that verifies is the image; further frames are not part of it and are not read.
+    std::unique_ptr<Buffer> first;
+    for (std::uint32_t i = 0; i < reader->frameCount() && !first; ++i) {
+        first = reader->readFrame(i);
+    }
+    if (!first) {
         return DUV_NO_FRAME;
     }
-    // The first frame that verifies is the image; further frames are not part of it.
-    const auto& frame = *frames.front()->asFrame();
+    const auto& frame = *first->asFrame();
     const auto* format = frame.format();
     image.width = format != nullptr ? format->width() : 0;
     image.height = format != nullptr ? format->height() : 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "qvnlib/duv_builders.h"
 #include "qvnlib/duv_layout.h"
@@ -90,7 +92,7 @@ int FileReader::open(const std::string& path)
             std::vector<std::uint8_t> indexBytes(size);
             if (readAt(position, indexBytes.data(), size)) {
                 index_ = std::make_unique<Buffer>(std::move(indexBytes));
-                if (index_->verifyAsIndex() != 0) {
+                if (index_->verifyAsIndex() != 0 || !entriesAreDisjoint(*index_->asIndex())) {
                     index_.reset();
                 }
             }
@@ -100,6 +102,30 @@ int FileReader::open(const std::string& path)
         scanFrames(framesStart, framesEnd);
     }
     return OPENED;
+}
+
+bool FileReader::entriesAreDisjoint(const duv::DuvIndex& index) const
+{
+    const auto* entries = index.entries();
+    if (entries == nullptr) {
+        return true;
+    }
+    // Entries that name no readable frame are refused one by one when read; only the others can
+    // overlap. Frames written one after another never do, so an overlap is a damaged index.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    spans.reserve(entries->size());
+    for (const auto* entry : *entries) {
+        if (isSaneBufferLength(entry->size()) && inside(entry->position(), entry->size())) {
+            spans.emplace_back(entry->position(), entry->position() + entry->size());
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first < spans[i - 1].second) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void FileReader::scanFrames(std::uint64_t start, std::uint64_t end)

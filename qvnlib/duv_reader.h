@@ -1,7 +1,8 @@
 #pragma once
 // Reading Duv files: the header is read and verified on open, the index is taken from the file or, when
-// it is missing or damaged, rebuilt in memory by scanning the frames; frames are then read one by one
-// through the index. Owned by its caller; one thread at a time.
+// it is missing or damaged (entries that name overlapping bytes included, so no frame is read twice),
+// rebuilt in memory by scanning the frames; frames are then read one by one through the index. Owned by
+// its caller; one thread at a time.
 
 #include <cstdint>
 #include <fstream>
@@ -54,6 +55,8 @@ public:
     std::vector<std::unique_ptr<Buffer>> readAllFrames() override;
 
 private:
+    // False when two entries that name readable bytes of the file overlap (a frame named twice).
+    bool entriesAreDisjoint(const duv::DuvIndex& index) const;
     // Builds an index in memory from the frames found one after another between the offsets.
     void scanFrames(std::uint64_t start, std::uint64_t end);
     // The bytes an index entry names, unverified; nullptr when the entry's size or place is not sane.

@@ -122,9 +122,14 @@ int loadCsvImage(const std::string& path, CoreImage& image)
     std::string line;
     std::vector<std::string_view> pieces;
     while (std::getline(file, line)) {
+        std::string_view rest(line);
+        // Files written with CR LF line ends: the CR belongs to the line end, not to the last value
+        // (after a final separator it would otherwise count as one more value).
+        if (!rest.empty() && rest.back() == '\r') {
+            rest.remove_suffix(1);
+        }
         // Two separators in a row count as one: empty pieces are dropped.
         pieces.clear();
-        std::string_view rest(line);
         while (!rest.empty()) {
             const auto separator = rest.find(';');
             const auto piece = rest.substr(0, separator);

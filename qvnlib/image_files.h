@@ -4,8 +4,9 @@
 // grey TIFF). Every function answers an ImageFileCode as a plain int, 0 for success.
 //
 // A save writes the file under a temporary name beside it and renames it into place once complete, so
-// a failed save leaves the caller's file as it was. A failed load may leave fields of the image filled,
-// but never sets valid.
+// a failed save leaves the caller's file as it was (in a folder the user may not create files in, a
+// writable file is written in place instead). An image without pixels is never saved. A failed load
+// may leave fields of the image filled (a TIFF load leaves it untouched), but never sets valid.
 
 #include <string>
 
@@ -31,7 +32,7 @@ enum ImageFileCode : int {
     TIFF_READ_FAILED = 14,
     DUV_CANNOT_OPEN = 15,
     DUV_NO_FRAME = 16,
-    DUV_WRONG_PIXEL_COUNT = 17,
+    DUV_WRONG_PIXEL_COUNT = 17,    // not width x height values, or no pixels at all
     DUV_SAVE_FAILED = 18,
     RAW_CANNOT_CREATE = 19,
     CSV_CANNOT_CREATE = 20,

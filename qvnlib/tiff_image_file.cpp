@@ -1,10 +1,13 @@
 // 16-bit grey TIFF files through libtiff: one strip, no compression, min-is-black.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include "core/base/atomic_file_write.h"
@@ -21,6 +24,46 @@ struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+std::uint16_t compressionOf(TIFF* tiff)
+{
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    return compression;
+}
+
+// The strips a file claims, checked against the bytes it really holds before anything is sized by the
+// claimed image: every strip lies inside the file, and an uncompressed strip holds all of its rows. A
+// few bytes claiming a huge image are thus refused without allocating for it.
+bool stripsHoldTheRows(TIFF* tiff, std::uint32_t height, std::uint64_t rowBytes)
+{
+    struct stat file {};
+    if (TIFFIsTiled(tiff) || ::fstat(TIFFFileno(tiff), &file) != 0 || file.st_size < 0) {
+        return false;
+    }
+    const auto fileSize = static_cast<std::uint64_t>(file.st_size);
+    std::uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+    const bool uncompressed = compressionOf(tiff) == COMPRESSION_NONE;
+    const std::uint32_t strips = TIFFNumberOfStrips(tiff);
+    if (strips < (height - 1) / rowsPerStrip + 1) {
+        return false;
+    }
+    for (std::uint32_t strip = 0; strip < strips; ++strip) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, strip);
+        const std::uint64_t count = TIFFGetStrileByteCount(tiff, strip);
+        if (offset > fileSize || count > fileSize - offset) {
+            return false;
+        }
+        const std::uint64_t firstRow = std::uint64_t{strip} * rowsPerStrip;
+        const std::uint64_t rows = firstRow < height ? std::min<std::uint64_t>(rowsPerStrip, height - firstRow) : 0;
+        if (uncompressed && count < rows * rowBytes) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The tags in their fixed order, then the rows; the file is flushed so a failed last write is seen
 // (closing cannot report one).
@@ -78,18 +121,25 @@ int loadTiffImage(const std::string& path, CoreImage& image)
     // and every row must be exactly as long as the pixel buffer expects.
     const std::uint64_t pixelCount = std::uint64_t{width} * height;
     const std::uint64_t rowBytes = std::uint64_t{width} * 2;
-    if (pixelCount > MAX_TIFF_PIXELS || static_cast<std::uint64_t>(TIFFScanlineSize64(tiff.get())) != rowBytes) {
+    if (pixelCount > MAX_TIFF_PIXELS || static_cast<std::uint64_t>(TIFFScanlineSize64(tiff.get())) != rowBytes ||
+        !stripsHoldTheRows(tiff.get(), height, rowBytes)) {
         return TIFF_READ_FAILED;
     }
-    image.width = width;
-    image.height = height;
-    image.data.resize(pixelCount);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(image.data.data());
+    // Compressed strips may still end early: the pixels grow with the rows that really decode, and the
+    // caller's image is only touched once all of them did.
+    std::vector<std::uint16_t> pixels;
+    if (compressionOf(tiff.get()) == COMPRESSION_NONE) {
+        pixels.reserve(pixelCount);
+    }
     for (std::uint32_t row = 0; row < height; ++row) {
-        if (TIFFReadScanline(tiff.get(), bytes + row * rowBytes, row, 0) < 0) {
+        pixels.resize(pixels.size() + width);
+        if (TIFFReadScanline(tiff.get(), pixels.data() + std::size_t{row} * width, row, 0) < 0) {
             return TIFF_READ_FAILED;
         }
     }
+    image.width = width;
+    image.height = height;
+    image.data = std::move(pixels);
     image.valid = true;
     return IMAGE_FILE_OK;
 }

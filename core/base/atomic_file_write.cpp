@@ -43,13 +43,33 @@ bool writeAndClose(int fd, std::string_view bytes, bool sync)
     return (::close(fd) == 0) && ok;
 }
 
-bool writeInPlace(const fs::path& path, std::string_view contents)
+bool writeInPlace(const fs::path& path, std::string_view contents, bool sync)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;
     }
-    return writeAndClose(fd, contents, false);
+    return writeAndClose(fd, contents, sync);
+}
+
+// Flushes a file that its writer has already closed, through a new handle.
+bool syncClosedFile(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0 && writeAndClose(fd, {}, true);
+}
+
+// A rename is an entry of the directory: it survives a power loss only once the directory is flushed.
+// File systems that cannot flush a directory say so, and have nothing to flush.
+bool syncDirectoryOf(const fs::path& file)
+{
+    const fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    return (::close(fd) == 0) && synced;
 }
 
 // A new file in the target's directory (a rename never crosses file systems), created with the mode a
@@ -114,60 +134,76 @@ Target resolveTarget(const std::string& path)
     return target;
 }
 
-// Writes the temporary file through `writeTemporary` (given its open descriptor, which it closes) and
-// renames it over the target; the temporary file never outlives a failure.
-bool replaceThrough(const Target& target, const std::function<bool(int fd, const fs::path&)>& writeTemporary)
+// How a save that may replace its target ended up being made.
+enum class Replaced { DONE, FAILED, NO_ROOM_BESIDE };
+
+// Writes the temporary file through `writeTemporary` (given its open descriptor, which it closes),
+// renames it over the target and flushes the directory; the temporary file never outlives a failure.
+// A folder the user may not write into gives NO_ROOM_BESIDE: the caller then writes the target itself,
+// which the user may still be allowed to change.
+Replaced replaceThrough(const Target& target, const std::function<bool(int fd, const fs::path&)>& writeTemporary)
 {
     fs::path temporary;
     const int fd = createTemporaryBeside(target.path, temporary);
     if (fd < 0) {
-        return false;
+        // Only a refusal to create the file: on a full disk writing in place would truncate the old
+        // file and then fail, losing it.
+        return errno == EACCES || errno == EPERM ? Replaced::NO_ROOM_BESIDE : Replaced::FAILED;
     }
     bool ok = !target.exists || ::fchmod(fd, target.mode) == 0;
     ok = writeTemporary(fd, temporary) && ok;
     ok = ok && ::rename(temporary.c_str(), target.path.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
+        return Replaced::FAILED;
     }
-    return ok;
+    return syncDirectoryOf(target.path) ? Replaced::DONE : Replaced::FAILED;
+}
+
+// One save: `writeTemporary` fills a new temporary file (given its open descriptor, which it closes),
+// `writeTarget` writes the target itself, flushing it when asked to.
+bool save(const std::string& path, const std::function<bool(int fd, const fs::path&)>& writeTemporary,
+          const std::function<bool(const fs::path&, bool sync)>& writeTarget)
+{
+    const Target target = resolveTarget(path);
+    switch (target.kind) {
+    case Target::REFUSED:
+        return false;
+    case Target::IN_PLACE:
+        return writeTarget(target.path, false);
+    case Target::REPLACE:
+        break;
+    }
+    switch (replaceThrough(target, writeTemporary)) {
+    case Replaced::DONE:
+        return true;
+    case Replaced::FAILED:
+        return false;
+    case Replaced::NO_ROOM_BESIDE:
+        break;
+    }
+    return writeTarget(target.path, true);
 }
 
 } // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view contents)
 {
-    const Target target = resolveTarget(path);
-    switch (target.kind) {
-    case Target::REFUSED:
-        return false;
-    case Target::IN_PLACE:
-        return writeInPlace(target.path, contents);
-    case Target::REPLACE:
-        break;
-    }
-    return replaceThrough(target, [&](int fd, const fs::path&) { return writeAndClose(fd, contents, true); });
+    return save(
+        path, [&](int fd, const fs::path&) { return writeAndClose(fd, contents, true); },
+        [&](const fs::path& file, bool sync) { return writeInPlace(file, contents, sync); });
 }
 
 bool writeFileAtomicallyWith(const std::string& path, const std::function<bool(const std::string&)>& write)
 {
-    const Target target = resolveTarget(path);
-    switch (target.kind) {
-    case Target::REFUSED:
-        return false;
-    case Target::IN_PLACE:
-        return write(target.path.string());
-    case Target::REPLACE:
-        break;
-    }
-    return replaceThrough(target, [&](int fd, const fs::path& temporary) {
-        ::close(fd);
-        if (!write(temporary.string())) {
-            return false;
-        }
-        // The writer closed its own handle; the data reaches the disk through a new one.
-        const int written = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        return written >= 0 && writeAndClose(written, {}, true);
-    });
+    return save(
+        path,
+        [&](int fd, const fs::path& temporary) {
+            ::close(fd);
+            // The writer closes its own handle; the data reaches the disk through a new one.
+            return write(temporary.string()) && syncClosedFile(temporary);
+        },
+        [&](const fs::path& file, bool sync) { return write(file.string()) && (!sync || syncClosedFile(file)); });
 }
 
 } // namespace core

@@ -1,7 +1,10 @@
 #pragma once
 // Writes a whole file so that a failure never leaves a half-written file where the caller's file was:
 // the bytes go to a temporary file beside the target, are flushed to the disk, and only then is the
-// temporary file renamed over the target. Used by every file save of the core.
+// temporary file renamed over the target (and the folder flushed, so the rename survives a power loss).
+// In a folder the user may not create files in, a target the user may write is written in place
+// instead (truncated, written, flushed): the save still works, without the guarantee. Used by every
+// file save of the core.
 
 #include <functional>
 #include <string>
@@ -10,7 +13,8 @@
 namespace core {
 
 // True only when every byte reached the file and it was closed without error (a full disk is a
-// failure). On failure the previous file, if any, is left as it was and no temporary file remains.
+// failure). On failure the previous file, if any, is left as it was and no temporary file remains;
+// only a save written in place can leave its target half-written, and it then reports the failure.
 // An existing file keeps its permission bits; a target that may not be opened for writing is refused.
 // A path naming something other than a regular file (a device, a pipe, a dangling link) is written in
 // place, since renaming over it would replace the node instead of writing to it.

@@ -45,7 +45,8 @@ public:
 
 protected:
     // One timed step over the whole span; writes the error and the count of bytes moved, returns
-    // true when the step's time-out ended it.
+    // true when the step's time-out ended it. A step cancelled at its time-out writes neither, even
+    // when some bytes already moved: a transfer counts whole or not at all.
     virtual bool readSome(std::chrono::nanoseconds timeout, std::span<std::uint8_t> data,
                           boost::system::error_code& error, std::uint64_t& count) = 0;
     virtual bool writeSome(std::chrono::nanoseconds timeout, std::span<const std::uint8_t> data,

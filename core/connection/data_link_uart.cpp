@@ -192,11 +192,13 @@ bool DataLinkUart::runTimed(std::chrono::nanoseconds timeout, error_code& error,
         LOG_CONNECTION(DEBUG) << "Call async handler";
         cancelTimer.cancel();
         closeTimer.cancel();
-        // A cancelled transfer still reports the bytes that moved before the cancellation: they are
-        // already in (or out of) the buffer, and the caller must not take a partial answer for none.
-        if (result != boost::asio::error::operation_aborted) {
-            error = result;
+        // A transfer cancelled at its deadline reports nothing, although the bytes that did arrive are
+        // already in the buffer: a core whose answers keep stopping short counts as not answering, so
+        // three truncated answers in a row are seen as a lost connection like three silent ones.
+        if (result == boost::asio::error::operation_aborted) {
+            return;
         }
+        error = result;
         count = transferred;
     });
     cancelTimer.expires_after(std::chrono::milliseconds(ms));

@@ -45,6 +45,16 @@ VoidResult checkPath(const char* message, std::span<const std::uint8_t> path)
     return VoidResult::createOk();
 }
 
+// Links with frames smaller than a full RUDE frame (a plug-in's) cannot carry every argument that fits
+// a payload: such a request is refused unsent instead of being handed to a link that cannot send it.
+VoidResult checkFitsLink(const char* message, const char* what, std::size_t size, std::uint32_t maxPayload)
+{
+    if (size > maxPayload) {
+        return argumentError(message, core::format("{} size: {} max: {}", what, size, maxPayload));
+    }
+    return VoidResult::createOk();
+}
+
 } // namespace
 
 ValueResult<RUDEPacket> makeOperationError(const std::string& operation, std::string detail,
@@ -300,6 +310,10 @@ ValueResult<std::uint32_t> ProtocolInterfaceRUDE::openFile(std::uint32_t mode, s
     if (!dataLink_.load()) {
         return errorAs<std::uint32_t>(noConnectionError(noConnection));
     }
+    if (const VoidResult fits = checkFitsLink("Unable to open file!", "path", path.size(), maxPayloadSize());
+        !fits.isOk()) {
+        return errorAs<std::uint32_t>(fits);
+    }
     const ValueResult<RUDEPacket> response =
         readTransaction({"File open", noConnection, mode, 4, false},
                         [&](std::uint8_t id) { return RUDEPacket::createFileOpenRequest(id, mode, path); }, timeout);
@@ -352,6 +366,10 @@ VoidResult ProtocolInterfaceRUDE::writeFile(std::span<const std::uint8_t> data, 
     if (!dataLink_.load()) {
         return noConnectionError(noConnection);
     }
+    if (const VoidResult fits = checkFitsLink("Unable to write file!", "data", data.size(), maxPayloadSize());
+        !fits.isOk()) {
+        return fits;
+    }
     return writeShaped(noConnection, 0, [&](std::uint8_t id) { return RUDEPacket::createFileWriteRequest(id, data); },
                        timeout);
 }
@@ -365,6 +383,10 @@ VoidResult ProtocolInterfaceRUDE::removeFile(std::span<const std::uint8_t> path,
     if (!dataLink_.load()) {
         return noConnectionError(noConnection);
     }
+    if (const VoidResult fits = checkFitsLink("Unable to remove file!", "path", path.size(), maxPayloadSize());
+        !fits.isOk()) {
+        return fits;
+    }
     return writeShaped(noConnection, 0, [&](std::uint8_t id) { return RUDEPacket::createFileRemoveRequest(id, path); },
                        timeout);
 }
@@ -377,6 +399,10 @@ VoidResult ProtocolInterfaceRUDE::createDirectory(std::span<const std::uint8_t> 
     }
     if (!dataLink_.load()) {
         return noConnectionError(noConnection);
+    }
+    if (const VoidResult fits = checkFitsLink("Unable to create directory!", "path", path.size(), maxPayloadSize());
+        !fits.isOk()) {
+        return fits;
     }
     return writeShaped(noConnection, 0,
                        [&](std::uint8_t id) { return RUDEPacket::createMakeDirectoryRequest(id, path); }, timeout);

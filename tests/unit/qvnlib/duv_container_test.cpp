@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include "qvnlib/duv_layout.h"
 #include "qvnlib/duv_reader.h"
 #include "qvnlib/duv_writer.h"
+#include "qvnlib/image_files.h"
+#include "support/child_process.h"
 #include "support/file_contents.h"
+#include "support/fuzz_findings.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -107,6 +111,29 @@ void putU32(Bytes& file, std::size_t offset, std::uint32_t value)
     for (int k = 0; k < 4; ++k) {
         file[offset + k] = static_cast<std::uint8_t>(value >> (8 * k));
     }
+}
+
+using Entry = std::pair<std::uint64_t, std::uint32_t>; // position and size of one index entry
+
+// The index entry that names frame i.
+Entry entryOf(const Bytes& file, int i)
+{
+    const std::size_t offset = frameOffset(file, i);
+    return {offset, readSizeField(&file[offset]) + 4};
+}
+
+// Replaces a closed file's index by one of the entries given.
+void replaceIndex(Bytes& file, const std::vector<Entry>& entries)
+{
+    const auto layout = layoutOf(file);
+    qvnlib::IndexBuilder builder;
+    for (const auto& [position, size] : entries) {
+        builder.addEntry(position, size, 0, 1);
+    }
+    builder.finish();
+    file.resize(layout.indexPosition);
+    file.insert(file.end(), builder.data(), builder.data() + builder.size());
+    patchIndexLocation(file, layout.indexPosition, builder.size());
 }
 
 TEST(DuvWriterTest, RefusesEveryOperationOutsideItsStateAndChangesNothing)
@@ -244,6 +271,15 @@ TEST(DuvReaderTest, OpenCodesAndRecoveryOfDamagedFiles)
          FileReader::OPENED, 2},
         {"damaged index bytes", true,
          [](Bytes& f) { putU32(f, layoutOf(f).indexPosition + 4, 0xFFFFFF); }, FileReader::OPENED, 3},
+        // An index naming the same bytes twice would have a reader load them twice: damaged.
+        {"index names a frame twice", true,
+         [](Bytes& f) { replaceIndex(f, {entryOf(f, 0), entryOf(f, 0), entryOf(f, 1), entryOf(f, 2)}); },
+         FileReader::OPENED, 3},
+        {"index entry starts inside another frame", true,
+         [](Bytes& f) {
+             replaceIndex(f, {entryOf(f, 0), entryOf(f, 1), {entryOf(f, 1).first + 4, 8}, entryOf(f, 2)});
+         },
+         FileReader::OPENED, 3},
         {"index size too small to be an index", true,
          [](Bytes& f) { patchIndexLocation(f, layoutOf(f).indexPosition, 4); }, FileReader::OPENED, 3},
         {"index beyond the end", true, [](Bytes& f) { patchIndexLocation(f, f.size() - 8, 9); },
@@ -370,6 +406,50 @@ TEST(DuvReaderTest, IndexEntriesOfNoSaneSizeOrPlaceAreRefusedWithoutSpoilingTheR
     ASSERT_TRUE(reader->readFrame(5));
     EXPECT_EQ(dataOf(*reader->readFrame(5)), frameData(1));
     EXPECT_EQ(reader->readAllFrames().size(), 2u);
+}
+
+TEST(DuvReaderTest, IndexNamingOneFrameOverAndOverIsRecoveredByScanning)
+{
+    const TemporaryDirectory dir;
+    // Found by fuzzing: one frame named three times by the index.
+    const auto path = dir.file("repeated.duv");
+    writeFile(path, 1);
+    auto file = readFileBytes(path);
+    replaceIndex(file, {entryOf(file, 0), entryOf(file, 0), entryOf(file, 0)});
+    EXPECT_EQ(testing_support::fuzzFinding("duv_image", "index-names-frame-thrice"), file);
+    writeFileBytes(path, file);
+    const auto reader = qvnlib::createFileReader(path);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->frameCount(), 1u);
+
+    // At scale: a 1 MiB frame named 300 times was read 300 times over to load one image.
+    const auto large = dir.file("large.duv");
+    {
+        auto writer = qvnlib::createFileWriter(large);
+        ASSERT_TRUE(writer);
+        writer->createHeaderBuilder();
+        writer->finishHeader();
+        writer->createFrameBuilder();
+        const Bytes pixels(std::size_t{1} << 20, 7);
+        writer->frameBuilder()->addFormat(512, 1024, 2, 1, 1);
+        writer->frameBuilder()->addData(pixels.data(), pixels.size());
+        writer->finishFrame();
+        ASSERT_EQ(writer->close(), 0);
+    }
+    file = readFileBytes(large);
+    replaceIndex(file, std::vector<Entry>(300, entryOf(file, 0)));
+    writeFileBytes(large, file);
+    const int loaded = testing_support::runInChildProcess([&] {
+        if (!testing_support::limitMemoryGrowth(std::uint64_t{64} << 20)) {
+            return 100;
+        }
+        qvnlib::CoreImage image;
+        return qvnlib::loadImage(large, image);
+    });
+    if (loaded == 100) {
+        GTEST_SKIP() << "memory cannot be capped here";
+    }
+    EXPECT_EQ(loaded, qvnlib::IMAGE_FILE_OK) << "the load stays within 64 MiB";
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,7 +15,9 @@
 
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"
+#include "support/child_process.h"
 #include "support/file_contents.h"
+#include "support/fuzz_findings.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -155,6 +160,8 @@ TEST(ImageFilesTest, CsvFilesAreReadValueByValueWithTheirErrorCodes)
         {"plain", plain, qvnlib::IMAGE_FILE_OK, 5},
         {"no final line feed", plain.substr(0, plain.size() - 1), qvnlib::IMAGE_FILE_OK, 5},
         {"carriage returns", lines(480, "5", ";", "\r\n"), qvnlib::IMAGE_FILE_OK, 5},
+        {"separator before carriage return", lines(480, "5", ";", ";\r\n"), qvnlib::IMAGE_FILE_OK, 5},
+        {"empty line of a carriage return", "\r\n" + plain, qvnlib::CSV_WRONG_LINE_LENGTH, 0},
         {"double separators", lines(480, "5", ";;", "\n"), qvnlib::IMAGE_FILE_OK, 5},
         {"leading number of digits and letters", lines(480, "12abc", ";", "\n"), qvnlib::IMAGE_FILE_OK, 12},
         {"white space and sign", lines(480, " +7", ";", "\n"), qvnlib::IMAGE_FILE_OK, 7},
@@ -391,17 +398,23 @@ TEST(ImageFilesTest, DuvSaveRefusesAHeaderTheReaderCouldNotOpen)
     EXPECT_EQ(readFileBytes(path), before); // the earlier file is untouched
 }
 
+struct DuvFrame {
+    std::uint32_t width;
+    Bytes bytes;
+    std::uint32_t height = 1;
+};
+
 // A Duv file written with the container directly: frame i has the format and pixel bytes given.
-void writeDuvFrames(const std::string& path, const std::vector<std::pair<std::uint32_t, Bytes>>& frames)
+void writeDuvFrames(const std::string& path, const std::vector<DuvFrame>& frames)
 {
     auto writer = qvnlib::createFileWriter(path);
     ASSERT_TRUE(writer);
     writer->createHeaderBuilder();
     writer->finishHeader();
-    for (const auto& [width, bytes] : frames) {
+    for (const auto& frame : frames) {
         writer->createFrameBuilder();
-        writer->frameBuilder()->addFormat(width, 1, 2, 1, 1);
-        writer->frameBuilder()->addData(bytes.data(), bytes.size());
+        writer->frameBuilder()->addFormat(frame.width, frame.height, 2, 1, 1);
+        writer->frameBuilder()->addData(frame.bytes.data(), frame.bytes.size());
         writer->finishFrame();
     }
     ASSERT_EQ(writer->close(), 0);
@@ -442,6 +455,154 @@ TEST(ImageFilesTest, DuvLoadTakesTheFirstReadableFrameOrSaysWhyNot)
         CoreImage refused;
         EXPECT_EQ(qvnlib::loadImage(f.path, refused), f.code) << f.path;
         EXPECT_FALSE(refused.valid) << f.path;
+    }
+}
+
+TEST(ImageFilesTest, ImagesWithoutPixelsAreNeitherSavedNorLoaded)
+{
+    // No format holds such an image so that it loads again (raw and CSV files would be empty, a TIFF
+    // has no rows to write).
+    const TemporaryDirectory dir;
+    const struct {
+        const char* name;
+        int failure;
+    } formats[] = {
+        {"empty.rbi", qvnlib::RAW_CANNOT_CREATE},
+        {"empty.csv", qvnlib::CSV_CANNOT_CREATE},
+        {"empty.tiff", qvnlib::TIFF_CANNOT_CREATE},
+        {"empty.duv", qvnlib::DUV_SAVE_FAILED},
+    };
+    for (const auto& size : {std::pair<std::uint32_t, std::uint32_t>{0, 0}, {0, 480}, {640, 0}}) {
+        CoreImage image;
+        image.width = size.first;
+        image.height = size.second;
+        image.valid = true;
+        for (const auto& format : formats) {
+            EXPECT_EQ(qvnlib::saveImage(dir.file(format.name), image), format.failure)
+                << format.name << " " << size.first << "x" << size.second;
+        }
+    }
+    EXPECT_TRUE(dir.entries().empty());
+
+    // Found by fuzzing: a Duv frame that claims no pixels loaded as a valid empty image.
+    const auto path = dir.file("frame.duv");
+    writeDuvFrames(path, {{0, {}}});
+    EXPECT_EQ(testing_support::fuzzFinding("duv_image", "frame-without-pixels"), readFileBytes(path));
+    const struct {
+        const char* name;
+        DuvFrame frame;
+    } frames[] = {
+        {"width 0", {0, {}}},
+        {"height 0", {3, {}, 0}},
+        {"width 0 with pixel bytes", {0, {1, 0}}},
+    };
+    for (const auto& f : frames) {
+        writeDuvFrames(path, {f.frame});
+        CoreImage loaded;
+        EXPECT_EQ(qvnlib::loadImage(path, loaded), qvnlib::DUV_WRONG_PIXEL_COUNT) << f.name;
+        EXPECT_FALSE(loaded.valid) << f.name;
+    }
+}
+
+// Found by fuzzing: 122 bytes claiming a single uncompressed strip of 8192 x 8192 16-bit pixels whose
+// strip holds 114 bytes (the file's own directory).
+Bytes tiffClaimingAHugeImage()
+{
+    Bytes file{'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k) {
+            file.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+        }
+    };
+    constexpr std::uint16_t SHORT = 3;
+    constexpr std::uint16_t LONG = 4;
+    const struct {
+        std::uint16_t tag;
+        std::uint16_t type;
+        std::uint32_t value;
+    } entries[] = {
+        {TIFFTAG_IMAGEWIDTH, LONG, 8192},    {TIFFTAG_IMAGELENGTH, LONG, 8192},
+        {TIFFTAG_BITSPERSAMPLE, SHORT, 16},  {TIFFTAG_COMPRESSION, SHORT, COMPRESSION_NONE},
+        {TIFFTAG_PHOTOMETRIC, SHORT, PHOTOMETRIC_MINISBLACK},
+        {TIFFTAG_STRIPOFFSETS, LONG, 8},     {TIFFTAG_SAMPLESPERPIXEL, SHORT, 1},
+        {TIFFTAG_ROWSPERSTRIP, LONG, 8192},  {TIFFTAG_STRIPBYTECOUNTS, LONG, 114},
+    };
+    put(std::size(entries), 2);
+    for (const auto& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(1, 4);
+        put(e.value, 4); // a SHORT sits in the low bytes of the value field
+    }
+    put(0, 4); // no further directory
+    return file;
+}
+
+// The pattern image written by libtiff with the compression and strip height given.
+void writeTiffStrips(const std::string& path, const CoreImage& image, std::uint16_t compression,
+                     std::uint32_t rowsPerStrip)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, image.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, image.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    std::vector<std::uint16_t> row(image.width);
+    for (std::uint32_t r = 0; r < image.height; ++r) {
+        std::copy_n(image.data.begin() + std::ptrdiff_t{r} * image.width, image.width, row.begin());
+        ASSERT_GE(TIFFWriteScanline(tiff, row.data(), r, 0), 0);
+    }
+    TIFFClose(tiff);
+}
+
+TEST(ImageFilesTest, TiffStripsMustHoldTheClaimedImageBeforeItIsAllocated)
+{
+    const TemporaryDirectory dir;
+    const auto path = dir.file("huge.tiff");
+    const Bytes finding = tiffClaimingAHugeImage();
+    ASSERT_EQ(finding.size(), 122u);
+    EXPECT_EQ(testing_support::fuzzFinding("tiff_image", "claims-8192-square"), finding);
+    writeFileBytes(path, finding);
+
+    CoreImage image = patternImage(2, 2);
+    EXPECT_EQ(qvnlib::loadImage(path, image), qvnlib::TIFF_READ_FAILED);
+    EXPECT_EQ(image.width, 2u) << "a failed load leaves the caller's image as it was";
+    EXPECT_EQ(image.height, 2u);
+    EXPECT_EQ(image.data, patternImage(2, 2).data);
+    EXPECT_TRUE(image.valid);
+
+    // The claimed 128 MiB are never allocated.
+    const int code = testing_support::runInChildProcess([&] {
+        if (!testing_support::limitMemoryGrowth(std::uint64_t{32} << 20)) {
+            return 100;
+        }
+        CoreImage fresh;
+        return qvnlib::loadImage(path, fresh);
+    });
+    if (code != 100) {
+        EXPECT_EQ(code, qvnlib::TIFF_READ_FAILED) << "the load stays within 32 MiB";
+    }
+
+    // Strip layouts libtiff writes still load whole.
+    const auto pattern = patternImage(37, 11);
+    const struct {
+        const char* name;
+        std::uint16_t compression;
+        std::uint32_t rowsPerStrip;
+    } layouts[] = {
+        {"uncompressed, three rows per strip", COMPRESSION_NONE, 3},
+        {"LZW, two rows per strip", COMPRESSION_LZW, 2},
+        {"deflate, one strip", COMPRESSION_ADOBE_DEFLATE, 11},
+    };
+    for (const auto& layout : layouts) {
+        const auto file = dir.file("strips.tiff");
+        writeTiffStrips(file, pattern, layout.compression, layout.rowsPerStrip);
+        CoreImage loaded;
+        ASSERT_EQ(qvnlib::loadImage(file, loaded), qvnlib::IMAGE_FILE_OK) << layout.name;
+        EXPECT_EQ(loaded.data, pattern.data) << layout.name;
     }
 }
 

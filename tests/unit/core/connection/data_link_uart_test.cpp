@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "core/connection/data_link_uart.h"
+#include "core/connection/protocol_interface_rude.h"
 #include "core/connection/result_device_info.h"
 #include "sim/pseudo_terminal.h"
 #include "support/captured_log.h"
@@ -124,7 +125,9 @@ TEST_F(DataLinkUartTest, ReadTimeOutTellsSilenceFromAPartialAnswer)
         const char* missing;
     } cases[] = {
         {"nothing arrives", {}, shortDeadline, 1, "uart timed out: 30 ms", "timed out read: 8B "},
-        {"three of eight bytes arrive", {1, 2, 3}, shortDeadline, 2, "uart timed out: 30 ms", "timed out read: 5B "},
+        // The cancelled step counts nothing, so a truncated answer is no answer: it counts towards
+        // a lost connection like silence does.
+        {"three of eight bytes arrive", {1, 2, 3}, shortDeadline, 1, "uart timed out: 30 ms", "timed out read: 8B "},
         {"the deadline has passed already", {1, 2, 3}, -1ms, 1, "uart timed out: -1 ms", "timed out read: 8B "},
     };
     for (const auto& c : cases) {
@@ -145,12 +148,34 @@ TEST_F(DataLinkUartTest, ReadTimeOutTellsSilenceFromAPartialAnswer)
         EXPECT_EQ(deviceCodeOf(result), c.code);
         EXPECT_TRUE(line->isOpen()) << "the read was cancelled, not ended by closing the port";
         EXPECT_FALSE(line->hasConnectionError());
+        if (c.timeout > 0ns) {
+            EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(c.arriving.size())),
+                      c.arriving)
+                << "what did arrive stays in the span";
+        }
         const std::string text = log.text().substr(logStart);
         EXPECT_NE(text.find(std::string("[WARNING] ") + c.missing), std::string::npos) << text;
         if (c.timeout > 0ns) {
             EXPECT_NE(text.find("[WARNING] read timed out"), std::string::npos) << text;
         }
     }
+}
+
+TEST_F(DataLinkUartTest, ThreeTruncatedAnswersInARowAreALostConnection)
+{
+    // A core that starts every answer but never finishes one is as gone as a silent one.
+    core::connection::ProtocolInterfaceRUDE client(std::make_shared<core::connection::Status>());
+    client.setDataLink(link);
+    Bytes out(4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(client.isConnectionLost()) << i;
+        ASSERT_EQ(pty.writeAll(Bytes{0xAA, 0x01, 0x02}), 3u);
+        const VoidResult read = client.read(out, 0x0C, shortDeadline);
+        EXPECT_EQ(read.getMessage(), "Read error!") << i;
+        EXPECT_EQ(deviceCodeOf(read), 1) << describe(read);
+    }
+    EXPECT_TRUE(client.isConnectionLost());
+    EXPECT_NE(log.text().find("Straight no responses: 3x - connection lost"), std::string::npos) << log.text();
 }
 
 TEST_F(DataLinkUartTest, WriteTimesOutWhenTheLineIsNotDrained)
@@ -160,7 +185,7 @@ TEST_F(DataLinkUartTest, WriteTimesOutWhenTheLineIsNotDrained)
     const VoidResult result = link->write(lots, shortDeadline);
     EXPECT_EQ(result.getMessage(), "Write error");
     EXPECT_EQ(result.getDetail(), "uart timed out: 30 ms");
-    EXPECT_EQ(deviceCodeOf(result), 2) << "part of the buffer did go out";
+    EXPECT_EQ(deviceCodeOf(result), 1) << "a cancelled step counts nothing, as for reads";
     EXPECT_TRUE(link->isOpen());
     const std::string text = log.text();
     EXPECT_NE(text.find("[WARNING] write timed out"), std::string::npos) << text;
@@ -216,9 +241,9 @@ TEST_F(DataLinkUartTest, DropPendingDataDiscardsWaitingInput)
     ASSERT_EQ(pty.writeAll(Bytes{0x01, 0xAB, 0x00}), 3u);
     link->dropPendingData();
 
-    // The step that waited in vain for a full buffer still counts what it took.
+    // The step that waited in vain for a full buffer was cancelled: it took the bytes but counts none.
     const std::string text = log.text();
-    EXPECT_NE(text.find("[DEBUG] dropped: 3B [0x1, 0xab, 0x0]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[DEBUG] dropped: 0B \n"), std::string::npos) << text;
     Bytes buffer(1);
     EXPECT_EQ(deviceCodeOf(link->read(buffer, 10ms)), 1) << "nothing is left to read";
 }

@@ -216,6 +216,18 @@ TEST_F(ProtocolRequestsTest, ArgumentChecksComeBeforeSending)
         {"bus write over the link's payload", Line::SMALL,
          [](auto& c) { return c.writeBus(0x30, Bytes{1}, Bytes(100, 1), busTimeout); }, "Unable to write bus!",
          "request exceeds maximum packet data size", -1},
+        // A link with frames of 100 bytes carries payloads of at most 92.
+        {"open, path over the link's payload", Line::SMALL,
+         [](auto& c) { return c.openFile(1, Bytes(93, 'a'), fileTimeout).toVoidResult(); }, "Unable to open file!",
+         "path size: 93 max: 92", -1},
+        {"write over the link's payload", Line::SMALL, [](auto& c) { return c.writeFile(Bytes(93, 1), fileTimeout); },
+         "Unable to write file!", "data size: 93 max: 92", -1},
+        {"remove, path over the link's payload", Line::SMALL,
+         [](auto& c) { return c.removeFile(Bytes(93, 'a'), fileTimeout); }, "Unable to remove file!",
+         "path size: 93 max: 92", -1},
+        {"mkdir, path over the link's payload", Line::SMALL,
+         [](auto& c) { return c.createDirectory(Bytes(93, 'a'), fileTimeout); }, "Unable to create directory!",
+         "path size: 93 max: 92", -1},
         {"burst start, no link", Line::NONE, [](auto& c) { return c.startFlashBurst(0x200000, 1, fileTimeout); },
          "Unable to write - no connection!", "no datalink interface", 0},
         {"burst end, no link", Line::NONE, [](auto& c) { return c.endFlashBurst(0x200000, fileTimeout); },
@@ -252,6 +264,15 @@ TEST_F(ProtocolRequestsTest, LargestArgumentsGoOutAsOneRequest)
         payloads.push_back(request.getPayloadData().size());
     }
     EXPECT_EQ(payloads, (std::vector<std::size_t>{255, 255, 0, 10, 255, 255}));
+
+    // On a link of 100-byte frames the largest path and data are 92 bytes.
+    link->setMaxPacketSize(100);
+    ASSERT_TRUE(client.openFile(MODE_WRITE, text("/" + std::string(91, 'q')), fileTimeout).isOk());
+    ASSERT_TRUE(client.writeFile(Bytes(92, 1), fileTimeout).isOk());
+    ASSERT_TRUE(client.closeFile(fileTimeout).isOk());
+    ASSERT_TRUE(client.createDirectory(text("/" + std::string(91, 'd')), fileTimeout).isOk());
+    ASSERT_TRUE(client.removeFile(text("/" + std::string(91, 'd')), fileTimeout).isOk());
+    EXPECT_EQ(core.requests().size(), payloads.size() + 5);
 }
 
 // Answers the core cannot give by itself, scripted on the line.

@@ -1,0 +1,63 @@
+#include "support/child_process.h"
+
+#include <csignal>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+int runInChildProcess(const std::function<int()>& body)
+{
+    // An exception must not leave the child: it would run on as a second copy of the test program.
+    constexpr int escapedException = 125;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = escapedException;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == escapedException) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+bool dropAdministratorRights()
+{
+    constexpr uid_t nobody = 65534;
+    return ::geteuid() != 0 || (::setgid(nobody) == 0 && ::setuid(nobody) == 0);
+}
+
+bool limitFileSize(std::uint64_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{bytes, bytes};
+    return ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+}
+
+bool limitMemoryGrowth(std::uint64_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)bytes;
+    return false;
+#else
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    if (!(statm >> pages)) {
+        return false;
+    }
+    const std::uint64_t limit = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + bytes;
+    const rlimit limited{limit, limit};
+    return ::setrlimit(RLIMIT_AS, &limited) == 0;
+#endif
+}
+
+} // namespace testing_support

@@ -1,0 +1,24 @@
+#pragma once
+// Runs part of a test in a child process, where limits that would disturb the test program itself
+// may be set: no administrator rights, a file size limit, a cap on memory.
+
+#include <cstdint>
+#include <functional>
+
+namespace testing_support {
+
+// Runs `body` in a forked child and answers the code (0..124) it returned, or -1 when the child did
+// not end normally (killed, or an exception left `body`). The child ends without running the test
+// program's exit handlers.
+int runInChildProcess(const std::function<int()>& body);
+
+// Calls made inside a child of runInChildProcess; each answers false when it could not be applied.
+// Gives up administrator rights (root ignores file permissions): becomes the user "nobody".
+bool dropAdministratorRights();
+// Files written from now on end at this size (a write past it fails, as on a full disk).
+bool limitFileSize(std::uint64_t bytes);
+// Allows this many more bytes of address space than the process uses now. Not available under a
+// sanitizer, which reserves far more address space than it uses.
+bool limitMemoryGrowth(std::uint64_t bytes);
+
+} // namespace testing_support
