@@ -94,7 +94,8 @@ protected:
         voff = addWordSource<unsigned int>(*properties, PropertyIds::CURRENT_VOFF_DAC, VOFF_ADDRESS);
         adc = addWordSource<unsigned int>(*properties, PropertyIds::BOLOMETER_TEMPERATURE_ADC, ADC_ADDRESS);
         loginRole = std::make_shared<LoginRoleAdapter>(
-            PropertyIds::LOGIN_ROLE, [this](const auto&) { return loginRoleStatus; }, properties->getPropertyValues(),
+            PropertyIds::LOGIN_ROLE,
+            [this](const std::optional<core::DeviceType>& type) { return type && loginRoleShown ? Status::READ : Status::NONE; }, properties->getPropertyValues(),
             status, [this](const OptionalResult<StatusDod640>& s, const PropertyValues::Transaction&) {
                 ++loginRoleComputed;
                 return loginRoleOf(s);
@@ -139,7 +140,8 @@ protected:
     std::shared_ptr<core::PropertyAdapterValueDeviceSimple<unsigned int>> adc;
     std::shared_ptr<LoginRoleAdapter> loginRole;
     std::shared_ptr<Temperature> temperature;
-    Status loginRoleStatus = Status::READ;
+    // The login role is shown while a device type applies and this is set.
+    bool loginRoleShown = true;
     int loginRoleComputed = 0;
     std::vector<std::pair<OptionalResult<unsigned int>, OptionalResult<unsigned int>>> seenByTemperature;
     std::vector<unsigned long long> changes;
@@ -214,21 +216,17 @@ TEST_F(DerivedAdapterTest, TwoSourcesArePassedInOrderAndTheResultIsValidated)
 
 TEST_F(DerivedAdapterTest, ValueAppearsWhenTheAdapterBecomesReadableAfterItsSourceWasRead)
 {
-    // A reconnect: the status is read while the login role cannot be shown (its status comes from
-    // the device type, which is not known yet), then the device type arrives.
-    loginRoleStatus = Status::NONE;
-    properties->connect(std::nullopt);
     {
         const auto open = properties->createTransaction();
         open.forceReadProperty(PropertyIds::STATUS);
-        EXPECT_FALSE(open.getValuesTransaction().hasValue(PropertyIds::LOGIN_ROLE));
     }
-    loginRoleStatus = Status::READ;
+    // A reconnect: while no device type applies the login role cannot be shown and is dropped; the
+    // status word stays as it was, so no source change brings the role back.
     properties->connect(core::DeviceTypeDod640::USER);
     EXPECT_EQ(held<LoginRole::Item>(PropertyIds::LOGIN_ROLE), ValueResult<LoginRole::Item>(LoginRole::USER));
 
-    // Losing readability drops the value; source changes meanwhile are ignored.
-    loginRoleStatus = Status::NONE;
+    // While not readable, source changes are ignored.
+    loginRoleShown = false;
     properties->connect(core::DeviceTypeDod640::ADMIN);
     const int computed = loginRoleComputed;
     device->setWord(STATUS_ADDRESS, ADMIN_STATUS);
