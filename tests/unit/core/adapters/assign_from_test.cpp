@@ -18,6 +18,7 @@
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
 #include "support/test_properties.h"
+#include "support/word_adapter.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ using testing_support::MemoryDevice;
 using testing_support::Status;
 using testing_support::statusForAll;
 using testing_support::TestProperties;
+using testing_support::addWordAdapter;
 
 const PropertyId TARGET = PropertyIds::MGC_CONTRAST_IN_FLASH;
 const PropertyId SOURCE = PropertyIds::MGC_BRIGHTNESS_IN_FLASH;
@@ -38,27 +40,6 @@ const PropertyId OTHER_TYPE = PropertyIds::RETICLE_SHIFT_X_AXIS_CURRENT;
 constexpr std::uint32_t TARGET_ADDRESS = 0x40;
 constexpr std::uint32_t SOURCE_ADDRESS = 0x44;
 constexpr std::uint32_t OTHER_ADDRESS = 0x48;
-
-template <typename T>
-std::shared_ptr<core::PropertyAdapterValueDeviceSimple<T>> addWordProperty(
-    TestProperties& properties, PropertyId id, std::uint32_t address,
-    const core::PropertyAdapterBase::StatusFunction& status)
-{
-    auto adapter = std::make_shared<core::PropertyAdapterValueDeviceSimple<T>>(
-        id, status, properties.taskCreator(), core::connection::AddressRange{address, address + 3},
-        [address](core::connection::IDeviceInterface* d) -> ValueResult<T> {
-            const auto word = core::connection::readWord(d, address);
-            if (!word.isOk()) {
-                return core::errorAs<T>(word);
-            }
-            return T(word.value());
-        },
-        [address](core::connection::IDeviceInterface* d, const T& value) {
-            return testing_support::writeWord(d, address, std::uint32_t(value));
-        });
-    properties.addValueAdapter(std::make_shared<core::PropertyValue<T>>(id), adapter);
-    return adapter;
-}
 
 TEST(AssignFrom, CopiesTheSourceValueThroughTheTargetsWrite)
 {
@@ -92,9 +73,9 @@ TEST(AssignFrom, CopiesTheSourceValueThroughTheTargetsWrite)
         device->setWord(TARGET_ADDRESS, 12);
         device->setWord(SOURCE_ADDRESS, c.sourceWord);
         device->setWord(OTHER_ADDRESS, 55);
-        auto target = addWordProperty<unsigned int>(*properties, TARGET, TARGET_ADDRESS, statusForAll(Status::READ_WRITE));
-        auto source = addWordProperty<unsigned int>(*properties, SOURCE, SOURCE_ADDRESS, statusForAll(c.sourceStatus));
-        auto other = addWordProperty<int>(*properties, OTHER_TYPE, OTHER_ADDRESS, statusForAll(Status::READ));
+        auto target = addWordAdapter<unsigned int>(*properties, TARGET, TARGET_ADDRESS, statusForAll(Status::READ_WRITE));
+        auto source = addWordAdapter<unsigned int>(*properties, SOURCE, SOURCE_ADDRESS, statusForAll(c.sourceStatus));
+        auto other = addWordAdapter<int>(*properties, OTHER_TYPE, OTHER_ADDRESS, statusForAll(Status::READ));
         properties->connect(core::DeviceTypeDod640::USER);
         {
             const auto open = properties->createTransaction();
@@ -144,7 +125,7 @@ TEST(AssignFrom, ReachesComponentsAndDerivedAdaptersOfTheSameValueType)
         TARGET, statusForAll(Status::READ_WRITE), properties->getPropertyValues(), composite,
         &core::Conbright::contrast, 0u);
     properties->addValueAdapter(std::make_shared<core::PropertyValue<unsigned int>>(TARGET), contrast);
-    auto plain = addWordProperty<unsigned int>(*properties, SOURCE, OTHER_ADDRESS, statusForAll(Status::READ));
+    auto plain = addWordAdapter<unsigned int>(*properties, SOURCE, OTHER_ADDRESS, statusForAll(Status::READ));
     auto derived = std::make_shared<core::PropertyAdapterValueDerivedFrom1<unsigned int, unsigned int>>(
         PropertyIds::MGC_CONTRAST_CURRENT, statusForAll(Status::READ), properties->getPropertyValues(), plain,
         [](const core::OptionalResult<unsigned int>& v, const PropertyValues::Transaction&) { return v; });

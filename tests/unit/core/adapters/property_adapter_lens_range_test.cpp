@@ -15,6 +15,7 @@
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
 #include "support/test_properties.h"
+#include "support/word_adapter.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ using testing_support::MemoryDevice;
 using testing_support::Status;
 using testing_support::statusForAll;
 using testing_support::TestProperties;
+using testing_support::addWordAdapter;
 
 using P = TestProperties;
 using Index = core::PropertyAdapterValueDeviceSimple<unsigned int>;
@@ -51,18 +53,6 @@ PresetId preset(Lens::Item lens, Range::Item range)
 std::uint32_t presetAddress(std::uint32_t index)
 {
     return PRESETS_ADDRESS + 16 * index;
-}
-
-std::shared_ptr<Index> addIndex(TestProperties& properties, PropertyId id, std::uint32_t address, Status status)
-{
-    auto adapter = std::make_shared<Index>(
-        id, statusForAll(status), properties.taskCreator(), core::connection::AddressRange{address, address + 3},
-        [address](core::connection::IDeviceInterface* d) { return core::connection::readWord(d, address); },
-        [address](core::connection::IDeviceInterface* d, const unsigned int& value) {
-            return testing_support::writeWord(d, address, value);
-        });
-    properties.addValueAdapter(std::make_shared<core::PropertyValue<unsigned int>>(id), adapter);
-    return adapter;
 }
 
 // Four words per preset: lens, variant, version, range.
@@ -87,9 +77,11 @@ class LensRangeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        currentIndex = addIndex(*properties, PropertyIds::CURRENT_PRESET_INDEX, CURRENT_INDEX_ADDRESS, Status::READ);
+        currentIndex = addWordAdapter<unsigned int>(*properties, PropertyIds::CURRENT_PRESET_INDEX, CURRENT_INDEX_ADDRESS,
+                                                    statusForAll(Status::READ));
         selectedIndex =
-            addIndex(*properties, PropertyIds::SELECTED_PRESET_INDEX_CURRENT, SELECTED_INDEX_ADDRESS, Status::READ_WRITE);
+            addWordAdapter<unsigned int>(*properties, PropertyIds::SELECTED_PRESET_INDEX_CURRENT,
+                                                     SELECTED_INDEX_ADDRESS, statusForAll(Status::READ_WRITE));
         const PresetId onCore[] = {preset(Lens::VAZ_35, Range::R1), preset(Lens::VAZ_35, Range::R2),
                                    preset(Lens::NOT_DEFINED, Range::R1), preset(Lens::VAZ_25, Range::NOT_DEFINED)};
         for (std::uint32_t i = 0; i < 4; ++i) {

@@ -13,13 +13,12 @@
 
 #include "core/adapters/property_adapter_value_derived.h"
 #include "core/adapters/property_adapter_value_derived_impl.h"
-#include "core/adapters/property_adapter_value_device_simple.h"
-#include "core/adapters/property_adapter_value_device_simple_impl.h"
 #include "core/types/device_types.h"
 #include "core/types/enumerations.h"
 #include "core/types/property_ids.h"
 #include "core/types/status_dod640.h"
 #include "support/test_properties.h"
+#include "support/word_adapter.h"
 
 namespace {
 
@@ -35,6 +34,7 @@ using testing_support::MemoryDevice;
 using testing_support::Status;
 using testing_support::statusForAll;
 using testing_support::TestProperties;
+using testing_support::addWordAdapter;
 
 using LoginRoleAdapter = core::PropertyAdapterValueDerivedFrom1<LoginRole::Item, StatusDod640>;
 using Temperature = core::PropertyAdapterValueDerivedFrom2<double, unsigned int, unsigned int>;
@@ -64,25 +64,6 @@ OptionalResult<LoginRole::Item> loginRoleOf(const OptionalResult<StatusDod640>& 
     return ValueResult<LoginRole::Item>(LoginRole::NONE);
 }
 
-template <typename T>
-std::shared_ptr<core::PropertyAdapterValueDeviceSimple<T>> addWordSource(TestProperties& properties, PropertyId id,
-                                                                         std::uint32_t address)
-{
-    auto adapter = std::make_shared<core::PropertyAdapterValueDeviceSimple<T>>(
-        id, statusForAll(Status::READ), properties.taskCreator(),
-        core::connection::AddressRange{address, address + 3},
-        [address](core::connection::IDeviceInterface* device) -> ValueResult<T> {
-            const auto word = core::connection::readWord(device, address);
-            if (!word.isOk()) {
-                return core::errorAs<T>(word);
-            }
-            return T(word.value());
-        },
-        nullptr);
-    properties.addValueAdapter(std::make_shared<core::PropertyValue<T>>(id), adapter);
-    return adapter;
-}
-
 class DerivedAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,9 +71,9 @@ protected:
         device->setWord(STATUS_ADDRESS, USER_STATUS);
         device->setWord(VOFF_ADDRESS, 100);
         device->setWord(ADC_ADDRESS, 20);
-        status = addWordSource<StatusDod640>(*properties, PropertyIds::STATUS, STATUS_ADDRESS);
-        voff = addWordSource<unsigned int>(*properties, PropertyIds::CURRENT_VOFF_DAC, VOFF_ADDRESS);
-        adc = addWordSource<unsigned int>(*properties, PropertyIds::BOLOMETER_TEMPERATURE_ADC, ADC_ADDRESS);
+        status = addWordAdapter<StatusDod640>(*properties, PropertyIds::STATUS, STATUS_ADDRESS, statusForAll(Status::READ));
+        voff = addWordAdapter<unsigned int>(*properties, PropertyIds::CURRENT_VOFF_DAC, VOFF_ADDRESS, statusForAll(Status::READ));
+        adc = addWordAdapter<unsigned int>(*properties, PropertyIds::BOLOMETER_TEMPERATURE_ADC, ADC_ADDRESS, statusForAll(Status::READ));
         loginRole = std::make_shared<LoginRoleAdapter>(
             PropertyIds::LOGIN_ROLE,
             [this](const std::optional<core::DeviceType>& type) { return type && loginRoleShown ? Status::READ : Status::NONE; }, properties->getPropertyValues(),
@@ -277,7 +258,7 @@ TEST(DerivedAdapterLifetime, DestructionUnregistersFromSourcesAndCutsTheSlot)
 {
     auto device = std::make_shared<MemoryDevice>();
     auto properties = TestProperties::create(device);
-    auto voff = addWordSource<unsigned int>(*properties, PropertyIds::CURRENT_VOFF_DAC, VOFF_ADDRESS);
+    auto voff = addWordAdapter<unsigned int>(*properties, PropertyIds::CURRENT_VOFF_DAC, VOFF_ADDRESS, statusForAll(Status::READ));
     int computed = 0;
     auto derived = std::make_shared<core::PropertyAdapterValueDerivedFrom1<double, unsigned int>>(
         PropertyIds::BOLOMETER_TEMPERATURE_IN_CELSIUS, statusForAll(Status::READ), properties->getPropertyValues(),
