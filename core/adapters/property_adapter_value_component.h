@@ -39,6 +39,9 @@ public:
     std::set<PropertyId> getSourcePropertyIds() const override;
     // Lets the composite read if needed, then the component's own stored result.
     OptionalResult<C> getValue(const Transaction& transaction) override;
+    // A readable status that follows an unreadable one takes the field from the composite's stored
+    // value, which may have been read while this property could not be shown.
+    void setStatus(PropertyAdapterBase::Status status, const Transaction& transaction) override;
     // "Unable to write!" while not writable; otherwise the composite's structure for edits (or why
     // there is none) with this field replaced, written through the composite's setValue.
     VoidResult setValue(const C& value, const Transaction& transaction) override;
@@ -47,11 +50,15 @@ public:
 
 private:
     void onCompositeValueChanged(unsigned long long number, const Transaction& transaction);
+    // Stores the composite's field (or its error, or nothing) as this property's value.
+    void followComposite(const Transaction& transaction);
     Structure checkField(const Structure& value, const Transaction& transaction);
     RankedValidationResult validateField(const Structure& value, const Transaction& transaction);
 
     const std::shared_ptr<Composite> composite_;
     const Field field_;
+    // Mirrors the stored status as setStatus last saw it (every status change passes through it).
+    bool readable_ = false;
     boost::signals2::scoped_connection valueConnection_;
 };
 

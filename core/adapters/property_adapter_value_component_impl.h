@@ -61,6 +61,18 @@ OptionalResult<C> PropertyAdapterValueComponent<C, Composite>::getValue(const Tr
 }
 
 template <typename C, typename Composite>
+void PropertyAdapterValueComponent<C, Composite>::setStatus(PropertyAdapterBase::Status status,
+                                                            const Transaction& transaction)
+{
+    const bool wasReadable = readable_;
+    readable_ = PropertyAdapterBase::isReadableStatus(status);
+    PropertyAdapterValue<C>::setStatus(status, transaction);
+    if (readable_ && !wasReadable) {
+        followComposite(transaction);
+    }
+}
+
+template <typename C, typename Composite>
 VoidResult PropertyAdapterValueComponent<C, Composite>::setValue(const C& value, const Transaction& transaction)
 {
     if (!this->isWritable(transaction)) {
@@ -84,6 +96,12 @@ void PropertyAdapterValueComponent<C, Composite>::onCompositeValueChanged(unsign
     if (!this->isReadable(transaction) || number != composite_->getPropertyId().getIndex()) {
         return;
     }
+    followComposite(transaction);
+}
+
+template <typename C, typename Composite>
+void PropertyAdapterValueComponent<C, Composite>::followComposite(const Transaction& transaction)
+{
     const auto* composite = dynamic_cast<const PropertyValue<Structure>*>(transaction.getValue(composite_->getPropertyId()));
     OptionalResult<C> result;
     if (composite != nullptr && composite->getValue()) {

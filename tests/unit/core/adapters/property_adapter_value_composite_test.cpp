@@ -291,6 +291,19 @@ TEST_F(CompositeAdapterTest, LosingARightDropsWhatWasKeptForIt)
     EXPECT_FALSE(held<unsigned int>(CONTRAST));
 }
 
+TEST_F(CompositeAdapterTest, ComponentShownAfterTheReadTakesTheHeldStructure)
+{
+    componentStatus = Status::NONE;
+    properties->connect(core::DeviceTypeDod640::USER);
+    readComposite();
+    EXPECT_FALSE(held<unsigned int>(CONTRAST));
+    // The composite's value does not change again, so only the status change can bring the field.
+    componentStatus = Status::READ_WRITE;
+    properties->connect(core::DeviceTypeDod640::USER);
+    EXPECT_EQ(held<unsigned int>(CONTRAST), ValueResult<unsigned int>(30u));
+    EXPECT_EQ(held<unsigned int>(BRIGHTNESS), ValueResult<unsigned int>(40u));
+}
+
 TEST_F(CompositeAdapterTest, DestroyedComponentLeavesNothingInItsComposite)
 {
     readComposite();
