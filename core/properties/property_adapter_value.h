@@ -26,8 +26,9 @@ public:
     void readIfNeeded(const Transaction& transaction) override;
     // Reads when readable and a value or an error is held.
     void rereadIfPresent(const Transaction& transaction) override;
-    // Writes the source's value (read if needed) through setValue; a source of another value type is
-    // ignored. "Unable to set value!" when the source holds nothing; its error when it holds one.
+    // Writes the source's value (read if needed) through setValue. "Unable to set value!" for a source
+    // of another value type (nothing is read or written) and when the source holds nothing; the
+    // source's error when it holds one.
     VoidResult assignFrom(PropertyAdapterBase& source, const Transaction& transaction) override;
     // Judges the value held for the identifier as a candidate: "Invalid value!" when nothing of type T
     // or an error is held, else validateValue.

@@ -73,7 +73,9 @@ VoidResult PropertyAdapterValue<T>::assignFrom(PropertyAdapterBase& source, cons
 {
     auto* typed = dynamic_cast<PropertyAdapterValue<T>*>(&source);
     if (typed == nullptr) {
-        return VoidResult::createOk();
+        // Refused rather than ignored: a caller must not take a copy that never happened for done.
+        return VoidResult::createError("Unable to set value!",
+                                       format("property {} cannot take a value of another type", getPropertyId().getName()));
     }
     const OptionalResult<T> value = typed->getValue(transaction);
     if (!value) {

@@ -1,0 +1,31 @@
+#pragma once
+// The composite adapter of the core's article number, with one more check given by the property
+// set: whether the article number as a whole fits the connected core. Its five fields are served by
+// component adapters like those of every composite. Owned by the model property set.
+
+#include <functional>
+
+#include "core/adapters/property_adapter_value_composite.h"
+#include "core/types/article_number.h"
+
+namespace core {
+
+class PropertyAdapterArticleNumber : public PropertyAdapterValueDeviceComposite<ArticleNumber> {
+public:
+    using ArticleNumberValidator = std::function<RankedValidationResult(const ArticleNumber&, const Transaction&)>;
+
+    PropertyAdapterArticleNumber(PropertyId id, const PropertyAdapterBase::StatusFunction& statusFunction,
+                                 const Properties::AdapterTaskCreator& taskCreator,
+                                 const connection::AddressRanges& addressRanges, const Reader& reader,
+                                 const Writer& writer, ArticleNumberValidator articleNumberValidator);
+
+    // The general validation (the field validators of the components are not asked); then a field
+    // holding an error rejects the candidate; then the article-number check, whose tolerated verdict
+    // hides a tolerated general one.
+    RankedValidationResult validateValue(const ArticleNumber& candidate, const Transaction& transaction) override;
+
+private:
+    const ArticleNumberValidator articleNumberValidator_;
+};
+
+} // namespace core
