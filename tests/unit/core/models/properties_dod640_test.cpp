@@ -9,6 +9,7 @@
 
 #include "core/base/time_source.h"
 #include "core/models/common640/identification_640.h"
+#include "core/models/common640/login_role_640.h"
 #include "core/models/dod640/properties_dod640.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
@@ -354,6 +355,35 @@ TEST_F(PropertiesDod640Test, BolometerSerialNumberIsPackedBigEndian)
     ASSERT_TRUE(attach().isOk());
     const auto transaction = properties->createTransaction();
     EXPECT_EQ(transaction.getPropertyValueAsString(Ids::BOLOMETER_SERIAL_NUMBER), "1234-07-567");
+}
+
+} // namespace
+
+namespace {
+
+TEST(LoginRole640Test, RoleFollowsTheStatusWord)
+{
+    using core::LoginRole;
+    using Result = core::OptionalResult<StatusDod640>;
+    const auto values = core::PropertyValues::create();
+    const core::PropertyValues::Transaction transaction = values->createTransaction();
+    const auto role = [&](const Result& status) { return core::deriveLoginRole640<StatusDod640>(status, transaction); };
+
+    struct Case {
+        std::uint32_t word;
+        LoginRole::Item role;
+    };
+    for (const Case c : {Case{0x18, LoginRole::LOADER}, Case{0x10, LoginRole::ADMIN}, Case{0x08, LoginRole::USER},
+                         Case{0x00, LoginRole::NONE}, Case{0x80000002, LoginRole::NONE}}) {
+        SCOPED_TRACE(c.word);
+        const auto derived = role(core::ValueResult<StatusDod640>(StatusDod640(c.word)));
+        ASSERT_TRUE(derived && derived->isOk());
+        EXPECT_EQ(derived->value(), c.role);
+    }
+    const auto failed = role(core::ValueResult<StatusDod640>::createError("Read error!", "no answer"));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->toVoidResult(), VoidResult::createError("Status error!", ""));
+    EXPECT_FALSE(role(Result()).has_value());
 }
 
 } // namespace
