@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/connection/data_link_uart.h"
 #include "core/connection/serial_port_info.h"
 #include "core/models/dod640/properties_dod640.h"
 #include "core/types/device_types.h"
@@ -22,15 +21,11 @@ using Ids = core::PropertyIds;
 
 class Dod640EndToEndTest : public ::testing::Test {
 protected:
-    core::VoidResult attach()
+    core::VoidResult connect()
     {
-        auto made = core::connection::DataLinkUart::create(core::connection::getSerialPortInfo(simCore.portPath()),
-                                                           core::Baudrate::B_3000000, {640, 480}, 60);
-        if (!made.isOk()) {
-            return made.toVoidResult();
-        }
         const auto state = properties->createConnectionStateTransaction();
-        return properties->setDeviceInterface(state, made.value(), {});
+        return properties->connectUart(state, core::connection::getSerialPortInfo(simCore.portPath()),
+                                       core::Baudrate::B_3000000, {});
     }
 
     testing_support::CapturedLog log;
@@ -43,10 +38,11 @@ protected:
         core::PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
 };
 
-TEST_F(Dod640EndToEndTest, AttachIdentifiesThenRegistersAndTwinsAreReadAndWritten)
+TEST_F(Dod640EndToEndTest, ConnectIdentifiesThenRegistersAndTwinsAreReadAndWritten)
 {
-    ASSERT_TRUE(attach().isOk());
+    ASSERT_TRUE(connect().isOk());
     EXPECT_EQ(properties->getLastDeviceType(), core::DeviceTypeDod640::USER);
+    EXPECT_EQ(properties->getLastUartPort(), core::connection::getSerialPortInfo(simCore.portPath()));
     {
         const auto transaction = properties->createTransaction();
         EXPECT_EQ(transaction.getPropertyValueAsString(Ids::STATUS), "isReady: Y");

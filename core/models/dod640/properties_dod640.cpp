@@ -5,6 +5,7 @@
 
 #include "core/base/format.h"
 #include "core/base/string_helpers.h"
+#include "core/connection/data_link_uart.h"
 #include "core/models/common640/identification_640.h"
 #include "core/models/dod640/model_holders_dod640.h"
 #include "core/types/device_types.h"
@@ -371,6 +372,22 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     transaction->setDeviceType(identified.value());
     device_->setMemorySpace(MemorySpaceDod640(identified.value()));
     return VoidResult::createOk();
+}
+
+VoidResult PropertiesDod640::connectUart(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                                         const connection::SerialPortInfo& port, Baudrate::Item baudrate,
+                                         ProgressController progress)
+{
+    const auto link = connection::DataLinkUart::create(port, baudrate, Size{640, 480}, 60);
+    if (!link.isOk()) {
+        return link.toVoidResult();
+    }
+    const VoidResult attached = setDeviceInterface(transaction, link.value(), std::move(progress));
+    if (attached.isOk()) {
+        lastUartPort_ = port;
+        lastEbusDevice_.reset();
+    }
+    return attached;
 }
 
 void PropertiesDod640::disconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction)

@@ -74,6 +74,11 @@ public:
     VoidResult setDeviceInterface(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
                                   std::shared_ptr<connection::IDataLinkInterface> link,
                                   ProgressController progress);
+    // Opens the serial port (640 x 480 at 60 frames/s for the video stream) and attaches it. On success
+    // the port becomes the last link, to be reopened after a reset; otherwise the error is returned.
+    VoidResult connectUart(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                           const connection::SerialPortInfo& port, Baudrate::Item baudrate,
+                           ProgressController progress);
     void disconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction);
     // A new connection-state transaction in which the set has been detached.
     std::shared_ptr<ConnectionStateTransactionData> disconnectInNewTransaction();
@@ -83,6 +88,7 @@ public:
     ValueResult<std::shared_ptr<IStream>> getVideoStream();
 
     const std::optional<Size>& getFrameSize() const { return frameSize_; }
+    const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return lastUartPort_; }
     const std::shared_ptr<connection::IDataLinkInterface>& getDataLink() const { return dataLink_; }
     bool isConnectionLostEmitted() const { return connectionLostEmitted_; }
     const StatusRefreshIds640& getRefreshIds() const { return refresh_; }

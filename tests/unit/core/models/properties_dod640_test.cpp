@@ -145,11 +145,15 @@ TEST_F(PropertiesDod640Test, AttachAndDetachSetDeviceTypeFrameSizeAndLink)
     EXPECT_EQ(deviceType(), DeviceTypeDod640::USER);
     EXPECT_EQ(properties->getFrameSize(), (core::Size{640, 480}));
     EXPECT_EQ(properties->getDataLink(), link);
+    EXPECT_EQ(properties->getMemoryDescriptors(properties->createTransaction()),
+              core::MemorySpaceDod640(DeviceTypeDod640::USER).getDescriptors());
 
     properties->disconnectInNewTransaction();
     EXPECT_EQ(deviceType(), std::nullopt);
     EXPECT_EQ(properties->getFrameSize(), std::nullopt);
     EXPECT_EQ(properties->getDataLink(), nullptr);
+    EXPECT_EQ(properties->getDod640DeviceInterface()->getMemorySpace().descriptors().size(),
+              core::MemorySpaceDod640(std::nullopt).descriptors().size());
 
     sim::becomeDod640(core, Firmware640::LOADER);
     ASSERT_TRUE(attach().isOk());
