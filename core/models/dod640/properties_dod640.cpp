@@ -297,10 +297,11 @@ void PropertiesDod640::onDeviceTypeChanged(const std::optional<DeviceType>& devi
 void PropertiesDod640::emitChanges(const TransactionSummary& summary)
 {
     Properties::emitChanges(summary);
-    if (connectionLostEmitted_ || !dataLink_) {
+    const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
+    if (connectionLostEmitted_ || !link) {
         return;
     }
-    if (protocol_->isConnectionLost() || dataLink_->hasConnectionError()) {
+    if (protocol_->isConnectionLost() || link->hasConnectionError()) {
         announceConnectionLost();
     }
 }
@@ -349,12 +350,11 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     transaction->setDeviceType(std::nullopt);
     device_->setMemorySpace(MemorySpaceDod640(std::nullopt));
     connectionLostEmitted_ = false;
-    dataLink_ = std::move(link);
-    protocol_->setDataLink(dataLink_);
+    setDataLink(std::move(link));
     removeDynamicPresetAdapters();
     removeAdapter(Ids::USB_PLUGIN_FIRMWARE_VERSION);
     removeAdapter(Ids::USB_PLUGIN_SERIAL_NUMBER);
-    if (!dataLink_) {
+    if (!getDataLink()) {
         return VoidResult::createOk();
     }
     status_->reset();
@@ -365,8 +365,7 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     }();
     if (!identified.isOk()) {
         connectionLostEmitted_ = false;
-        dataLink_.reset();
-        protocol_->setDataLink(dataLink_);
+        setDataLink(nullptr);
         return identified.toVoidResult();
     }
     transaction->setDeviceType(identified.value());
@@ -388,6 +387,21 @@ VoidResult PropertiesDod640::connectUart(const std::shared_ptr<ConnectionStateTr
         lastEbusDevice_.reset();
     }
     return attached;
+}
+
+std::shared_ptr<connection::IDataLinkInterface> PropertiesDod640::getDataLink() const
+{
+    std::scoped_lock lock(linkMutex_);
+    return dataLink_;
+}
+
+void PropertiesDod640::setDataLink(std::shared_ptr<connection::IDataLinkInterface> link)
+{
+    {
+        std::scoped_lock lock(linkMutex_);
+        dataLink_ = link;
+    }
+    protocol_->setDataLink(link);
 }
 
 void PropertiesDod640::disconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction)
@@ -414,7 +428,8 @@ void PropertiesDod640::removeDynamicPresetAdapters()
 
 ValueResult<std::shared_ptr<IStream>> PropertiesDod640::getVideoStream()
 {
-    auto* source = dynamic_cast<IStreamSource*>(dataLink_.get());
+    const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
+    auto* source = dynamic_cast<IStreamSource*>(link.get());
     if (source == nullptr) {
         return ValueResult<std::shared_ptr<IStream>>::createError("No stream is present!", "");
     }

@@ -4,9 +4,11 @@
 // what the core changes by itself, and attaches and detaches the data link (identifying the core on
 // attach). Made only by create() and owned through a shared pointer by the target object.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -89,7 +91,7 @@ public:
 
     const std::optional<Size>& getFrameSize() const { return frameSize_; }
     const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return lastUartPort_; }
-    const std::shared_ptr<connection::IDataLinkInterface>& getDataLink() const { return dataLink_; }
+    std::shared_ptr<connection::IDataLinkInterface> getDataLink() const;
     bool isConnectionLostEmitted() const { return connectionLostEmitted_; }
     const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
     const std::shared_ptr<DeviceInterfaceDod640>& getDod640DeviceInterface() const { return device_; }
@@ -146,12 +148,16 @@ protected:
 
 private:
     void announceConnectionLost();
+    void setDataLink(std::shared_ptr<connection::IDataLinkInterface> link);
 
     const std::shared_ptr<DeviceInterfaceDod640> device_;
     const std::shared_ptr<connection::Status> status_;
     const std::shared_ptr<connection::ProtocolInterfaceRUDE> protocol_;
+    // Changed only inside connection-state transactions, but read at the end of any transaction, after
+    // the set's lock is released: hence a lock of its own, taken alone and never held while calling out.
+    mutable std::mutex linkMutex_;
     std::shared_ptr<connection::IDataLinkInterface> dataLink_;
-    bool connectionLostEmitted_ = false;
+    std::atomic<bool> connectionLostEmitted_{false};
     std::optional<connection::SerialPortInfo> lastUartPort_;
     std::optional<connection::EbusDevice> lastEbusDevice_;
     std::optional<Size> frameSize_;
