@@ -1,0 +1,40 @@
+#pragma once
+// What the identification of a 640-class core shares: the identifier register's text in error
+// details, and the reading of the status word that decides whether the identified core may be used.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/properties/properties.h"
+#include "core/types/device_type.h"
+
+namespace core {
+
+// Every byte as "0x" and two upper-case digits, separated by blanks: "0x50 0x06 0x4C 0x07". Only for a
+// successful read.
+std::string toHexString(const ValueResult<std::vector<std::uint8_t>>& bytes);
+
+// The status word at 0xC of an identified core: the read's error; "Device not ready!" while bit 1 is
+// set; "Invalid device type!" when bits 3-4 select none; else the device type they select.
+template <typename StatusWord>
+ValueResult<DeviceType> deviceTypeFromStatus640(const Properties::ConnectionExclusiveTransaction& transaction)
+{
+    const ValueResult<std::vector<std::uint32_t>> words = transaction.readDataSimpleAndWait<std::uint32_t>(0xC, 1);
+    if (!words.isOk()) {
+        return errorAs<DeviceType>(words);
+    }
+    const StatusWord status(words.value().front());
+    if (status.isNotReady()) {
+        return ValueResult<DeviceType>::createError("Device not ready!", "");
+    }
+    const std::optional<DeviceType> deviceType = status.getDeviceType();
+    if (!deviceType) {
+        return ValueResult<DeviceType>::createError("Invalid device type!", "");
+    }
+    return *deviceType;
+}
+
+} // namespace core

@@ -1,0 +1,170 @@
+#pragma once
+// The property set of the Dod640 core. It binds the core's properties to its registers through the
+// typed builders of the 640-class cores, decides access from the status word's device type, refreshes
+// what the core changes by itself, and attaches and detaches the data link (identifying the core on
+// attach). Made only by create() and owned through a shared pointer by the target object.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include "core/connection/data_link_interface.h"
+#include "core/connection/ebus_device.h"
+#include "core/connection/protocol_interface_rude.h"
+#include "core/connection/rude_flash_device_interface.h"
+#include "core/connection/serial_port_info.h"
+#include "core/models/common640/adapter_builders_640.h"
+#include "core/models/common640/constraints_640.h"
+#include "core/models/common640/status_refresh_640.h"
+#include "core/models/dod640/memory_space_dod640.h"
+#include "core/properties/properties.h"
+#include "core/types/image_data.h"
+#include "core/types/status_dod640.h"
+
+namespace core {
+
+using DeviceInterfaceDod640 =
+    connection::RudeFlashDeviceInterfaceBase<MemorySpaceDod640, MemoryDescriptorDod640, MemoryTypeDod640, 8>;
+
+class PropertiesDod640 : public Properties {
+public:
+    using DeviceFlags = DeviceFlags640;
+    using ModeFlags = ModeFlags640;
+
+    // The status register, and where the persistent copy of a register lives.
+    static constexpr AddressRange STATUS_RANGE{0x0000000C, 0x0000000F};
+    static constexpr std::uint32_t FLASH_TWIN_OFFSET = 0xD0800000;
+
+    static std::shared_ptr<PropertiesDod640> create(Mode mode, std::shared_ptr<IMainThreadIndicator> mainThreadIndicator);
+
+    // The status function of an access pair for the Dod640's device types.
+    static PropertyAdapterBase::StatusFunction createStatusFunction(DeviceFlags readDevice, ModeFlags readMode,
+                                                                    DeviceFlags writeDevice, ModeFlags writeMode);
+    // The Dod640 type of a connected core: identifier 0x50 0x06 0x4C or 0x4D with last byte 0x06, then a
+    // ready status word whose bits 3-4 select a device type. The progress controller is not used.
+    static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
+                                                  ProgressController progress);
+    // 640 x 480 while the main firmware runs; none for the loader and any other type.
+    static std::optional<Size> frameSizeForDeviceType(const DeviceType& deviceType);
+    // One "name OK" or "name Err" line per component result, joined by newlines.
+    static std::string formatComponentResults(const std::vector<std::pair<std::string, VoidResult>>& results);
+
+    // Announces that the attached core is gone: once per attachment from the end of a transaction,
+    // and from every refresh that finds a core that is not ready or of another device type.
+    boost::signals2::signal<void()> connectionLost;
+
+    // The status-driven refresh, then the reads of the requested properties.
+    void readPropertiesIfNeeded(const std::set<PropertyId>& ids,
+                                std::optional<PropertiesTransaction>& transaction) override;
+    std::vector<connection::GenericMemoryDescriptor> getMemoryDescriptors(const PropertiesTransaction& transaction) override;
+    void onDeviceTypeChanged(const std::optional<DeviceType>& deviceType, PropertyValues::Transaction& transaction) override;
+    // Raises `changed`, then `connectionLost` when the link reports a loss not announced yet.
+    void emitChanges(const TransactionSummary& summary) override;
+    const std::map<PropertyId, Version>& getMinimumVersions() const override;
+
+    // Attaches the link and identifies the core, or detaches with an empty link. A failed
+    // identification leaves the set detached and is returned unchanged.
+    VoidResult setDeviceInterface(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                                  std::shared_ptr<connection::IDataLinkInterface> link,
+                                  ProgressController progress);
+    // Opens the serial port (640 x 480 at 60 frames/s for the video stream) and attaches it. On success
+    // the port becomes the last link, to be reopened after a reset; otherwise the error is returned.
+    VoidResult connectUart(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                           const connection::SerialPortInfo& port, Baudrate::Item baudrate,
+                           ProgressController progress);
+    void disconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction);
+    // A new connection-state transaction in which the set has been detached.
+    std::shared_ptr<ConnectionStateTransactionData> disconnectInNewTransaction();
+    void removeDynamicPresetAdapters();
+
+    // The live or a new video stream of the attached link; "No stream is present!" without one.
+    ValueResult<std::shared_ptr<IStream>> getVideoStream();
+
+    const std::optional<Size>& getFrameSize() const { return frameSize_; }
+    const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return lastUartPort_; }
+    std::shared_ptr<connection::IDataLinkInterface> getDataLink() const;
+    bool isConnectionLostEmitted() const { return connectionLostEmitted_; }
+    const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
+    const std::shared_ptr<DeviceInterfaceDod640>& getDod640DeviceInterface() const { return device_; }
+
+protected:
+    PropertiesDod640(std::shared_ptr<DeviceInterfaceDod640> device, std::shared_ptr<connection::Status> status,
+                     std::shared_ptr<connection::ProtocolInterfaceRUDE> protocol, Mode mode,
+                     std::shared_ptr<IMainThreadIndicator> mainThreadIndicator);
+
+    // Registers every static adapter, in the order the refresh groups and constraints rely on.
+    void createAdapters();
+    void addControlAdapters();
+    // BOLOMETER_TEMPERATURE_IN_CELSIUS only while status bit 2 is set.
+    void addStatusConstraints();
+    // The UART baud rate only while the plug-in talks over the UART (not ONVIF, VEZ or GIGE).
+    void addConnectionConstraints();
+
+    // The typed builders; each registers one property.
+    void addBoolDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
+                                         DeviceFlags rd, ModeFlags rm, DeviceFlags wd, ModeFlags wm);
+    void addUnsignedDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
+                                             DeviceFlags rd, ModeFlags rm, DeviceFlags wd, ModeFlags wm,
+                                             unsigned int minimum, unsigned int maximum);
+    void addSignedDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
+                                           DeviceFlags wd, ModeFlags wm, int minimum, int maximum);
+    void addStringDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
+                                           DeviceFlags wd, ModeFlags wm,
+                                           const PropertyValue<std::string>::Validator& validator,
+                                           const RegisterTransform<std::string>& transform);
+    void addFixedPointMCP9804DeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd,
+                                                      ModeFlags rm, DeviceFlags wd, ModeFlags wm, bool signedFormat,
+                                                      std::optional<double> minimum, std::optional<double> maximum);
+    void addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd,
+                                                       ModeFlags rm, DeviceFlags wd, ModeFlags wm,
+                                                       unsigned fractionBits, unsigned width, unsigned shift,
+                                                       double minimum, double maximum);
+    void addVersionAdapter(PropertyId id, const AddressRange& range);
+    template <typename E>
+    void addEnumDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
+                                         DeviceFlags wd, ModeFlags wm,
+                                         const typename PropertyValueEnum<typename E::Item>::Validator& validator = {},
+                                         const RegisterTransform<typename E::Item>& transform = {})
+    {
+        const AccessPairs640 access{rd, rm, wd, wm};
+        if constexpr (std::is_same_v<E, VideoFormat>) {
+            registerPair(makeVideoFormatAdapter640(this, builderContext(), id, range, access, validator, transform));
+        } else {
+            registerPair(makeEnumAdapter640<E>(builderContext(), id, range, access, validator, transform));
+        }
+    }
+
+    BuilderContext640 builderContext() const;
+    void registerPair(const ValueAdapterPair& pair);
+
+private:
+    void announceConnectionLost();
+    void setDataLink(std::shared_ptr<connection::IDataLinkInterface> link);
+
+    const std::shared_ptr<DeviceInterfaceDod640> device_;
+    const std::shared_ptr<connection::Status> status_;
+    const std::shared_ptr<connection::ProtocolInterfaceRUDE> protocol_;
+    // Changed only inside connection-state transactions, but read at the end of any transaction, after
+    // the set's lock is released: hence a lock of its own, taken alone and never held while calling out.
+    mutable std::mutex linkMutex_;
+    std::shared_ptr<connection::IDataLinkInterface> dataLink_;
+    std::atomic<bool> connectionLostEmitted_{false};
+    std::optional<connection::SerialPortInfo> lastUartPort_;
+    std::optional<connection::EbusDevice> lastEbusDevice_;
+    std::optional<Size> frameSize_;
+    // Per preset, the identifiers of its dynamic adapters.
+    std::vector<std::vector<PropertyId>> presetAdapterIds_;
+    std::uint8_t presetCount_ = 0;
+    StatusRefreshIds640 refresh_;
+};
+
+} // namespace core
