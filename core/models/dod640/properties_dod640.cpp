@@ -7,6 +7,7 @@
 #include "core/base/string_helpers.h"
 #include "core/connection/data_link_uart.h"
 #include "core/models/common640/identification_640.h"
+#include "core/models/common640/login_role_640.h"
 #include "core/models/dod640/model_holders_dod640.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
@@ -157,6 +158,8 @@ void PropertiesDod640::addControlAdapters()
                             return StatusDod640(word.value());
                         },
                         nullptr));
+    registerPair(makeLoginRoleAdapter640<StatusDod640>(
+        *this, createStatusFunction(DeviceFlags::ANY, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE)));
 }
 
 void PropertiesDod640::addStatusConstraints()

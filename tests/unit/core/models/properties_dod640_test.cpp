@@ -174,6 +174,25 @@ TEST_F(PropertiesDod640Test, StatusIsReadableWithEveryDeviceTypeAndShowsReadines
     EXPECT_FALSE(transaction.isPropertyWritable(Ids::STATUS));
 }
 
+// LOGIN_ROLE follows the STATUS word the set reads, across reconnects to another firmware, and is
+// never writable.
+TEST_F(PropertiesDod640Test, LoginRoleFollowsTheStatusOfTheAttachedCore)
+{
+    for (const auto& [firmware, role] : {std::pair{Firmware640::USER, core::LoginRole::USER},
+                                         std::pair{Firmware640::LOADER, core::LoginRole::LOADER},
+                                         std::pair{Firmware640::ADMIN, core::LoginRole::ADMIN}}) {
+        sim::becomeDod640(core, firmware);
+        ASSERT_TRUE(attach().isOk());
+        auto transaction = properties->createTransaction();
+        transaction.forceReadProperty(Ids::STATUS);
+        const auto loginRole = transaction.getValue<core::LoginRole::Item>(Ids::LOGIN_ROLE);
+        ASSERT_TRUE(loginRole && loginRole->isOk()) << static_cast<int>(role);
+        EXPECT_EQ(loginRole->value(), role);
+        EXPECT_TRUE(transaction.isPropertyReadable(Ids::LOGIN_ROLE));
+        EXPECT_FALSE(transaction.isPropertyWritable(Ids::LOGIN_ROLE));
+    }
+}
+
 TEST_F(PropertiesDod640Test, RefreshAbandonsOnANotReadyCoreOrAnotherDeviceTypeEveryTime)
 {
     ASSERT_TRUE(attach().isOk());
