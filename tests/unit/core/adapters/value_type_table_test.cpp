@@ -61,6 +61,10 @@ using ValueOnlyTypes = std::tuple<std::vector<PresetId>, Sensor::Item, Core::Ite
 using CastOnlyTypes = std::tuple<float, short, std::pair<float, float>, std::pair<short, short>, std::filesystem::path,
                                  ImageData, std::vector<float>>;
 
+// Not listed yet: the composite adapters (article number, contrast and brightness, image flip) with
+// the simple adapters of the last two, their component adapters, the derived adapters and the
+// lens-range adapters. Their rows belong in a second table below this one, beside the classes.
+
 static_assert(std::tuple_size_v<SimpleTypes> == 37 - 2);
 static_assert(std::tuple_size_v<ProgressTypes> == 5);
 static_assert(std::tuple_size_v<FileTypes> == 10);

@@ -205,6 +205,31 @@ TEST(PropertyValueTest, ChangeIsAnnouncedOnlyWhenTheStoredResultDiffers)
     EXPECT_EQ(announced, 6);
 }
 
+TEST(PropertyValueTest, TimePointsEqualByTicksAndSpecialValuesEqualThemselves)
+{
+    using boost::posix_time::ptime;
+    PropertyValue<ptime> value(PropertyIds::SHUTTER_TEMPERATURE);
+    int announced = 0;
+    value.valueChanged.connect([&](unsigned long long) { ++announced; });
+    const ptime noon(boost::gregorian::date(2024, 3, 5), boost::posix_time::hours(12));
+    const struct {
+        ptime stored;
+        int announcedAfter;
+    } steps[] = {
+        {ptime(), 1},
+        {ptime(), 1}, // not-a-date-time equals itself, unlike a NaN
+        {noon, 2},
+        {noon, 2},
+        {noon + boost::posix_time::microseconds(1), 3},
+        {ptime(boost::posix_time::pos_infin), 4},
+        {ptime(boost::posix_time::pos_infin), 4},
+    };
+    for (const auto& step : steps) {
+        value.setValue(ValueResult<ptime>(step.stored));
+        EXPECT_EQ(announced, step.announcedAfter);
+    }
+}
+
 TEST(PropertyValueTest, RangeCheckRunsBeforeTheCallersValidator)
 {
     int callerAsked = 0;
