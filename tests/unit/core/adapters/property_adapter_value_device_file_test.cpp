@@ -1,6 +1,6 @@
 // The device-file adapter in a property set over the simulated core's file system: the file tasks it
-// creates, what a read, a write and a failed write leave in the property, and the held value being
-// forgotten as soon as a write is started.
+// creates, what a read, a write and a failed write leave in the property, progress of a 1280-class
+// file reader, and the held value being forgotten as soon as a write is started.
 
 #include <cstdint>
 #include <memory>
@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include "core/adapters/property_adapter_value_device_file.h"
 #include "core/connection/file_system_device_interface.h"
 #include "core/types/device_types.h"
 #include "core/types/gsk_table.h"
+#include "core/models/zoz1280/dead_pixels_file.h"
 #include "core/types/property_ids.h"
 #include "support/file_system_device.h"
 #include "support/test_properties.h"
@@ -185,6 +187,34 @@ TEST_F(DeviceFileAdapterTest, WriteStoresWhatTheFileThenHolds)
         ASSERT_EQ(tasks.size() - tasksBefore, c.tasks);
         EXPECT_EQ(tasks.back(), "WRITE_FILE " + PATH + " ");
     }
+}
+
+TEST_F(DeviceFileAdapterTest, ReaderReportsProgressOfTheFileItReads)
+{
+    using Pixels = std::vector<core::PixelCoordinates>;
+    const std::string path = "/deadpixels.cbor";
+    properties = TestProperties::createOn(device, TestProperties::Mode::DIRECT);
+    auto adapter = std::make_shared<core::PropertyAdapterValueDeviceFile<Pixels>>(
+        core::PropertyIds::DEAD_PIXELS_CURRENT, testing_support::statusForAll(Status::READ), properties->taskCreator(),
+        path,
+        [path](core::connection::IDeviceInterface* d, core::ProgressController progress) {
+            return core::readDeadPixelsFile(d, path, std::move(progress));
+        },
+        nullptr);
+    properties->addValueAdapter(std::make_shared<core::PropertyValue<Pixels>>(core::PropertyIds::DEAD_PIXELS_CURRENT),
+                                adapter);
+    properties->connect(core::DeviceTypeZoz1280::USER);
+    std::vector<std::string> tasksStarted;
+    properties->getProgressNotifier()->taskStarted.connect(
+        [&](const std::string& name, bool) { tasksStarted.push_back(name); });
+    core.files().addCborFile(path, boost::json::parse(R"({"pixels": [[3, 4], [1279, 0]], "version": 1})"));
+
+    const auto open = properties->createTransaction();
+    const auto read = adapter->getValue(open.getValuesTransaction());
+    ASSERT_TRUE(read && read->isOk());
+    EXPECT_EQ(read->value(), (Pixels{{4, 3}, {0, 1279}}));
+    EXPECT_EQ(tasksStarted, std::vector<std::string>{"reading " + path});
+    EXPECT_EQ(tasksRun(), std::vector<std::string>{"READ_FILE " + path + " "});
 }
 
 TEST_F(DeviceFileAdapterTest, QueuedWriteEmptiesThePropertyAtOnceAndCoversReadsOfIt)
