@@ -45,6 +45,10 @@ public:
     // completely; a failed save leaves any previous file at the path untouched.
     static bool save(const std::string& path, const Palette& palette);
 
+    // Same name and the same RGB table. The YCbCr table is not compared: a palette set from YCbCr keeps
+    // the table it was given, which need not be the one its RGB table would give.
+    friend bool operator==(const Palette& a, const Palette& b) { return a.name_ == b.name_ && a.rgb_ == b.rgb_; }
+
 private:
     std::string name_;
     Table rgb_{};

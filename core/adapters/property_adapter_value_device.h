@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "core/base/progress_controller.h"
+#include "core/connection/device_interface.h"
 #include "core/properties/properties.h"
 #include "core/properties/property_adapter_value.h"
 #include "core/types/address_range.h"
@@ -23,6 +25,9 @@ public:
     using Transaction = PropertyValues::Transaction;
     // Maps a value to the one used; it may look at other values of the transaction and cannot fail.
     using ValueTransform = std::function<T(const T&, const Transaction&)>;
+    // The reader and writer of adapters whose transfers report progress and can be cancelled.
+    using ProgressReader = std::function<ValueResult<T>(connection::IDeviceInterface*, ProgressController)>;
+    using ProgressWriter = std::function<VoidResult(connection::IDeviceInterface*, const T&, ProgressController)>;
 
     // Reads when readable, then asks for the values the attached validators need; nothing at all
     // otherwise.
@@ -71,6 +76,12 @@ protected:
     VoidResult runReadTask(const std::function<ValueResult<T>()>& read, const ResultFactory& resultTransaction);
     VoidResult runWriteTask(const T& value, const std::function<VoidResult(const T&)>& write,
                             const std::function<ValueResult<T>()>& readBack, const ResultFactory& resultTransaction);
+    // Task functions for a reader and writer that report progress. The adapter is kept alive by the
+    // task, and with it the reader and writer, which therefore are not copied. An empty reader makes
+    // a failed write go without read-back; an empty function called raises std::bad_function_call.
+    Properties::AdapterTaskCreator::ProgressFunction progressReadTask(const ProgressReader& reader);
+    Properties::AdapterTaskCreator::ProgressFunction progressWriteTask(const T& value, const ProgressReader& reader,
+                                                                       const ProgressWriter& writer);
 
 private:
     void storeIfChanged(const ValueResult<T>& result, const Transaction& transaction);

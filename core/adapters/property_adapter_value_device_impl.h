@@ -136,6 +136,33 @@ VoidResult PropertyAdapterValueDevice<T>::runWriteTask(const T& value, const std
 }
 
 template <typename T>
+Properties::AdapterTaskCreator::ProgressFunction PropertyAdapterValueDevice<T>::progressReadTask(
+    const ProgressReader& reader)
+{
+    auto self = std::static_pointer_cast<PropertyAdapterValueDevice>(this->shared_from_this());
+    return [self, read = &reader](connection::IDeviceInterface* device, ProgressController progress,
+                                  const ResultFactory& done) {
+        return self->runReadTask([&] { return (*read)(device, progress); }, done);
+    };
+}
+
+template <typename T>
+Properties::AdapterTaskCreator::ProgressFunction PropertyAdapterValueDevice<T>::progressWriteTask(
+    const T& value, const ProgressReader& reader, const ProgressWriter& writer)
+{
+    auto self = std::static_pointer_cast<PropertyAdapterValueDevice>(this->shared_from_this());
+    return [self, value, read = &reader, write = &writer](connection::IDeviceInterface* device,
+                                                          ProgressController progress, const ResultFactory& done) {
+        std::function<ValueResult<T>()> readBack;
+        if (*read) {
+            readBack = [&] { return (*read)(device, progress); };
+        }
+        return self->runWriteTask(
+            value, [&](const T& written) { return (*write)(device, written, progress); }, readBack, done);
+    };
+}
+
+template <typename T>
 void PropertyAdapterValueDevice<T>::storeIfChanged(const ValueResult<T>& result, const Transaction& transaction)
 {
     if (auto* value = dynamic_cast<PropertyValue<T>*>(transaction.getValue(this->getPropertyId()))) {

@@ -6,8 +6,6 @@
 // Member definitions: property_adapter_value_device_progress_impl.h.
 
 #include "core/adapters/property_adapter_value_device.h"
-#include "core/base/progress_controller.h"
-#include "core/connection/device_interface.h"
 
 namespace core {
 
@@ -15,8 +13,8 @@ template <typename T>
 class PropertyAdapterValueDeviceProgress : public PropertyAdapterValueDevice<T> {
 public:
     using Transaction = PropertyValues::Transaction;
-    using Reader = std::function<ValueResult<T>(connection::IDeviceInterface*, ProgressController)>;
-    using Writer = std::function<VoidResult(connection::IDeviceInterface*, const T&, ProgressController)>;
+    using Reader = typename PropertyAdapterValueDevice<T>::ProgressReader;
+    using Writer = typename PropertyAdapterValueDevice<T>::ProgressWriter;
 
     PropertyAdapterValueDeviceProgress(PropertyId id, const PropertyAdapterBase::StatusFunction& statusFunction,
                                        const Properties::AdapterTaskCreator& taskCreator,

@@ -20,31 +20,15 @@ PropertyAdapterValueDeviceProgress<T>::PropertyAdapterValueDeviceProgress(
 template <typename T>
 void PropertyAdapterValueDeviceProgress<T>::addReadTask()
 {
-    auto self = std::static_pointer_cast<PropertyAdapterValueDeviceProgress>(this->shared_from_this());
-    this->getTaskCreator().createReadTaskWithProgress(
-        this->getAddressRanges(),
-        [self](connection::IDeviceInterface* device, ProgressController progress,
-               const typename PropertyAdapterValueDevice<T>::ResultFactory& done) {
-            return self->runReadTask([&] { return self->reader_(device, progress); }, done);
-        });
+    this->getTaskCreator().createReadTaskWithProgress(this->getAddressRanges(), this->progressReadTask(reader_));
 }
 
 template <typename T>
 void PropertyAdapterValueDeviceProgress<T>::addWriteTask(const T& value, const Transaction& transaction)
 {
     transaction.invalidateValue(this->getPropertyId());
-    auto self = std::static_pointer_cast<PropertyAdapterValueDeviceProgress>(this->shared_from_this());
-    this->getTaskCreator().createWriteTaskWithProgress(
-        this->getAddressRanges(),
-        [self, value](connection::IDeviceInterface* device, ProgressController progress,
-                      const typename PropertyAdapterValueDevice<T>::ResultFactory& done) {
-            std::function<ValueResult<T>()> readBack;
-            if (self->reader_) {
-                readBack = [&] { return self->reader_(device, progress); };
-            }
-            return self->runWriteTask(
-                value, [&](const T& written) { return self->writer_(device, written, progress); }, readBack, done);
-        });
+    this->getTaskCreator().createWriteTaskWithProgress(this->getAddressRanges(),
+                                                       this->progressWriteTask(value, reader_, writer_));
 }
 
 } // namespace core

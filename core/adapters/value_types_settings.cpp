@@ -1,5 +1,6 @@
-// Adapter templates for the enumerated settings that every core model offers, and for the fields of
-// the article number and the login role, which only component and derived adapters carry.
+// Adapter templates for the enumerated settings that every core model offers (the 1280-class core
+// also keeps a preset's integration capacitance in its metadata file), and for the fields of the
+// article number and the login role, which only component and derived adapters carry.
 
 #include "core/adapters/value_type_instances.h"
 #include "core/types/baudrate.h"
@@ -11,7 +12,7 @@ ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::ImageEqualizationType::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::ImageGenerator::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::InternalShutterState::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::Plugin::Item)
-ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::SensorCint::Item)
+ZIRUDE_INSTANTIATE_SIMPLE_AND_FILE_ADAPTERS(core::SensorCint::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::ShutterUpdateMode::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::VideoFormat::Item)
 

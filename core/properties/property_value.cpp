@@ -4,6 +4,8 @@
 #include <locale>
 #include <sstream>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 #include "core/base/format.h"
 
 namespace core {
@@ -48,6 +50,11 @@ std::string PropertyValueText<double>::text(const double& value)
 std::string PropertyValueText<bool>::text(const bool& value)
 {
     return value ? "True" : "False";
+}
+
+std::string PropertyValueText<boost::posix_time::ptime>::text(const boost::posix_time::ptime& value)
+{
+    return boost::posix_time::to_simple_string(value);
 }
 
 VoidResult outOfRangeError(int value, int min, int max)

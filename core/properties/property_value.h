@@ -19,6 +19,12 @@
 #include "core/types/property_id.h"
 #include "core/types/version.h"
 
+// Declared only: the default text of time points is made in property_value.cpp, so the many files that
+// include this header do not pull in Boost.DateTime.
+namespace boost::posix_time {
+class ptime;
+}
+
 namespace core {
 
 class PropertyValueBase {
@@ -87,6 +93,11 @@ struct PropertyValueText<std::string> {
 template <>
 struct PropertyValueText<Version> {
     static std::string text(const Version& value) { return versionToString(value); }
+};
+// Boost.DateTime's simple form: "2024-Mar-05 14:07:09.250000", "not-a-date-time" for none.
+template <>
+struct PropertyValueText<boost::posix_time::ptime> {
+    static std::string text(const boost::posix_time::ptime& value);
 };
 
 // The value object of one property of type T. The validator judges candidates before they are
@@ -183,8 +194,11 @@ bool isInRange(double value, double min, double max);
 
 // A number with inclusive bounds. The range check runs before the caller's validator, which never sees
 // an out-of-range candidate. Bounds with min above max reject every candidate.
+// float and short have no properties of their own; typed callers still ask for them by a down-cast,
+// which then finds no value object.
 template <typename T>
-    requires std::is_same_v<T, int> || std::is_same_v<T, unsigned int> || std::is_same_v<T, double>
+    requires std::is_same_v<T, int> || std::is_same_v<T, unsigned int> || std::is_same_v<T, double> ||
+             std::is_same_v<T, float> || std::is_same_v<T, short>
 class PropertyValueArithmetic : public PropertyValue<T> {
 public:
     using Validator = typename PropertyValue<T>::Validator;

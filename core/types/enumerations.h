@@ -447,6 +447,21 @@ public:
     });
 };
 
+// Where the 1280-class core takes its bolometer configuration from: set by hand or from the active
+// preset. The register keeps other bits beside it, hence the mask.
+class BolometerConfigurationSelectZoz1280 {
+public:
+    enum Item : std::uint8_t {
+        MANUAL = 0,
+        PRESET = 1,
+    };
+    static constexpr std::uint32_t registerMask = 0x1;
+    static constexpr auto nameTable = enumTable<Item, EnumDeviceEntry>({
+        {MANUAL, {"Manual", "MANUAL", 0}},
+        {PRESET, {"Preset", "PRESET", 1}},
+    });
+};
+
 // Groups of settings the 1280-class core saves to flash together.
 class PersistenceGroup {
 public:

@@ -10,7 +10,9 @@ namespace core {
 struct SnucTable {
     std::vector<std::pair<float, float>> pairs;
 
-    // Pairwise float comparison, so a NaN makes two tables unequal.
+    // The counts are compared first, so tables of different lengths differ without a pair being
+    // looked at; then pair by pair as floats, so a table holding a NaN equals no table, not even
+    // itself. A stored table with a NaN is therefore announced again on every read.
     friend bool operator==(const SnucTable&, const SnucTable&) = default;
 };
 

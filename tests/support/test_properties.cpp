@@ -32,17 +32,25 @@ core::PropertyAdapterBase::StatusFunction statusForAll(Status status)
     return [status](const std::optional<core::DeviceType>&) { return status; };
 }
 
-TestProperties::TestProperties(std::shared_ptr<MemoryDevice> device, Mode mode,
+TestProperties::TestProperties(std::shared_ptr<core::connection::IDeviceInterface> device,
+                               std::shared_ptr<MemoryDevice> memory, Mode mode,
                                std::map<core::PropertyId, core::Version> minimums)
-    : Properties(device, mode, nullptr), device_(std::move(device)), minimumVersions_(std::move(minimums))
+    : Properties(std::move(device), mode, nullptr), device_(std::move(memory)), minimumVersions_(std::move(minimums))
 {
 }
 
 std::shared_ptr<TestProperties> TestProperties::create(std::shared_ptr<MemoryDevice> device, Mode mode,
                                                        std::map<core::PropertyId, core::Version> minimumVersions)
 {
-    std::shared_ptr<TestProperties> properties(
-        new TestProperties(std::move(device), mode, std::move(minimumVersions)));
+    std::shared_ptr<TestProperties> properties(new TestProperties(device, device, mode, std::move(minimumVersions)));
+    properties->setWeakSelf(properties);
+    return properties;
+}
+
+std::shared_ptr<TestProperties> TestProperties::createOn(std::shared_ptr<core::connection::IDeviceInterface> device,
+                                                         Mode mode)
+{
+    std::shared_ptr<TestProperties> properties(new TestProperties(std::move(device), nullptr, mode, {}));
     properties->setWeakSelf(properties);
     return properties;
 }

@@ -143,6 +143,10 @@ class TestProperties : public core::Properties {
 public:
     static std::shared_ptr<TestProperties> create(std::shared_ptr<MemoryDevice> device, Mode mode = Mode::DIRECT,
                                                   std::map<core::PropertyId, core::Version> minimumVersions = {});
+    // A set over another device interface (the simulated core's file system, for one); device() is then
+    // not available.
+    static std::shared_ptr<TestProperties> createOn(std::shared_ptr<core::connection::IDeviceInterface> device,
+                                                    Mode mode = Mode::DIRECT);
 
     const std::map<core::PropertyId, core::Version>& getMinimumVersions() const override { return minimumVersions_; }
 
@@ -163,7 +167,8 @@ public:
     using Properties::setWeakSelf;
 
 private:
-    TestProperties(std::shared_ptr<MemoryDevice> device, Mode mode, std::map<core::PropertyId, core::Version> minimums);
+    TestProperties(std::shared_ptr<core::connection::IDeviceInterface> device, std::shared_ptr<MemoryDevice> memory,
+                   Mode mode, std::map<core::PropertyId, core::Version> minimums);
 
     std::shared_ptr<MemoryDevice> device_;
     const std::map<core::PropertyId, core::Version> minimumVersions_;

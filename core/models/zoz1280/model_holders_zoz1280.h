@@ -26,20 +26,6 @@ public:
     });
 };
 
-// Where the bolometer configuration comes from: set by hand or taken from the active preset.
-class BolometerConfigurationSelectZoz1280 {
-public:
-    enum Item : std::uint8_t {
-        MANUAL = 0,
-        PRESET = 1,
-    };
-    static constexpr std::uint32_t registerMask = 0x1;
-    static constexpr auto nameTable = enumTable<Item, EnumDeviceEntry>({
-        {MANUAL, {"Manual", "MANUAL", 0}},
-        {PRESET, {"Preset", "PRESET", 1}},
-    });
-};
-
 // Register values are the reverse of the 640-class ones.
 class ImageEqualizationTypeZoz1280 {
 public:

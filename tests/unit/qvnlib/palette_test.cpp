@@ -233,3 +233,29 @@ TEST(PaletteTest, SaveReportsFailure)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PaletteTest, EqualityComparesNameAndRgbTableOnly)
+{
+    const Palette base("iron", distinctTable());
+    Palette otherName = base;
+    otherName.setName("rain");
+    Palette otherColour = base;
+    Palette::Table table = distinctTable();
+    table[255][2] ^= 1;
+    otherColour = Palette("iron", table);
+    // Set from YCbCr: the RGB table is derived from it and the YCbCr table kept as given, which here
+    // lies outside what any RGB table gives, so the same RGB table sits beside another YCbCr table.
+    Palette sameRgb("iron", Palette::Table{});
+    sameRgb.setYCbCr(distinctTable());
+    const Palette fromRgb("iron", sameRgb.getRgb());
+    ASSERT_NE(sameRgb.getYCbCr(), fromRgb.getYCbCr());
+
+    EXPECT_EQ(base, Palette("iron", distinctTable()));
+    EXPECT_NE(base, otherName);
+    EXPECT_NE(base, otherColour);
+    EXPECT_EQ(sameRgb, fromRgb);
+}
+
+} // namespace

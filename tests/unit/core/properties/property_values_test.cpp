@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
 #include "core/connection/result_device_info.h"
@@ -120,6 +121,11 @@ TEST(PropertyValueTest, DefaultTextsFollowTheValueType)
         {textOf(false), "False"},
         {textOf(std::string("K-1280")), "K-1280"},
         {textOf(core::Version(2, 10, 7)), "2.10.7"},
+        {textOf(boost::posix_time::ptime(boost::gregorian::date(2024, 3, 5),
+                                         boost::posix_time::time_duration(14, 7, 9) +
+                                             boost::posix_time::milliseconds(250))),
+         "2024-Mar-05 14:07:09.250000"},
+        {textOf(boost::posix_time::ptime()), "not-a-date-time"},
         // A formatter wins over the type's own text.
         {textOf(0.5, [](const double&) { return std::string("half"); }), "half"},
         {textOf(true, [](const bool& v) { return std::string(v ? "on" : "off"); }), "on"},
@@ -197,6 +203,31 @@ TEST(PropertyValueTest, ChangeIsAnnouncedOnlyWhenTheStoredResultDiffers)
     }
     value.reset();
     EXPECT_EQ(announced, 6);
+}
+
+TEST(PropertyValueTest, TimePointsEqualByTicksAndSpecialValuesEqualThemselves)
+{
+    using boost::posix_time::ptime;
+    PropertyValue<ptime> value(PropertyIds::SHUTTER_TEMPERATURE);
+    int announced = 0;
+    value.valueChanged.connect([&](unsigned long long) { ++announced; });
+    const ptime noon(boost::gregorian::date(2024, 3, 5), boost::posix_time::hours(12));
+    const struct {
+        ptime stored;
+        int announcedAfter;
+    } steps[] = {
+        {ptime(), 1},
+        {ptime(), 1}, // not-a-date-time equals itself, unlike a NaN
+        {noon, 2},
+        {noon, 2},
+        {noon + boost::posix_time::microseconds(1), 3},
+        {ptime(boost::posix_time::pos_infin), 4},
+        {ptime(boost::posix_time::pos_infin), 4},
+    };
+    for (const auto& step : steps) {
+        value.setValue(ValueResult<ptime>(step.stored));
+        EXPECT_EQ(announced, step.announcedAfter);
+    }
 }
 
 TEST(PropertyValueTest, RangeCheckRunsBeforeTheCallersValidator)

@@ -1,0 +1,40 @@
+#pragma once
+// A device adapter whose value is a file of the core's file system, or a value inside one (the
+// 1280-class core keeps its presets, dead-pixel lists and palettes that way). Its reader and writer
+// work on the file with progress; the tasks are file tasks of the property set, keyed by the
+// property's identifier, so a read is not queued behind a pending task of the same property. It has
+// no address ranges. As with other large values, a write first forgets the held value.
+//
+// Member definitions: property_adapter_value_device_file_impl.h.
+
+#include <string>
+
+#include "core/adapters/property_adapter_value_device.h"
+
+namespace core {
+
+template <typename T>
+class PropertyAdapterValueDeviceFile : public PropertyAdapterValueDevice<T> {
+public:
+    using Transaction = PropertyValues::Transaction;
+    using ValueTransform = typename PropertyAdapterValueDevice<T>::ValueTransform;
+    using Reader = typename PropertyAdapterValueDevice<T>::ProgressReader;
+    using Writer = typename PropertyAdapterValueDevice<T>::ProgressWriter;
+
+    // `filePath` is the file's absolute path on the core.
+    PropertyAdapterValueDeviceFile(PropertyId id, const PropertyAdapterBase::StatusFunction& statusFunction,
+                                   const Properties::AdapterTaskCreator& taskCreator, std::string filePath,
+                                   const Reader& reader, const Writer& writer,
+                                   const ValueTransform& valueTransform = {});
+
+protected:
+    void addReadTask() override;
+    void addWriteTask(const T& value, const Transaction& transaction) override;
+
+private:
+    const std::string filePath_;
+    const Reader reader_;
+    const Writer writer_;
+};
+
+} // namespace core
