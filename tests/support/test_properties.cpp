@@ -22,9 +22,7 @@ core::ValueResult<std::vector<std::uint32_t>> readWordList(core::connection::IDe
 
 core::VoidResult writeWord(core::connection::IDeviceInterface* device, std::uint32_t address, std::uint32_t value)
 {
-    const std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    return device->write(bytes, address, {});
+    return core::connection::writeWord(device, address, value);
 }
 
 core::PropertyAdapterBase::StatusFunction statusForAll(Status status)
