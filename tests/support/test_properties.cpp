@@ -20,11 +20,6 @@ core::ValueResult<std::vector<std::uint32_t>> readWordList(core::connection::IDe
 
 } // namespace
 
-core::VoidResult writeWord(core::connection::IDeviceInterface* device, std::uint32_t address, std::uint32_t value)
-{
-    return core::connection::writeWord(device, address, value);
-}
-
 core::PropertyAdapterBase::StatusFunction statusForAll(Status status)
 {
     return [status](const std::optional<core::DeviceType>&) { return status; };
@@ -52,7 +47,7 @@ std::shared_ptr<TestAdapter<std::uint32_t>> TestProperties::addWordProperty(
         id, status, taskCreator(), core::connection::AddressRange{address, address + 3},
         [address](core::connection::IDeviceInterface* device) { return core::connection::readWord(device, address); },
         [address](core::connection::IDeviceInterface* device, const std::uint32_t& value) {
-            return writeWord(device, address, value);
+            return core::connection::writeWord(device, address, value);
         });
     addValueAdapter(std::make_shared<core::PropertyValue<std::uint32_t>>(
                         id, nullptr, [](const std::uint32_t& value) { return std::to_string(value); }),
