@@ -151,6 +151,32 @@ TEST_F(RegistersZoz1280Test, AFailedPreparatoryReadWritesNothing)
     EXPECT_EQ(word(0x700), 0x10u);
 }
 
+TEST_F(RegistersZoz1280Test, AFailedWriteIsReadBackSoThePropertyShowsTheCore)
+{
+    const core::PropertyId id = PropertyIds::SMART_MEDIAN_THRESHOLD_CURRENT;
+    probe->addUnsignedDeviceValueSimpleAdapter(id, {0x900, 0x903}, 0x7F, M, BOTH, M, BOTH, 0, 127);
+    attachAs(0);
+    setWord(0x900, 12);
+    EXPECT_EQ(read<unsigned int>(*probe, id)->value(), 12u);
+
+    // A successful write stores the value without reading it back.
+    std::size_t readsBefore = requestsWith(Command::READ);
+    EXPECT_EQ(write(*probe, id, 20u), VoidResult::createOk());
+    EXPECT_EQ(requestsWith(Command::READ) - readsBefore, 1u); // the read of the read-modify-write only
+    EXPECT_EQ(probe->createTransaction().getValue<unsigned int>(id)->value(), 20u);
+
+    // The core refuses the write; meanwhile its register changed, and the property shows that.
+    setWord(0x900, 33);
+    core.injectFault(sim::Fault::errorStatus(sim::Status::WRONG_ADDRESS).only(Command::WRITE));
+    readsBefore = requestsWith(Command::READ);
+    const VoidResult result = write(*probe, id, 40u);
+    EXPECT_FALSE(result.isOk());
+    EXPECT_EQ(requestsWith(Command::READ) - readsBefore, 2u);
+    const auto transaction = probe->createTransaction();
+    EXPECT_EQ(transaction.getValue<unsigned int>(id)->value(), 33u);
+    EXPECT_EQ(transaction.getLastWriteResult(id), result);
+}
+
 TEST_F(RegistersZoz1280Test, SwitchesReadTheMaskAndWriteTheWholeWord)
 {
     const core::PropertyId id = PropertyIds::SPATIAL_MEDIAN_FILTER_ENABLE_CURRENT;
