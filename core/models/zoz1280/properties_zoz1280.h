@@ -137,6 +137,8 @@ public:
     void disconnect(const ConnectionState& transaction);
     // Detaches inside the connection-state transaction of the given one and returns it.
     ConnectionState disconnectInTransaction(const ConnectionExclusiveTransaction& transaction);
+    // Detaches inside a new connection-state transaction and returns it.
+    ConnectionState disconnectInNewTransaction();
     // Opens the UART link (1280 x 1024 at 30 frames/s), records the port and attaches.
     VoidResult connectUart(const ConnectionState& transaction, const connection::SerialPortInfo& port,
                            Baudrate::Item baudrate, ProgressController progress);

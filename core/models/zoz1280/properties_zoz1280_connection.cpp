@@ -116,6 +116,13 @@ PropertiesZoz1280::ConnectionState PropertiesZoz1280::disconnectInTransaction(
     return state;
 }
 
+PropertiesZoz1280::ConnectionState PropertiesZoz1280::disconnectInNewTransaction()
+{
+    ConnectionState state = createConnectionStateTransaction();
+    disconnect(state);
+    return state;
+}
+
 VoidResult PropertiesZoz1280::connectUart(const ConnectionState& transaction, const connection::SerialPortInfo& port,
                                           Baudrate::Item baudrate, ProgressController progress)
 {

@@ -169,12 +169,22 @@ TEST_F(PropertiesZoz1280Test, AttachWidensTheMemoryMapAndDetachNarrowsIt)
     EXPECT_EQ(set->getRudeDeviceInterface()->getMemorySpace().descriptors().size(), 2u);
     EXPECT_TRUE(set->createTransaction().isPropertyWritable(PropertyIds::SMART_MEDIAN_THRESHOLD_CURRENT));
 
-    detach(*set);
+    // Detaching inside the state transaction of an exclusive one, as a baud-rate change does.
+    {
+        const auto exclusive = set->createConnectionExclusiveTransaction(false);
+        const auto state = set->disconnectInTransaction(exclusive);
+        EXPECT_EQ(state, set->getConnectionStateTransaction(exclusive));
+    }
     EXPECT_EQ(memoryDescriptors(), none);
     EXPECT_EQ(set->getDeviceType(set->createTransaction()), std::nullopt);
     EXPECT_EQ(set->dataLink, nullptr);
     EXPECT_EQ(set->getCachedFrameSize(), (core::Size{0, 0}));
     EXPECT_FALSE(set->createTransaction().isPropertyAvailable(PropertyIds::SMART_MEDIAN_THRESHOLD_CURRENT));
+
+    ASSERT_TRUE(attach(*set).isOk());
+    set->disconnectInNewTransaction();
+    EXPECT_EQ(set->getDeviceType(set->createTransaction()), std::nullopt);
+    EXPECT_EQ(set->getRudeDeviceInterface()->getMemorySpace().descriptors().size(), 3u);
 }
 
 TEST_F(PropertiesZoz1280Test, FailedReadDuringIdentificationIsReturnedAndLeavesTheSetDetached)

@@ -50,8 +50,6 @@ protected:
         return set.setDeviceInterface(state, link, {});
     }
 
-    void detach(core::PropertiesZoz1280& set) { set.disconnect(set.createConnectionStateTransaction()); }
-
     // Read anew from the core.
     template <typename T>
     core::OptionalResult<T> read(core::Properties& set, core::PropertyId id)
