@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::array<std::uint8_t, 4> ZOZ1280_IDENTIFIER{0x50, 0x06, 0x58, 0x06};
 constexpr std::uint32_t UART_FRAME_RATE = 30;
+// The status bit a refresh takes as "core lost"; the other not-ready bit (0) only matters when
+// identifying.
+constexpr std::uint32_t LOST_BIT = 1u << 1;
 
 // Read again when the status word reports the shutter counter or the bolometer set-up changed.
 constexpr PropertyId SHUTTER_CHANGE_IDS[] = {PropertyIds::SHUTTER_COUNTER,
@@ -152,8 +155,7 @@ void PropertiesZoz1280::readPropertiesIfNeeded(const std::set<PropertyId>& ids,
     std::set<PropertyId> reread = volatilePropertyIds;
     if (const std::optional<std::uint32_t> word = graph_.device->takeStatusWord()) {
         const StatusZoz1280 status(*word);
-        // Only bit 1 counts here; bit 0 matters to identification alone.
-        if ((*word & 0x2u) != 0 || status.getDeviceType() != deviceType) {
+        if ((*word & LOST_BIT) != 0 || status.getDeviceType() != deviceType) {
             transaction.reset();
             connectionLostReported = true;
             connectionLost();

@@ -312,6 +312,30 @@ TEST_F(RegistersZoz1280Test, EnumeratedRegistersHoldDeviceCodes)
                                                                                {core::Baudrate::B_3000000, "3000000"}}));
 }
 
+TEST_F(RegistersZoz1280Test, WithTheUsbPlugInTheVideoFormatLeavesTheRegisterAlone)
+{
+    probe->addEnumDeviceValueSimpleAdapter<core::PluginZoz1280>(PropertyIds::PLUGIN_TYPE, {0x104, 0x107}, M, BOTH, NO,
+                                                                NEVER, {});
+    probe->addEnumDeviceValueSimpleAdapter<core::VideoFormat>(PropertyIds::VIDEO_FORMAT_CURRENT, {0x208, 0x20B}, M,
+                                                              BOTH, M, BOTH, {});
+    attachAs(0);
+    setWord(0x104, 14); // USB
+    setWord(0x208, 0x100);
+    EXPECT_EQ(read<core::Plugin::Item>(*probe, PropertyIds::PLUGIN_TYPE)->value(), core::Plugin::USB);
+    (void)read<core::VideoFormat::Item>(*probe, PropertyIds::VIDEO_FORMAT_CURRENT);
+
+    // The in-memory link has no video stream to close; the write succeeds without a request.
+    EXPECT_EQ(probe->getVideoStream().getMessage(), "Stream source not available!");
+    EXPECT_EQ(writesDuring([&] {
+                  EXPECT_EQ(write(*probe, PropertyIds::VIDEO_FORMAT_CURRENT, core::VideoFormat::POST_COLORING),
+                            VoidResult::createOk());
+              }),
+              0u);
+    EXPECT_EQ(word(0x208), 0x100u);
+    EXPECT_EQ(probe->createTransaction().getValue<core::VideoFormat::Item>(PropertyIds::VIDEO_FORMAT_CURRENT)->value(),
+              core::VideoFormat::POST_COLORING);
+}
+
 TEST_F(RegistersZoz1280Test, AdminOnlyWritesAreRefusedToTheUserType)
 {
     probe->addEnumDeviceValueSimpleAdapter<core::SensorCintZoz1280>(PropertyIds::MANUAL_C_INT_CURRENT, {0x528, 0x52B},
