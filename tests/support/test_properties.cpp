@@ -20,13 +20,6 @@ core::ValueResult<std::vector<std::uint32_t>> readWordList(core::connection::IDe
 
 } // namespace
 
-core::VoidResult writeWord(core::connection::IDeviceInterface* device, std::uint32_t address, std::uint32_t value)
-{
-    const std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    return device->write(bytes, address, {});
-}
-
 core::PropertyAdapterBase::StatusFunction statusForAll(Status status)
 {
     return [status](const std::optional<core::DeviceType>&) { return status; };
@@ -62,7 +55,7 @@ std::shared_ptr<TestAdapter<std::uint32_t>> TestProperties::addWordProperty(
         id, status, taskCreator(), core::connection::AddressRange{address, address + 3},
         [address](core::connection::IDeviceInterface* device) { return core::connection::readWord(device, address); },
         [address](core::connection::IDeviceInterface* device, const std::uint32_t& value) {
-            return writeWord(device, address, value);
+            return core::connection::writeWord(device, address, value);
         });
     addValueAdapter(std::make_shared<core::PropertyValue<std::uint32_t>>(
                         id, nullptr, [](const std::uint32_t& value) { return std::to_string(value); }),

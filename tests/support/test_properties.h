@@ -17,9 +17,6 @@ namespace testing_support {
 
 using Status = core::PropertyAdapterBase::Status;
 
-// Four bytes, least significant first.
-core::VoidResult writeWord(core::connection::IDeviceInterface* device, std::uint32_t address, std::uint32_t value);
-
 // A status function that gives the same status for every device type, also for none.
 core::PropertyAdapterBase::StatusFunction statusForAll(Status status);
 

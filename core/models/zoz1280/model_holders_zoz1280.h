@@ -123,11 +123,22 @@ enum UpdateRequestZoz1280 : std::int32_t {
 // device types of the model. Built on first use, after the device-type constants exist.
 const std::map<std::int32_t, TriggerInfo>& updateTriggerTableZoz1280();
 
+// The bits of its register that an enumerated setting occupies on this core. The model holders name
+// their own; the shared enumerations this core uses with their general tables get theirs here.
+template <typename Holder>
+inline constexpr std::uint32_t fieldMaskZoz1280 = Holder::registerMask;
+template <>
+inline constexpr std::uint32_t fieldMaskZoz1280<Framerate> = 0x3;
+template <>
+inline constexpr std::uint32_t fieldMaskZoz1280<VideoFormat> = 0x3;
+template <>
+inline constexpr std::uint32_t fieldMaskZoz1280<InternalShutterState> = 0x1;
+
 // Reading and writing one register word of the connected core; the caller binds the address.
 using ReadRegisterWord = std::function<ValueResult<std::uint32_t>()>;
 using WriteRegisterWord = std::function<VoidResult(std::uint32_t)>;
 
-// An enumerated setting in the low bits of a register. A field value that is no register value of
+// An enumerated setting in the low bits (fieldMaskZoz1280) of a register. A field value that is no register value of
 // the holder fails with "Unknown enum value!" and the field value alone as detail; a failed read is
 // returned unchanged.
 template <typename Holder>
@@ -138,7 +149,7 @@ ValueResult<typename Holder::Item> readEnumFieldZoz1280(const ReadRegisterWord& 
     if (!word.isOk()) {
         return errorAs<Item>(word);
     }
-    const std::uint32_t field = word.value() & Holder::registerMask;
+    const std::uint32_t field = word.value() & fieldMaskZoz1280<Holder>;
     if (const auto item = findItemByDeviceValue(Holder::nameTable, field)) {
         return *item;
     }
@@ -161,7 +172,8 @@ VoidResult writeEnumFieldZoz1280(typename Holder::Item item, const ReadRegisterW
     if (!word.isOk()) {
         return word.toVoidResult();
     }
-    return writeWord((word.value() & ~Holder::registerMask) | (code.value() & Holder::registerMask));
+    constexpr std::uint32_t mask = fieldMaskZoz1280<Holder>;
+    return writeWord((word.value() & ~mask) | (code.value() & mask));
 }
 
 // The capacitance of a preset as stored in its metadata ("cint", a register value of

@@ -74,7 +74,7 @@ protected:
             CONTRAST, [this](const std::optional<core::DeviceType>&) { return status; }, properties->taskCreator(),
             core::connection::AddressRange{CONTRAST_ADDRESS, CONTRAST_ADDRESS + 3}, reader,
             [](core::connection::IDeviceInterface* d, const unsigned int& value) {
-                return testing_support::writeWord(d, CONTRAST_ADDRESS, value);
+                return core::connection::writeWord(d, CONTRAST_ADDRESS, value);
             },
             options.transform);
         properties->addValueAdapter(
@@ -491,7 +491,7 @@ TEST(DeviceAdapterQueuedTest, QueuedWriteWritesTheValueGivenWhenItWasAdded)
         core::connection::AddressRange{CONTRAST_ADDRESS, CONTRAST_ADDRESS + 3},
         [](core::connection::IDeviceInterface* d) { return core::connection::readWord(d, CONTRAST_ADDRESS); },
         [](core::connection::IDeviceInterface* d, const unsigned int& value) {
-            return testing_support::writeWord(d, CONTRAST_ADDRESS, value);
+            return core::connection::writeWord(d, CONTRAST_ADDRESS, value);
         });
     properties->addValueAdapter(std::make_shared<PropertyValueArithmetic<unsigned int>>(CONTRAST, 0u, CONTRAST_MAX),
                                 adapter);

@@ -87,7 +87,7 @@ TEST(VideoFormatAdapterTest, UsbPluginClosesTheStreamInsteadOfWritingTheRegister
                                    : core::errorAs<VideoFormat::Item>(word);
             },
             [](core::connection::IDeviceInterface* d, const VideoFormat::Item& format) {
-                return testing_support::writeWord(d, FORMAT_ADDRESS, static_cast<std::uint32_t>(format));
+                return core::connection::writeWord(d, FORMAT_ADDRESS, static_cast<std::uint32_t>(format));
             });
         properties->addValueAdapter(std::make_shared<core::PropertyValueEnum<VideoFormat::Item>>(
                                         PropertyIds::VIDEO_FORMAT_CURRENT, core::displayNames(VideoFormat::nameTable)),

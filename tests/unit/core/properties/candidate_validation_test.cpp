@@ -59,7 +59,7 @@ protected:
             core::connection::AddressRange{0x10, 0x13},
             [](core::connection::IDeviceInterface* d) { return core::connection::readWord(d, 0x10); },
             [](core::connection::IDeviceInterface* d, const unsigned int& v) {
-                return testing_support::writeWord(d, 0x10, v);
+                return core::connection::writeWord(d, 0x10, v);
             });
         properties->addValueAdapter(std::make_shared<PropertyValueArithmetic<unsigned int>>(CURRENT, 0u, LIMIT),
                                     current);

@@ -153,7 +153,7 @@ protected:
                 return static_cast<E>(word.value());
             },
             [address](core::connection::IDeviceInterface* device, const E& item) {
-                return testing_support::writeWord(device, address, static_cast<std::uint32_t>(item));
+                return core::connection::writeWord(device, address, static_cast<std::uint32_t>(item));
             });
         properties->addValueAdapter(std::make_shared<core::PropertyValue<E>>(id), adapter);
         return adapter;

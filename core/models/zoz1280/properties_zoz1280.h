@@ -1,0 +1,226 @@
+#pragma once
+// The property set of the 1280-class core: one adapter per property of this core, the RUDE device
+// interface (memory, register bus and device files) through which every adapter reaches it, and the
+// connection state the control code keeps per model. The target object creates exactly one through
+// create() and owns it through a shared pointer.
+//
+// Every property gets a read pair and a write pair of access flags (DeviceFlags, ModeFlags) that
+// createStatusFunction turns into its status: nothing is available before a core is identified.
+//
+// Sources: properties_zoz1280.cpp (creation, status rule, overrides), properties_zoz1280_registers.cpp
+// (register readers, writers and builders), properties_zoz1280_connection.cpp (identification, attach,
+// detach, status-driven refresh).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include "core/base/progress_controller.h"
+#include "core/base/result.h"
+#include "core/connection/connection_status.h"
+#include "core/connection/data_link_interface.h"
+#include "core/connection/protocol_interface_rude.h"
+#include "core/connection/rude_device_interface.h"
+#include "core/connection/rude_file_system_device_interface.h"
+#include "core/connection/serial_port_info.h"
+#include "core/connection/stream_interface.h"
+#include "core/models/zoz1280/memory_space_zoz1280.h"
+#include "core/models/zoz1280/model_holders_zoz1280.h"
+#include "core/properties/properties.h"
+#include "core/types/device_types.h"
+#include "core/types/enumerations.h"
+#include "core/types/image_data.h"
+#include "core/types/status_zoz1280.h"
+#include "core/types/trigger_info.h"
+
+namespace core::connection {
+// The second hardware plug-in, which reopens a link; its interface belongs to the plug-in layer.
+class IDevOradiz;
+} // namespace core::connection
+
+namespace core {
+
+using DeviceInterfaceZoz1280 = connection::RudeBusDeviceInterfaceBase<
+    connection::RudeFileSystemDeviceInterfaceBase<
+        connection::RudeDeviceInterfaceBase<MemorySpaceZoz1280, MemoryDescriptorZoz1280>>>;
+
+class PropertiesZoz1280 : public Properties {
+public:
+    // Which firmware may use a property: only bit 0 is looked at.
+    enum class DeviceFlags : std::uint32_t {
+        NONE = 0,
+        MAIN_FIRMWARE = 1,
+    };
+    // Which device types of the main firmware may use a property (bits).
+    enum class ModeFlags : std::uint32_t {
+        NONE = 0,
+        ADMIN = 1,
+        USER = 2,
+        ADMIN_AND_USER = 3,
+    };
+
+    // The two device types of this core: status bit 31 set selects ADMIN, clear USER. It has no loader.
+    static inline const DeviceType& ADMIN_DEVICE_TYPE = DeviceTypeZoz1280::ADMIN;
+    static inline const DeviceType& USER_DEVICE_TYPE = DeviceTypeZoz1280::USER;
+
+    // The control words every device type (and none) can reach.
+    static constexpr std::uint32_t IDENTIFIER_ADDRESS = 0x0;
+    static constexpr std::uint32_t STATUS_ADDRESS = 0x8;
+    static constexpr std::uint32_t UPDATE_STATUS_ADDRESS = 0xC;
+    static constexpr connection::AddressRange STATUS_RANGE{0x8, 0xB};
+    static constexpr Size FRAME_SIZE{1280, 1024};
+
+    using StatusFunction = PropertyAdapterBase::StatusFunction;
+    using ConnectionState = std::shared_ptr<ConnectionStateTransactionData>;
+
+    using StringReader = std::function<ValueResult<std::string>(connection::IDeviceInterface*)>;
+    using StringWriter = std::function<VoidResult(connection::IDeviceInterface*, const std::string&)>;
+    using UnsignedReader = std::function<ValueResult<unsigned int>(connection::IDeviceInterface*)>;
+    using UnsignedWriter = std::function<VoidResult(connection::IDeviceInterface*, const unsigned int&)>;
+    using FromRaw = std::function<ValueResult<double>(unsigned int)>;
+    using ToRaw = std::function<ValueResult<unsigned int>(double)>;
+
+    // Builds the device interface (memory map for no device type), the property set and all its
+    // adapters, in a fixed order because later builders rely on earlier ones. Cannot fail.
+    static std::shared_ptr<PropertiesZoz1280> create(Mode mode,
+                                                     const std::shared_ptr<IMainThreadIndicator>& mainThreadIndicator,
+                                                     connection::IDevOradiz* devOradiz);
+
+    // Maps a device type to a status: readable when bit 0 of the read DeviceFlags is set and the read
+    // ModeFlags contain the device type's mode bit (ADMIN 1, USER 2), writable likewise. No device
+    // type, or one of another model, is never available.
+    static StatusFunction createStatusFunction(DeviceFlags readDevice, ModeFlags readMode, DeviceFlags writeDevice,
+                                               ModeFlags writeMode);
+
+    // The update triggers (apply, enter and leave update mode).
+    static const std::map<std::int32_t, TriggerInfo>& updateTriggerTable() { return updateTriggerTableZoz1280(); }
+
+    // Register readers and writers of one 32-bit word at the range's first address (strings: the
+    // whole range). Device failures pass through unchanged.
+    // Text up to the first zero byte, or the whole range without one.
+    static StringReader createStringReader(const connection::AddressRange& range);
+    // Zero-padded to the range's length; "String too long!" ("size: {} max: {}") before anything is
+    // sent when the text does not fit.
+    static StringWriter createStringWriter(const connection::AddressRange& range);
+    // The word AND the mask, not shifted.
+    static UnsignedReader createUnsignedReader(const connection::AddressRange& range, unsigned int mask);
+    // Read-modify-write: the mask's bits replaced by the value's, all others kept. A failed read
+    // writes nothing.
+    static UnsignedWriter createUnsignedWriter(const connection::AddressRange& range, unsigned int mask);
+    // The range's bytes up to the first zero byte (all when there is none).
+    static ValueResult<std::string> readDeviceString(connection::IDeviceInterface* device,
+                                                     const connection::AddressRange& range);
+
+    // Identification: the identifier must be exactly 50 06 58 06 ("Invalid device!"), and neither
+    // not-ready bit of the status word may be set ("Device not ready!", "isReady: N/Y"). The device
+    // type follows from status bit 31.
+    static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
+                                                  ProgressController progress);
+    static ValueResult<StatusZoz1280> readStatus(const ConnectionExclusiveTransaction& transaction);
+    // The raw firmware-update state word at 0xC.
+    static ValueResult<std::uint32_t> readUpdateStatus(const ConnectionExclusiveTransaction& transaction);
+
+    // Attaches the link inside the connection-state transaction and identifies the core, or detaches
+    // for an empty link. Always detaches first; a failed identification leaves the set detached and
+    // returns its error.
+    VoidResult setDeviceInterface(const ConnectionState& transaction,
+                                  const std::shared_ptr<connection::IDataLinkInterface>& link,
+                                  ProgressController progress);
+    // Detaches; a failure of the old link is ignored.
+    void disconnect(const ConnectionState& transaction);
+    // Detaches inside the connection-state transaction of the given one and returns it.
+    ConnectionState disconnectInTransaction(const ConnectionExclusiveTransaction& transaction);
+    // Detaches inside a new connection-state transaction and returns it.
+    ConnectionState disconnectInNewTransaction();
+    // Opens the UART link (1280 x 1024 at 30 frames/s), records the port and attaches.
+    VoidResult connectUart(const ConnectionState& transaction, const connection::SerialPortInfo& port,
+                           Baudrate::Item baudrate, ProgressController progress);
+
+    // The current video stream of the attached link; "Stream source not available!" without one.
+    ValueResult<std::shared_ptr<IStream>> getVideoStream();
+
+    // Re-reads the volatile properties (and those the status word's change bits name) whenever they
+    // are requested; a status word reporting the core not ready or of another device type emits
+    // connectionLost instead.
+    void readPropertiesIfNeeded(const std::set<PropertyId>& ids,
+                                std::optional<PropertiesTransaction>& transaction) override;
+    // Plain memory regions of the map for the transaction's device type.
+    std::vector<connection::GenericMemoryDescriptor> getMemoryDescriptors(const PropertiesTransaction& transaction) override;
+    // Keeps the frame size: 1280 x 1024 while a device type is known, 0 x 0 otherwise.
+    void onDeviceTypeChanged(const std::optional<DeviceType>& deviceType,
+                             PropertyValues::Transaction& transaction) override;
+    const std::map<PropertyId, Version>& getMinimumVersions() const override;
+
+    const bool& constraintFlagAccessor() const { return constraintFlag; }
+    const std::set<PropertyId>& getVolatilePropertyIds() const { return volatilePropertyIds; }
+    const Size& getCachedFrameSize() const { return cachedFrameSize; }
+    const std::shared_ptr<DeviceInterfaceZoz1280>& getRudeDeviceInterface() const { return graph_.device; }
+    const std::shared_ptr<connection::Status>& getConnectionStatus() const { return graph_.status; }
+
+    // Emitted once per attached link when the link or the core is found lost.
+    boost::signals2::signal<void()> connectionLost;
+    std::shared_ptr<connection::IDataLinkInterface> dataLink;
+    bool connectionLostReported = false;
+    std::optional<connection::SerialPortInfo> lastUartPort;
+    connection::IDevOradiz* devOradiz = nullptr;
+
+protected:
+    // The objects through which the set reaches the core.
+    struct DeviceGraph {
+        std::shared_ptr<connection::Status> status;
+        std::shared_ptr<connection::ProtocolInterfaceRUDE> protocol;
+        std::shared_ptr<DeviceInterfaceZoz1280> device;
+    };
+
+    PropertiesZoz1280(DeviceGraph graph, Mode mode, std::shared_ptr<IMainThreadIndicator> mainThreadIndicator,
+                      connection::IDevOradiz* devOradiz);
+
+    // The device interface over a new protocol client and status object, with the memory map for no
+    // device type and the watched status range.
+    static DeviceGraph createDeviceGraph();
+
+    // The builders of one register property each. A reader is always made (strings: only when
+    // readable); a writer only when both write flags are non-zero.
+    void addStringDeviceValueSimpleAdapter(PropertyId id, const connection::AddressRange& range, DeviceFlags readDevice,
+                                           ModeFlags readMode, DeviceFlags writeDevice, ModeFlags writeMode);
+    void addUnsignedDeviceValueSimpleAdapter(PropertyId id, const connection::AddressRange& range, unsigned int mask,
+                                             DeviceFlags readDevice, ModeFlags readMode, DeviceFlags writeDevice,
+                                             ModeFlags writeMode, unsigned int minimum, unsigned int maximum);
+    // True when any bit of the mask is set; a write puts the mask (or 0) into the whole word.
+    void addBoolDeviceValueSimpleAdapter(PropertyId id, const connection::AddressRange& range, unsigned int mask,
+                                         DeviceFlags readDevice, ModeFlags readMode, DeviceFlags writeDevice,
+                                         ModeFlags writeMode);
+    // The word converted by fromRaw; a writer needs toRaw as well as the write flags.
+    void addDoubleDeviceValueSimpleAdapter(PropertyId id, const connection::AddressRange& range, DeviceFlags readDevice,
+                                           ModeFlags readMode, DeviceFlags writeDevice, ModeFlags writeMode,
+                                           double minimum, double maximum, const FromRaw& fromRaw, const ToRaw& toRaw);
+    // An item of E held as its device code in the low bits (E's field mask) of the register; the
+    // other bits are kept on writing. Instantiated for the ten enumerations of this core.
+    template <typename E>
+    void addEnumDeviceValueSimpleAdapter(PropertyId id, const connection::AddressRange& range, DeviceFlags readDevice,
+                                         ModeFlags readMode, DeviceFlags writeDevice, ModeFlags writeMode,
+                                         const std::function<VoidResult(typename E::Item)>& validator);
+
+    AdapterTaskCreator taskCreator() const { return AdapterTaskCreator(getWeakSelf()); }
+
+    Size cachedFrameSize{0, 0};
+    // Never set by this set; bound into validators that must not re-run when their values change.
+    bool constraintFlag = false;
+    // Read again whenever they are requested.
+    std::set<PropertyId> volatilePropertyIds;
+
+private:
+    // Builds the adapters in their fixed order.
+    void addAdapters();
+
+    const DeviceGraph graph_;
+};
+
+} // namespace core
