@@ -11,7 +11,7 @@
 
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::Conbright)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::ImageFlip)
-ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::ArticleNumber)
+// The article number's Simple adapter, which its composite builds on, stands with the other text values.
 
 template class core::PropertyAdapterValueDeviceComposite<core::Conbright>;
 template class core::PropertyAdapterValueDeviceComposite<core::ImageFlip>;

@@ -6,9 +6,7 @@
 #include "core/adapters/value_type_instances.h"
 #include "core/types/preset_id.h"
 
-ZIRUDE_INSTANTIATE_VALUE_ADAPTERS(core::PresetId)
-ZIRUDE_INSTANTIATE_VALUE_ADAPTERS(std::vector<core::PresetId>)
-
+// The value adapters of both types stand with the other preset values.
 template class core::PropertyAdapterValueDerived<core::PresetId>;
 template class core::PropertyAdapterValueDerived<std::vector<core::PresetId>>;
 template class core::PropertyAdapterPresetIdsDerived<core::PresetId>;

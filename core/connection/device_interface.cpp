@@ -80,23 +80,4 @@ ValueResult<std::uint32_t> readWord(IDeviceInterface* device, std::uint32_t addr
     return word;
 }
 
-VoidResult writeWords(IDeviceInterface* device, std::span<const std::uint32_t> words, std::uint32_t address,
-                      ProgressController progress)
-{
-    const bool bigEndian = device->getByteOrder() != 0;
-    std::vector<std::uint8_t> bytes(words.size() * 4);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        for (std::size_t b = 0; b < 4; ++b) {
-            const std::size_t shift = 8 * (bigEndian ? 3 - b : b);
-            bytes[i * 4 + b] = static_cast<std::uint8_t>(words[i] >> shift);
-        }
-    }
-    return device->write(bytes, address, std::move(progress));
-}
-
-VoidResult writeWord(IDeviceInterface* device, std::uint32_t address, std::uint32_t word)
-{
-    return writeWords(device, std::span(&word, 1), address, ProgressController());
-}
-
 } // namespace core::connection

@@ -53,11 +53,6 @@ VoidResult readWords(IDeviceInterface* device, std::span<std::uint16_t> words, s
                      ProgressController progress);
 // One word through readWords, without progress.
 ValueResult<std::uint32_t> readWord(IDeviceInterface* device, std::uint32_t address);
-// Four bytes per word written from the address, in the device's byte order (least significant first
-// when it is zero).
-VoidResult writeWords(IDeviceInterface* device, std::span<const std::uint32_t> words, std::uint32_t address,
-                      ProgressController progress);
-// One word through writeWords, without progress.
-VoidResult writeWord(IDeviceInterface* device, std::uint32_t address, std::uint32_t word);
+// The typed writes (bytes, 16- and 32-bit words) are in device_words.h.
 
 } // namespace core::connection

@@ -56,6 +56,11 @@ VoidResult writeWords(IDeviceInterface* device, std::span<const std::uint32_t> w
     return writeWordsOf(device, words, address, std::move(progress));
 }
 
+VoidResult writeWord(IDeviceInterface* device, std::uint32_t address, std::uint32_t word)
+{
+    return writeWords(device, std::span<const std::uint32_t>(&word, 1), address, ProgressController());
+}
+
 template <typename T>
     requires(std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::uint32_t>)
 ValueResult<std::vector<T>> readRange(IDeviceInterface* device, const AddressRange& range,

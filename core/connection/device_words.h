@@ -26,6 +26,8 @@ VoidResult writeWords(IDeviceInterface* device, std::span<const std::uint16_t> w
                       ProgressController progress);
 VoidResult writeWords(IDeviceInterface* device, std::span<const std::uint32_t> words, std::uint32_t address,
                       ProgressController progress);
+// One 32-bit word through writeWords, without progress.
+VoidResult writeWord(IDeviceInterface* device, std::uint32_t address, std::uint32_t word);
 
 // The whole words of the range (its size counted in 32 bits, so a range of 3 bytes holds one 16-bit
 // word and no 32-bit word) read from its first address. A range holding no whole word, reversed or

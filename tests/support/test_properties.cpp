@@ -1,4 +1,5 @@
 #include "support/test_properties.h"
+#include "core/connection/device_words.h"
 
 #include <string>
 #include <vector>

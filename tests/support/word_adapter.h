@@ -9,6 +9,7 @@
 
 #include "core/adapters/property_adapter_value_device_simple.h"
 #include "core/adapters/property_adapter_value_device_simple_impl.h"
+#include "core/connection/device_words.h"
 #include "support/test_properties.h"
 
 namespace testing_support {

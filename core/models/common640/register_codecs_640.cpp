@@ -30,11 +30,6 @@ VoidResult noRegisterWord(double value)
     return VoidResult::createError("Value out of range!", format("value: {}", value));
 }
 
-VoidResult writeWord(IDeviceInterface* device, std::uint32_t address, std::uint32_t word)
-{
-    return connection::writeWords(device, std::span<const std::uint32_t>(&word, 1), address, ProgressController());
-}
-
 } // namespace
 
 std::string stringFromDeviceBytes(const std::vector<std::uint8_t>& bytes)

@@ -9,6 +9,7 @@
 #include "core/adapters/property_adapter_value_device_simple.h"
 #include "core/adapters/video_format_adapter_vaz.h"
 #include "core/base/format.h"
+#include "core/connection/device_words.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 
 namespace core {

@@ -13,6 +13,7 @@
 #include "core/adapters/property_adapter_value_derived.h"
 #include "core/adapters/property_adapter_value_derived_impl.h"
 #include "core/adapters/property_adapter_value_device_simple.h"
+#include "core/connection/device_words.h"
 #include "core/connection/result_device_info.h"
 #include "core/types/conbright.h"
 #include "core/types/device_types.h"
@@ -116,8 +117,8 @@ TEST(AssignFrom, ReachesComponentsAndDerivedAdaptersOfTheSameValueType)
                                    core::connection::readWord(d, SOURCE_ADDRESS).value()};
         },
         [](core::connection::IDeviceInterface* d, const core::Conbright& value) {
-            return core::firstFailure({testing_support::writeWord(d, TARGET_ADDRESS, value.contrast.value()),
-                                       testing_support::writeWord(d, SOURCE_ADDRESS, value.brightness.value())});
+            return core::firstFailure({core::connection::writeWord(d, TARGET_ADDRESS, value.contrast.value()),
+                                       core::connection::writeWord(d, SOURCE_ADDRESS, value.brightness.value())});
         });
     properties->addValueAdapter(
         std::make_shared<core::PropertyValue<core::Conbright>>(PropertyIds::MGC_CONTRAST_BRIGHTNESS_IN_FLASH), composite);

@@ -12,6 +12,7 @@
 #include "core/adapters/property_adapter_article_number.h"
 #include "core/adapters/property_adapter_value_component.h"
 #include "core/adapters/property_adapter_value_composite.h"
+#include "core/connection/device_words.h"
 #include "core/connection/result_device_info.h"
 #include "core/types/conbright.h"
 #include "core/types/device_types.h"
@@ -72,8 +73,8 @@ protected:
                 return conbright(contrast.value(), brightness.value());
             },
             [](core::connection::IDeviceInterface* d, const Conbright& value) {
-                return core::firstFailure({testing_support::writeWord(d, CONTRAST_ADDRESS, value.contrast.value()),
-                                           testing_support::writeWord(d, BRIGHTNESS_ADDRESS, value.brightness.value())});
+                return core::firstFailure({core::connection::writeWord(d, CONTRAST_ADDRESS, value.contrast.value()),
+                                           core::connection::writeWord(d, BRIGHTNESS_ADDRESS, value.brightness.value())});
             });
         properties->addValueAdapter(std::make_shared<core::PropertyValue<Conbright>>(CONBRIGHT), composite);
         contrast = addComponent(CONTRAST, &Conbright::contrast, 7);

@@ -12,6 +12,7 @@
 
 #include "core/adapters/property_adapter_value_device_progress.h"
 #include "core/adapters/property_adapter_value_device_simple.h"
+#include "core/connection/device_words.h"
 #include "core/connection/result_device_info.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"

@@ -21,8 +21,10 @@
 #include "core/adapters/property_adapter_value_device_simple.h"
 #include "core/types/article_number.h"
 #include "core/types/baudrate.h"
+#include "core/types/conbright.h"
 #include "core/types/enumerations.h"
 #include "core/types/gsk_table.h"
+#include "core/types/image_flip.h"
 #include "core/types/image_data.h"
 #include "core/types/nuc_matrix.h"
 #include "core/types/preset_id.h"
@@ -41,11 +43,10 @@ namespace {
 using namespace core;
 using ptime = boost::posix_time::ptime;
 
-// The 37 value types of the simple device adapter but the two composites of contrast and brightness
-// and of image flip, whose rows are added with their types.
+// The 37 value types of the simple device adapter.
 using SimpleTypes = std::tuple<
     int, unsigned int, double, bool, std::string, std::array<unsigned int, 3>, std::vector<unsigned int>,
-    ArticleNumber, Version, PresetId, GskTable, ptime, StatusDod640, StatusRed640A2, StatusZoz1280,
+    ArticleNumber, Conbright, ImageFlip, Version, PresetId, GskTable, ptime, StatusDod640, StatusRed640A2, StatusZoz1280,
     Baudrate::Item, Framerate::Item, ImageEqualizationType::Item, ImageGenerator::Item, InternalShutterState::Item,
     Plugin::Item, ShutterUpdateMode::Item, SensorCint::Item, VideoFormat::Item, AuxilaryPinTriggerMode::Item,
     AuxilaryPinTriggerState::Item, FirmwareType::Item, MotorFocusMode::Item, OnucState::Item, ReticleMode::Item,
@@ -61,11 +62,9 @@ using ValueOnlyTypes = std::tuple<std::vector<PresetId>, Sensor::Item, Core::Ite
 using CastOnlyTypes = std::tuple<float, short, std::pair<float, float>, std::pair<short, short>, std::filesystem::path,
                                  ImageData, std::vector<float>>;
 
-// Not listed yet: the composite adapters (article number, contrast and brightness, image flip) with
-// the simple adapters of the last two, their component adapters, the derived adapters and the
-// lens-range adapters. Their rows belong in a second table below this one, beside the classes.
+// The composite, component, derived and lens-range classes are built and checked in their own tests.
 
-static_assert(std::tuple_size_v<SimpleTypes> == 37 - 2);
+static_assert(std::tuple_size_v<SimpleTypes> == 37);
 static_assert(std::tuple_size_v<ProgressTypes> == 5);
 static_assert(std::tuple_size_v<FileTypes> == 10);
 static_assert(std::tuple_size_v<ValueOnlyTypes> == 6);

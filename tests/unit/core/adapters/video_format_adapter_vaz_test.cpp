@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/adapters/video_format_adapter_vaz.h"
+#include "core/connection/device_words.h"
 #include "core/types/device_types.h"
 #include "support/test_properties.h"
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/connection/device_words.h"
 #include "core/connection/result_device_info.h"
 #include "core/properties/composite_validation.h"
 #include "core/types/device_types.h"

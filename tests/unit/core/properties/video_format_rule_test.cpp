@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/connection/device_words.h"
 #include "core/properties/property_dependency_validator_for2.h"
 #include "core/properties/video_format_rule.h"
 #include "core/types/device_types.h"
