@@ -1,9 +1,9 @@
 #pragma once
 // The data link over a serial port (a /dev/tty* device; pseudo-terminals serve in tests). Each read or
-// write step runs the link's I/O context on the calling thread with two deadlines: the first cancels
-// the transfer, the second closes the port if even the cancellation does not end it. Made only by
-// create, owned through shared pointers by the protocol client, the device interface and the target;
-// the same object is the stream source of the core's video.
+// write step moves bytes with non-blocking calls on the port's descriptor and waits for the port in
+// poll, on the calling thread, until one deadline; no transfer outlasts it, so the port stays open. Made
+// only by create, owned through shared pointers by the protocol client, the device interface and the
+// target; the same object is the stream source of the core's video.
 
 #include <cstdint>
 #include <memory>
@@ -58,10 +58,11 @@ private:
 
     // Sets the port's bit rate; a rate of 0 (an item outside the table) is refused.
     boost::system::error_code applyBitRate(Baudrate::Item baudrate);
-    // Runs one asynchronous transfer started by `start` under the two deadlines.
-    template <typename Start>
+    // Moves `size` bytes through `move` (a read or write of at most the given count at an offset),
+    // waiting for `readyEvent` on the port between calls, until the time-out in whole milliseconds.
+    template <typename Move>
     bool runTimed(std::chrono::nanoseconds timeout, boost::system::error_code& error, std::uint64_t& count,
-                  Start start);
+                  std::size_t size, short readyEvent, Move move);
 
     SerialPortInfo portInfo_;
     Size streamSize_;
