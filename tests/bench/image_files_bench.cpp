@@ -2,7 +2,8 @@
 // and a 640 x 480 TIFF saved and loaded, each beside a plain sequential write and read of the same
 // number of bytes, so the figures read as a share of what the file system gives.
 //   DuvReadAgainstPlainRead - the whole file opened and every frame read through the reader (all at
-//                             once, or one at a time as a loader walks them), alternating in one run
+//                             once, one at a time as a loader walks them, or one at a time into one
+//                             buffer that every frame reuses), alternating in one run
 //                             with one plain read of the same file into a fresh buffer of its size;
 //                             ratio_min: fastest over fastest; ratio_median: the typical round.
 
@@ -109,7 +110,7 @@ void BM_DuvRead100Frames(benchmark::State& state)
 }
 BENCHMARK(BM_DuvRead100Frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-enum class DuvReading { ALL_AT_ONCE, FRAME_BY_FRAME };
+enum class DuvReading { ALL_AT_ONCE, FRAME_BY_FRAME, INTO_ONE_BUFFER };
 
 template <DuvReading reading>
 void DuvReadAgainstPlainRead(benchmark::State& state)
@@ -127,12 +128,19 @@ void DuvReadAgainstPlainRead(benchmark::State& state)
                     const auto frames = reader->readAllFrames();
                     framesRead = frames.size();
                     benchmark::DoNotOptimize(frames.data());
-                } else {
+                } else if constexpr (reading == DuvReading::FRAME_BY_FRAME) {
                     framesRead = 0;
                     for (std::uint32_t i = 0; i < reader->frameCount(); ++i) {
                         const auto frame = reader->readFrame(i);
                         framesRead += frame ? 1 : 0;
                         benchmark::DoNotOptimize(frame.get());
+                    }
+                } else {
+                    framesRead = 0;
+                    qvnlib::Buffer frame;
+                    for (std::uint32_t i = 0; i < reader->frameCount(); ++i) {
+                        framesRead += reader->readFrame(i, frame) ? 1 : 0;
+                        benchmark::DoNotOptimize(frame.data());
                     }
                 }
             },
@@ -156,6 +164,11 @@ BENCHMARK(DuvReadAgainstPlainRead<DuvReading::ALL_AT_ONCE>)
     ->Iterations(1);
 BENCHMARK(DuvReadAgainstPlainRead<DuvReading::FRAME_BY_FRAME>)
     ->Name("DuvReadAgainstPlainRead/FrameByFrame")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(DuvReadAgainstPlainRead<DuvReading::INTO_ONE_BUFFER>)
+    ->Name("DuvReadAgainstPlainRead/IntoOneBuffer")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
