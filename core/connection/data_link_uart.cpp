@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 #include <boost/asio/error.hpp>
 
@@ -179,7 +180,7 @@ ValueResult<std::shared_ptr<core::IStream>> DataLinkUart::createStream()
 
 template <typename Move>
 bool DataLinkUart::runTimed(std::chrono::nanoseconds timeout, error_code& error, std::uint64_t& count,
-                            std::size_t size, short readyEvent, Move move)
+                            std::size_t size, short readyEvent, bool waitFirst, Move move)
 {
     if (!serialPort_) {
         error = boost::asio::error::bad_descriptor;
@@ -196,25 +197,31 @@ bool DataLinkUart::runTimed(std::chrono::nanoseconds timeout, error_code& error,
     };
 
     // The port's descriptor is non-blocking: each pass moves what the port takes at once, and only
-    // when it takes nothing more is the port waited for, until the one deadline of the step.
+    // when it takes nothing more is the port waited for, until the one deadline of the step. A step
+    // told to wait first goes to the wait at once while it has time; without time it still takes what
+    // is there.
     std::size_t done = 0;
+    bool waitBeforeMoving = waitFirst && size > 0 && ms > 0;
     for (;;) {
-        while (done < size) {
-            const ssize_t moved = move(fd, done, std::min(size - done, maxPortTransfer));
-            if (moved > 0) {
-                done += static_cast<std::size_t>(moved);
-            } else if (moved == 0) {
-                // Only a read moves nothing without an error: the port has hung up.
-                return finish(boost::asio::error::eof, done);
-            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                break;
-            } else if (errno != EINTR) {
-                return finish(error_code(errno, boost::asio::error::get_system_category()), done);
+        if (!waitBeforeMoving) {
+            while (done < size) {
+                const ssize_t moved = move(fd, done, std::min(size - done, maxPortTransfer));
+                if (moved > 0) {
+                    done += static_cast<std::size_t>(moved);
+                } else if (moved == 0) {
+                    // Only a read moves nothing without an error: the port has hung up.
+                    return finish(boost::asio::error::eof, done);
+                } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    break;
+                } else if (errno != EINTR) {
+                    return finish(error_code(errno, boost::asio::error::get_system_category()), done);
+                }
+            }
+            if (done == size) {
+                return finish({}, done);
             }
         }
-        if (done == size) {
-            return finish({}, done);
-        }
+        waitBeforeMoving = false;
         const auto left = deadline - std::chrono::steady_clock::now();
         int ready = 0;
         pollfd entry{fd, readyEvent, 0};
@@ -248,17 +255,20 @@ bool DataLinkUart::runTimed(std::chrono::nanoseconds timeout, error_code& error,
 bool DataLinkUart::readSome(std::chrono::nanoseconds timeout, std::span<std::uint8_t> data, error_code& error,
                             std::uint64_t& count)
 {
-    return runTimed(timeout, error, count, data.size(), POLLIN, [&](int fd, std::size_t offset, std::size_t most) {
-        return ::read(fd, data.data() + offset, most);
-    });
+    // Right after a request went out its answer cannot be there yet: the step waits before it reads.
+    const bool answerAwaited = std::exchange(answerAwaited_, false);
+    return runTimed(timeout, error, count, data.size(), POLLIN, answerAwaited,
+                    [&](int fd, std::size_t offset, std::size_t most) { return ::read(fd, data.data() + offset, most); });
 }
 
 bool DataLinkUart::writeSome(std::chrono::nanoseconds timeout, std::span<const std::uint8_t> data,
                              error_code& error, std::uint64_t& count)
 {
-    return runTimed(timeout, error, count, data.size(), POLLOUT, [&](int fd, std::size_t offset, std::size_t most) {
-        return ::write(fd, data.data() + offset, most);
-    });
+    const bool timedOut =
+        runTimed(timeout, error, count, data.size(), POLLOUT, false,
+                 [&](int fd, std::size_t offset, std::size_t most) { return ::write(fd, data.data() + offset, most); });
+    answerAwaited_ = !timedOut && !error && count == data.size();
+    return timedOut;
 }
 
 } // namespace core::connection

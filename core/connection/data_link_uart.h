@@ -59,15 +59,18 @@ private:
     // Sets the port's bit rate; a rate of 0 (an item outside the table) is refused.
     boost::system::error_code applyBitRate(Baudrate::Item baudrate);
     // Moves `size` bytes through `move` (a read or write of at most the given count at an offset),
-    // waiting for `readyEvent` on the port between calls, until the time-out in whole milliseconds.
+    // waiting for `readyEvent` on the port between calls (and before the first when `waitFirst`),
+    // until the time-out in whole milliseconds.
     template <typename Move>
     bool runTimed(std::chrono::nanoseconds timeout, boost::system::error_code& error, std::uint64_t& count,
-                  std::size_t size, short readyEvent, Move move);
+                  std::size_t size, short readyEvent, bool waitFirst, Move move);
 
     SerialPortInfo portInfo_;
     Size streamSize_;
     std::uint32_t frameRate_;
     std::unique_ptr<boost::asio::serial_port> serialPort_;
+    // The last step wrote a whole request; the next read step waits for its answer before reading.
+    bool answerAwaited_ = false;
 };
 
 } // namespace core::connection
