@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -255,10 +256,34 @@ bool DataLinkUart::runTimed(std::chrono::nanoseconds timeout, error_code& error,
 bool DataLinkUart::readSome(std::chrono::nanoseconds timeout, std::span<std::uint8_t> data, error_code& error,
                             std::uint64_t& count)
 {
-    // Right after a request went out its answer cannot be there yet: the step waits before it reads.
-    const bool answerAwaited = std::exchange(answerAwaited_, false);
+    // Right after a request went out its answer cannot be there yet: the step waits before it reads,
+    // unless bytes read ahead are there already.
+    const bool answerAwaited = std::exchange(answerAwaited_, false) && readAheadBegin_ == readAheadEnd_;
     return runTimed(timeout, error, count, data.size(), POLLIN, answerAwaited,
-                    [&](int fd, std::size_t offset, std::size_t most) { return ::read(fd, data.data() + offset, most); });
+                    [&](int fd, std::size_t offset, std::size_t most) {
+                        return readAhead(fd, data.subspan(offset, most));
+                    });
+}
+
+ssize_t DataLinkUart::readAhead(int fd, std::span<std::uint8_t> into)
+{
+    if (readAheadBegin_ == readAheadEnd_) {
+        // A frame's header and the rest of it are asked for one after the other: a small read takes
+        // whatever the port holds, so the rest of the frame is usually there without another call.
+        if (into.size() >= readAheadBuffer_.size()) {
+            return ::read(fd, into.data(), into.size());
+        }
+        const ssize_t got = ::read(fd, readAheadBuffer_.data(), readAheadBuffer_.size());
+        if (got <= 0) {
+            return got;
+        }
+        readAheadBegin_ = 0;
+        readAheadEnd_ = static_cast<std::size_t>(got);
+    }
+    const std::size_t taken = std::min(into.size(), readAheadEnd_ - readAheadBegin_);
+    std::memcpy(into.data(), readAheadBuffer_.data() + readAheadBegin_, taken);
+    readAheadBegin_ += taken;
+    return static_cast<ssize_t>(taken);
 }
 
 bool DataLinkUart::writeSome(std::chrono::nanoseconds timeout, std::span<const std::uint8_t> data,

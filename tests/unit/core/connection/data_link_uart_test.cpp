@@ -134,6 +134,20 @@ TEST_F(DataLinkUartTest, AnswerToARequestIsTakenWhetherItIsLateOrAlreadyWaiting)
         header.insert(header.end(), rest.begin(), rest.end());
         EXPECT_EQ(header, answer);
     }
+
+    // Bytes that came with an earlier read are still handed out first, at once, after a request.
+    ASSERT_EQ(pty.writeAll(answer), answer.size());
+    std::this_thread::sleep_for(20ms);
+    Bytes start(3);
+    ASSERT_TRUE(link->read(start, 1s).isOk());
+    ASSERT_TRUE(link->write(request, 1s).isOk());
+    Bytes rest(answer.size() - start.size());
+    const auto before = Clock::now();
+    const VoidResult late = link->read(rest, 1s);
+    ASSERT_TRUE(late.isOk()) << describe(late);
+    EXPECT_LT(Clock::now() - before, 500ms) << "the read waited for the port although it had the bytes";
+    start.insert(start.end(), rest.begin(), rest.end());
+    EXPECT_EQ(start, answer);
 }
 
 TEST_F(DataLinkUartTest, TransfersLargerThanOnePortOperationArriveWhole)
