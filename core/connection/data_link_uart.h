@@ -68,15 +68,14 @@ private:
     template <typename Move>
     bool runTimed(std::chrono::nanoseconds timeout, boost::system::error_code& error, std::uint64_t& count,
                   std::size_t size, short readyEvent, bool waitFirst, Move move);
+    // Reads into `into` from the bytes read ahead, or from the port, taking more than asked for into
+    // the read-ahead buffer when `into` is smaller than it; the result is that of a read call.
+    ssize_t readAhead(int fd, std::span<std::uint8_t> into);
 
     SerialPortInfo portInfo_;
     Size streamSize_;
     std::uint32_t frameRate_;
     std::unique_ptr<boost::asio::serial_port> serialPort_;
-    // Reads into `into` from the bytes read ahead, or from the port, taking more than asked for into
-    // the read-ahead buffer when `into` is smaller than it; the result is that of a read call.
-    ssize_t readAhead(int fd, std::span<std::uint8_t> into);
-
     // The last step wrote a whole request; the next read step waits for its answer before reading.
     bool answerAwaited_ = false;
     // Bytes taken from the port but not yet handed out, in arrival order: [begin, end) of the buffer.
