@@ -1,7 +1,5 @@
 #include "qvnlib/duv_buffer.h"
 
-#include <utility>
-
 #include "qvnlib/duv_layout.h"
 
 namespace qvnlib {
@@ -11,7 +9,7 @@ namespace {
 // The verifier's default limits (depth 64, a million tables, alignment checked) over exactly these
 // bytes; no file identifier is expected.
 template <typename Root>
-int verifyAs(const std::vector<std::uint8_t>& bytes)
+int verifyAs(const Buffer::Bytes& bytes)
 {
     if (bytes.size() < duv_layout::MIN_BUFFER_LENGTH || bytes.size() > duv_layout::MAX_BUFFER_LENGTH) {
         return -1;
@@ -25,7 +23,13 @@ int verifyAs(const std::vector<std::uint8_t>& bytes)
 
 } // namespace
 
-Buffer::Buffer(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+Buffer::Buffer(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
+
+std::uint8_t* Buffer::prepare(std::uint32_t length)
+{
+    bytes_.resize(length);
+    return bytes_.data();
+}
 
 int Buffer::verifyAsHeader() const { return verifyAs<duv::DuvHeader>(bytes_); }
 int Buffer::verifyAsFrame() const { return verifyAs<duv::DuvFrame>(bytes_); }

@@ -1,18 +1,30 @@
 #pragma once
 // One size-prefixed Duv buffer (header, frame or index) held in memory, as read from a file or copied
-// from a builder. Owned by whoever read it; it verifies itself as each of the three root kinds.
+// from a builder. Owned by whoever read it; it verifies itself as each of the three root kinds. A
+// reader may fill the same buffer frame after frame, so its storage is kept between fills.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "core/base/default_init_allocator.h"
 #include "qvnlib/duv_container_generated.h"
 
 namespace qvnlib {
 
 class Buffer {
 public:
-    // The bytes from the size field on; the caller keeps them below 2^30 bytes.
-    explicit Buffer(std::vector<std::uint8_t> bytes);
+    // Storage that is not cleared when it grows: every byte is read from the file before it is used.
+    using Bytes = std::vector<std::uint8_t, core::DefaultInitAllocator<std::uint8_t>>;
+
+    // Empty, to be filled through prepare.
+    Buffer() = default;
+    // A copy of the bytes from the size field on; the caller keeps them below 2^30 bytes.
+    explicit Buffer(std::span<const std::uint8_t> bytes);
+
+    // Makes the buffer `length` bytes long and returns them for the caller to fill; their values are
+    // unspecified until then. Storage from earlier fills is reused.
+    std::uint8_t* prepare(std::uint32_t length);
 
     // Length in bytes, size field included.
     std::uint32_t size() const { return static_cast<std::uint32_t>(bytes_.size()); }
@@ -29,7 +41,7 @@ public:
     const duv::DuvIndex* asIndex() const;
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    Bytes bytes_;
 };
 
 } // namespace qvnlib

@@ -180,14 +180,16 @@ int loadDuvImage(const std::string& path, CoreImage& image)
     takeHeader(*reader->header()->asHeader(), image);
 
     // The first frame that verifies is the image; further frames are not part of it and are not read.
-    std::unique_ptr<Buffer> first;
-    for (std::uint32_t i = 0; i < reader->frameCount() && !first; ++i) {
-        first = reader->readFrame(i);
+    // Damaged frames before it are read into the same buffer.
+    Buffer first;
+    bool found = false;
+    for (std::uint32_t i = 0; i < reader->frameCount() && !found; ++i) {
+        found = reader->readFrame(i, first);
     }
-    if (!first) {
+    if (!found) {
         return DUV_NO_FRAME;
     }
-    const auto& frame = *first->asFrame();
+    const auto& frame = *first.asFrame();
     const auto* format = frame.format();
     image.width = format != nullptr ? format->width() : 0;
     image.height = format != nullptr ? format->height() : 0;

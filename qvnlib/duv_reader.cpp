@@ -64,9 +64,8 @@ int FileReader::open(const std::string& path)
         return BAD_HEADER_SIZE;
     }
 
-    std::vector<std::uint8_t> headerBytes(headerLength);
-    readAt(duv_layout::HEADER_OFFSET, headerBytes.data(), headerLength);
-    header_ = std::make_unique<Buffer>(std::move(headerBytes));
+    header_ = std::make_unique<Buffer>();
+    readAt(duv_layout::HEADER_OFFSET, header_->prepare(static_cast<std::uint32_t>(headerLength)), headerLength);
     if (!file_ || header_->verifyAsHeader() != 0) {
         header_.reset();
         file_.close();
@@ -89,12 +88,10 @@ int FileReader::open(const std::string& path)
         }
         // A size no index can have is a damaged index: recovered by scanning like any other.
         if (isSaneBufferLength(size)) {
-            std::vector<std::uint8_t> indexBytes(size);
-            if (readAt(position, indexBytes.data(), size)) {
-                index_ = std::make_unique<Buffer>(std::move(indexBytes));
-                if (index_->verifyAsIndex() != 0 || !entriesAreDisjoint(*index_->asIndex())) {
-                    index_.reset();
-                }
+            index_ = std::make_unique<Buffer>();
+            if (!readAt(position, index_->prepare(size), size) || index_->verifyAsIndex() != 0 ||
+                !entriesAreDisjoint(*index_->asIndex())) {
+                index_.reset();
             }
         }
     }
@@ -134,6 +131,8 @@ void FileReader::scanFrames(std::uint64_t start, std::uint64_t end)
     std::uint64_t offset = start;
     std::uint64_t firstValue = 0;
     bool first = true;
+    // One buffer serves every frame of the scan.
+    Buffer frame;
     // Stops at the first frame that is cut short or damaged; the frames before it stay readable. Every
     // size field and frame is checked to lie inside the range before it is read, so a file cut inside a
     // size field does not leave the stream failed.
@@ -150,11 +149,9 @@ void FileReader::scanFrames(std::uint64_t start, std::uint64_t end)
         if (length > end - offset) {
             break;
         }
-        std::vector<std::uint8_t> bytes(length);
-        if (!readAt(offset, bytes.data(), length)) {
+        if (!readAt(offset, frame.prepare(length), length)) {
             break;
         }
-        const Buffer frame(std::move(bytes));
         if (frame.verifyAsFrame() != 0) {
             break;
         }
@@ -169,7 +166,7 @@ void FileReader::scanFrames(std::uint64_t start, std::uint64_t end)
         offset += length;
     }
     builder.finish();
-    index_ = std::make_unique<Buffer>(std::vector<std::uint8_t>(builder.data(), builder.data() + builder.size()));
+    index_ = std::make_unique<Buffer>(std::span(builder.data(), builder.size()));
 }
 
 std::uint32_t FileReader::frameCount() const
@@ -181,27 +178,30 @@ std::uint32_t FileReader::frameCount() const
     return entries != nullptr ? entries->size() : 0;
 }
 
-std::unique_ptr<Buffer> FileReader::readFrameBuffer(const duv::DuvIndexEntry& entry)
+bool FileReader::readFrameBuffer(const duv::DuvIndexEntry& entry, Buffer& frame)
 {
     // The entry comes from the file: its size and place are checked before anything is allocated.
     if (!isSaneBufferLength(entry.size()) || !inside(entry.position(), entry.size())) {
-        return nullptr;
+        return false;
     }
-    std::vector<std::uint8_t> bytes(entry.size());
-    readAt(entry.position(), bytes.data(), bytes.size());
-    return std::make_unique<Buffer>(std::move(bytes));
+    return readAt(entry.position(), frame.prepare(entry.size()), entry.size());
+}
+
+bool FileReader::readFrame(std::uint32_t index, Buffer& frame)
+{
+    if (index >= frameCount()) {
+        return false;
+    }
+    return readFrameBuffer(*index_->asIndex()->entries()->Get(index), frame) && frame.verifyAsFrame() == 0;
 }
 
 std::unique_ptr<Buffer> FileReader::readFrame(std::uint32_t index)
 {
-    if (index >= frameCount()) {
+    auto frame = std::make_unique<Buffer>();
+    if (!readFrame(index, *frame)) {
         return nullptr;
     }
-    auto buffer = readFrameBuffer(*index_->asIndex()->entries()->Get(index));
-    if (!buffer || file_.fail() || buffer->verifyAsFrame() != 0) {
-        return nullptr;
-    }
-    return buffer;
+    return frame;
 }
 
 std::vector<std::unique_ptr<Buffer>> FileReader::readFrames(std::uint32_t first, std::uint32_t count)

@@ -25,6 +25,9 @@ public:
     virtual std::uint32_t frameCount() const = 0;
     // The frame if it verifies, otherwise nullptr.
     virtual std::unique_ptr<Buffer> readFrame(std::uint32_t index) = 0;
+    // The frame read into `frame`, whose storage is reused: true when it verifies. After false the
+    // buffer's contents are unspecified.
+    virtual bool readFrame(std::uint32_t index, Buffer& frame) = 0;
     // Frames first .. min(first + count, frameCount) - 1 that verify, in order.
     virtual std::vector<std::unique_ptr<Buffer>> readFrames(std::uint32_t first, std::uint32_t count) = 0;
     virtual std::vector<std::unique_ptr<Buffer>> readAllFrames() = 0;
@@ -51,6 +54,7 @@ public:
 
     std::uint32_t frameCount() const override;
     std::unique_ptr<Buffer> readFrame(std::uint32_t index) override;
+    bool readFrame(std::uint32_t index, Buffer& frame) override;
     std::vector<std::unique_ptr<Buffer>> readFrames(std::uint32_t first, std::uint32_t count) override;
     std::vector<std::unique_ptr<Buffer>> readAllFrames() override;
 
@@ -59,8 +63,9 @@ private:
     bool entriesAreDisjoint(const duv::DuvIndex& index) const;
     // Builds an index in memory from the frames found one after another between the offsets.
     void scanFrames(std::uint64_t start, std::uint64_t end);
-    // The bytes an index entry names, unverified; nullptr when the entry's size or place is not sane.
-    std::unique_ptr<Buffer> readFrameBuffer(const duv::DuvIndexEntry& entry);
+    // Reads the bytes an index entry names into `frame`, unverified; false when the entry's size or
+    // place is not sane or the read fails.
+    bool readFrameBuffer(const duv::DuvIndexEntry& entry, Buffer& frame);
     // Reads count bytes at the offset; false (stream failed) when the file ends before.
     bool readAt(std::uint64_t offset, std::uint8_t* bytes, std::uint64_t count);
     // True when count bytes from the offset lie inside the file.

@@ -58,7 +58,7 @@ protected:
     // The stream last handed out by getStream, while someone still owns it.
     std::shared_ptr<core::IStream> liveStream() const { return currentStream_.lock(); }
 
-    // The port and every timer of the link are bound to it; it runs on the calling thread only.
+    // The port is bound to it; a concrete link that runs it does so on the calling thread only.
     boost::asio::io_context ioContext_;
 
 private:

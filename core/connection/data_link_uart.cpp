@@ -1,12 +1,16 @@
 #include "core/connection/data_link_uart.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <utility>
 
 #include <boost/asio/error.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "core/connection/connection_texts.h"
 #include "core/base/format.h"
@@ -20,10 +24,9 @@ using boost::system::error_code;
 using Port = boost::asio::serial_port;
 
 constexpr std::uint32_t dropReadTimeoutMs = 1;
-// The close deadline is twice the cancel deadline, at least this long.
-constexpr std::int64_t minCloseDeadlineMs = 500;
-// Deadlines are clamped here (about a year) so that doubling them and adding them to the clock
-// cannot overflow.
+// The most one port call is asked to move.
+constexpr std::size_t maxPortTransfer = 65536;
+// Deadlines are clamped here (about a year) so that adding them to the clock cannot overflow.
 constexpr std::int64_t maxDeadlineMs = 365LL * 24 * 3600 * 1000;
 
 template <typename Option>
@@ -176,76 +179,121 @@ ValueResult<std::shared_ptr<core::IStream>> DataLinkUart::createStream()
     return std::shared_ptr<core::IStream>(made.value());
 }
 
-template <typename Start>
-bool DataLinkUart::runTimed(std::chrono::nanoseconds timeout, error_code& error, std::uint64_t& count, Start start)
+template <typename Move>
+bool DataLinkUart::runTimed(std::chrono::nanoseconds timeout, error_code& error, std::uint64_t& count,
+                            std::size_t size, short readyEvent, bool waitFirst, Move move)
 {
     if (!serialPort_) {
         error = boost::asio::error::bad_descriptor;
         return false;
     }
+    const int fd = serialPort_->native_handle();
     const std::int64_t ms = std::min<std::int64_t>(timeout.count() / 1'000'000, maxDeadlineMs);
-    boost::asio::steady_timer cancelTimer(ioContext_);
-    boost::asio::steady_timer closeTimer(ioContext_);
-    bool timedOut = false;
-
-    start([&](const error_code& result, std::size_t transferred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto finish = [&](const error_code& result, std::size_t transferred) {
         LOG_CONNECTION(DEBUG) << "Call async handler";
-        cancelTimer.cancel();
-        closeTimer.cancel();
-        // A transfer cancelled at its deadline reports nothing, although the bytes that did arrive are
-        // already in the buffer: a core whose answers keep stopping short counts as not answering, so
-        // three truncated answers in a row are seen as a lost connection like three silent ones.
-        if (result == boost::asio::error::operation_aborted) {
-            return;
-        }
         error = result;
         count = transferred;
-    });
-    cancelTimer.expires_after(std::chrono::milliseconds(ms));
-    cancelTimer.async_wait([&](const error_code& result) {
-        error_code cancelError;
-        serialPort_->cancel(cancelError);
-        if (cancelError) {
-            LOG_CONNECTION(WARNING) << "Error on sereal port cancellation: " << cancelError.message();
-        }
-        if (result != boost::asio::error::operation_aborted) {
-            timedOut = true;
-            LOG_CONNECTION(DEBUG) << "Operation was timeouted";
-        }
-    });
-    closeTimer.expires_after(std::chrono::milliseconds(std::max(2 * ms, minCloseDeadlineMs)));
-    closeTimer.async_wait([&](const error_code& result) {
-        if (result == boost::asio::error::operation_aborted) {
-            return;
-        }
-        // The cancellation did not end the transfer: the port is taken out of use.
-        error_code closeError;
-        serialPort_->close(closeError);
-        if (closeError) {
-            LOG_CONNECTION(WARNING) << "Error on sereal port closing: " << closeError.message();
-        }
-        LOG_CONNECTION(DEBUG) << "Close serial port";
-    });
+        return false;
+    };
 
-    ioContext_.restart();
-    ioContext_.run();
-    return timedOut;
+    // The port's descriptor is non-blocking: each pass moves what the port takes at once, and only
+    // when it takes nothing more is the port waited for, until the one deadline of the step. A step
+    // told to wait first goes to the wait at once while it has time; without time it still takes what
+    // is there.
+    std::size_t done = 0;
+    bool waitBeforeMoving = waitFirst && size > 0 && ms > 0;
+    for (;;) {
+        if (!waitBeforeMoving) {
+            while (done < size) {
+                const ssize_t moved = move(fd, done, std::min(size - done, maxPortTransfer));
+                if (moved > 0) {
+                    done += static_cast<std::size_t>(moved);
+                } else if (moved == 0) {
+                    // Only a read moves nothing without an error: the port has hung up.
+                    return finish(boost::asio::error::eof, done);
+                } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    break;
+                } else if (errno != EINTR) {
+                    return finish(error_code(errno, boost::asio::error::get_system_category()), done);
+                }
+            }
+            if (done == size) {
+                return finish({}, done);
+            }
+        }
+        waitBeforeMoving = false;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        int ready = 0;
+        pollfd entry{fd, readyEvent, 0};
+        if (left > std::chrono::nanoseconds::zero()) {
+            const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            const timespec wait{static_cast<time_t>(nanoseconds / 1'000'000'000),
+                                static_cast<long>(nanoseconds % 1'000'000'000)};
+            ready = ::ppoll(&entry, 1, &wait, nullptr);
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready < 0) {
+                return finish(error_code(errno, boost::asio::error::get_system_category()), done);
+            }
+            if ((entry.revents & POLLNVAL) != 0) {
+                return finish(boost::asio::error::bad_descriptor, done);
+            }
+        }
+        if (ready == 0) {
+            // A step cut by its deadline reports nothing, although the bytes that did arrive are
+            // already in the buffer: a core whose answers keep stopping short counts as not
+            // answering, so three truncated answers in a row are seen as a lost connection like three
+            // silent ones.
+            LOG_CONNECTION(DEBUG) << "Operation was timeouted";
+            LOG_CONNECTION(DEBUG) << "Call async handler";
+            return true;
+        }
+    }
 }
 
 bool DataLinkUart::readSome(std::chrono::nanoseconds timeout, std::span<std::uint8_t> data, error_code& error,
                             std::uint64_t& count)
 {
-    return runTimed(timeout, error, count, [&](auto handler) {
-        boost::asio::async_read(*serialPort_, boost::asio::buffer(data.data(), data.size()), handler);
-    });
+    // Right after a request went out its answer cannot be there yet: the step waits before it reads,
+    // unless bytes read ahead are there already.
+    const bool answerAwaited = std::exchange(answerAwaited_, false) && readAheadBegin_ == readAheadEnd_;
+    return runTimed(timeout, error, count, data.size(), POLLIN, answerAwaited,
+                    [&](int fd, std::size_t offset, std::size_t most) {
+                        return readAhead(fd, data.subspan(offset, most));
+                    });
+}
+
+ssize_t DataLinkUart::readAhead(int fd, std::span<std::uint8_t> into)
+{
+    if (readAheadBegin_ == readAheadEnd_) {
+        // A frame's header and the rest of it are asked for one after the other: a small read takes
+        // whatever the port holds, so the rest of the frame is usually there without another call.
+        if (into.size() >= readAheadBuffer_.size()) {
+            return ::read(fd, into.data(), into.size());
+        }
+        const ssize_t got = ::read(fd, readAheadBuffer_.data(), readAheadBuffer_.size());
+        if (got <= 0) {
+            return got;
+        }
+        readAheadBegin_ = 0;
+        readAheadEnd_ = static_cast<std::size_t>(got);
+    }
+    const std::size_t taken = std::min(into.size(), readAheadEnd_ - readAheadBegin_);
+    std::memcpy(into.data(), readAheadBuffer_.data() + readAheadBegin_, taken);
+    readAheadBegin_ += taken;
+    return static_cast<ssize_t>(taken);
 }
 
 bool DataLinkUart::writeSome(std::chrono::nanoseconds timeout, std::span<const std::uint8_t> data,
                              error_code& error, std::uint64_t& count)
 {
-    return runTimed(timeout, error, count, [&](auto handler) {
-        boost::asio::async_write(*serialPort_, boost::asio::buffer(data.data(), data.size()), handler);
-    });
+    const bool timedOut =
+        runTimed(timeout, error, count, data.size(), POLLOUT, false,
+                 [&](int fd, std::size_t offset, std::size_t most) { return ::write(fd, data.data() + offset, most); });
+    answerAwaited_ = !timedOut && !error && count == data.size();
+    return timedOut;
 }
 
 } // namespace core::connection

@@ -1,14 +1,18 @@
 #pragma once
 // The data link over a serial port (a /dev/tty* device; pseudo-terminals serve in tests). Each read or
-// write step runs the link's I/O context on the calling thread with two deadlines: the first cancels
-// the transfer, the second closes the port if even the cancellation does not end it. Made only by
-// create, owned through shared pointers by the protocol client, the device interface and the target;
-// the same object is the stream source of the core's video.
+// write step moves bytes with non-blocking calls on the port's descriptor and waits for the port in
+// poll, on the calling thread, until one deadline; no transfer outlasts it, so the port stays open.
+// Small reads take what the port holds into a read-ahead buffer, handed out in order. Made only by
+// create, owned through shared pointers by the protocol client, the device interface and the
+// target; the same object is the stream source of the core's video.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include <boost/asio/serial_port.hpp>
+
+#include <sys/types.h>
 
 #include "core/connection/asio_data_link.h"
 #include "core/connection/serial_port_info.h"
@@ -58,15 +62,26 @@ private:
 
     // Sets the port's bit rate; a rate of 0 (an item outside the table) is refused.
     boost::system::error_code applyBitRate(Baudrate::Item baudrate);
-    // Runs one asynchronous transfer started by `start` under the two deadlines.
-    template <typename Start>
+    // Moves `size` bytes through `move` (a read or write of at most the given count at an offset),
+    // waiting for `readyEvent` on the port between calls (and before the first when `waitFirst`),
+    // until the time-out in whole milliseconds.
+    template <typename Move>
     bool runTimed(std::chrono::nanoseconds timeout, boost::system::error_code& error, std::uint64_t& count,
-                  Start start);
+                  std::size_t size, short readyEvent, bool waitFirst, Move move);
+    // Reads into `into` from the bytes read ahead, or from the port, taking more than asked for into
+    // the read-ahead buffer when `into` is smaller than it; the result is that of a read call.
+    ssize_t readAhead(int fd, std::span<std::uint8_t> into);
 
     SerialPortInfo portInfo_;
     Size streamSize_;
     std::uint32_t frameRate_;
     std::unique_ptr<boost::asio::serial_port> serialPort_;
+    // The last step wrote a whole request; the next read step waits for its answer before reading.
+    bool answerAwaited_ = false;
+    // Bytes taken from the port but not yet handed out, in arrival order: [begin, end) of the buffer.
+    std::array<std::uint8_t, 1024> readAheadBuffer_{};
+    std::size_t readAheadBegin_ = 0;
+    std::size_t readAheadEnd_ = 0;
 };
 
 } // namespace core::connection

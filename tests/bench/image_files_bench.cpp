@@ -1,17 +1,24 @@
 // Throughput of the image files: a 100-frame 640 x 480 Duv file written and read through the container,
 // and a 640 x 480 TIFF saved and loaded, each beside a plain sequential write and read of the same
 // number of bytes, so the figures read as a share of what the file system gives.
+//   DuvReadAgainstPlainRead - the whole file opened and every frame read through the reader (all at
+//                             once, one at a time as a loader walks them, or one at a time into one
+//                             buffer that every frame reuses), alternating in one run
+//                             with one plain read of the same file into a fresh buffer of its size;
+//                             ratio_min: fastest over fastest; ratio_median: the typical round.
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/floor_ratio.h"
 #include "qvnlib/duv_reader.h"
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"
@@ -102,6 +109,69 @@ void BM_DuvRead100Frames(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * FRAME_BYTES * DUV_FRAMES);
 }
 BENCHMARK(BM_DuvRead100Frames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+enum class DuvReading { ALL_AT_ONCE, FRAME_BY_FRAME, INTO_ONE_BUFFER };
+
+template <DuvReading reading>
+void DuvReadAgainstPlainRead(benchmark::State& state)
+{
+    const auto path = benchFile("read-floor.duv");
+    writeDuvFile(path, testImage());
+    const auto fileSize = static_cast<std::size_t>(std::filesystem::file_size(path));
+    std::size_t framesRead = 0;
+    for (auto _ : state) {
+        const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
+            40,
+            [&] {
+                const auto reader = qvnlib::createFileReader(path);
+                if constexpr (reading == DuvReading::ALL_AT_ONCE) {
+                    const auto frames = reader->readAllFrames();
+                    framesRead = frames.size();
+                    benchmark::DoNotOptimize(frames.data());
+                } else if constexpr (reading == DuvReading::FRAME_BY_FRAME) {
+                    framesRead = 0;
+                    for (std::uint32_t i = 0; i < reader->frameCount(); ++i) {
+                        const auto frame = reader->readFrame(i);
+                        framesRead += frame ? 1 : 0;
+                        benchmark::DoNotOptimize(frame.get());
+                    }
+                } else {
+                    framesRead = 0;
+                    qvnlib::Buffer frame;
+                    for (std::uint32_t i = 0; i < reader->frameCount(); ++i) {
+                        framesRead += reader->readFrame(i, frame) ? 1 : 0;
+                        benchmark::DoNotOptimize(frame.data());
+                    }
+                }
+            },
+            [&] {
+                // A fresh buffer, left uninitialised: the read writes every byte of it.
+                const std::unique_ptr<char[]> bytes(new char[fileSize]);
+                std::ifstream file(path, std::ios::binary);
+                file.read(bytes.get(), static_cast<std::streamsize>(fileSize));
+                benchmark::DoNotOptimize(bytes.get());
+            });
+        bench_support::reportFloorRatio(state, ratio);
+    }
+    if (framesRead != DUV_FRAMES) {
+        state.SkipWithError("not every frame was read");
+    }
+}
+BENCHMARK(DuvReadAgainstPlainRead<DuvReading::ALL_AT_ONCE>)
+    ->Name("DuvReadAgainstPlainRead/AllFrames")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(DuvReadAgainstPlainRead<DuvReading::FRAME_BY_FRAME>)
+    ->Name("DuvReadAgainstPlainRead/FrameByFrame")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(DuvReadAgainstPlainRead<DuvReading::INTO_ONE_BUFFER>)
+    ->Name("DuvReadAgainstPlainRead/IntoOneBuffer")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_TiffSave(benchmark::State& state)
 {

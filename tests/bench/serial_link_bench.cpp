@@ -1,25 +1,39 @@
-// 1 MiB read from the simulated core over a pseudo-terminal through the RUDE client, and the same
-// volume as raw bytes through a pseudo-terminal and the same serial link: the ratio of the two
-// throughputs is what the protocol's exchanges (one request and one 255-byte answer at a time) cost.
+// The serial exchange against its floor. The simulated core answers on a pseudo-terminal; the work is
+// a full-payload memory read through the RUDE client and the serial link (a 9-byte request, a 263-byte
+// answer), the floor the same request bytes written and the same answer bytes read back through a
+// plain blocking descriptor on the same port, to the same simulated core. The two alternate in one run,
+// so the ratio shows what the client and the link add to the line and the device; their CPU time on
+// the calling thread is reported per exchange as well.
+//   ProtocolRead1MiB         - 1 MiB read in full-payload exchanges, as throughput;
+//   ExchangeAgainstPingPong  - ratio_min, ratio_median: wall time of exchanges over ping-pongs;
+//                              work_cpu_us, floor_cpu_us, cpu_ratio: client CPU per exchange.
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <thread>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "bench/floor_ratio.h"
 #include "core/connection/data_link_uart.h"
 #include "core/connection/protocol_interface_rude.h"
+#include "core/connection/rude_packet.h"
 #include "logging/logging.h"
-#include "sim/pseudo_terminal.h"
 #include "support/sim_core_runner.h"
 
 namespace {
 
 using core::connection::DataLinkUart;
+using core::connection::RUDEPacket;
 using core::connection::SerialPortInfo;
 using namespace std::chrono_literals;
 
@@ -27,6 +41,7 @@ constexpr std::size_t volume = 1024 * 1024;
 // The simulated core's byte-wide RAM: 64 KiB, read over and over.
 constexpr std::uint32_t ramAddress = 0x10000000;
 constexpr std::uint32_t ramSize = 0x10000;
+constexpr std::uint8_t fullPayload = RUDEPacket::MAX_PAYLOAD_SIZE;
 
 std::shared_ptr<DataLinkUart> openLink(const std::string& path)
 {
@@ -36,6 +51,46 @@ std::shared_ptr<DataLinkUart> openLink(const std::string& path)
     auto made = DataLinkUart::create(SerialPortInfo(path, path, "", 0, 0), core::Baudrate::B_3000000, {640, 480}, 60);
     return made.isOk() ? made.value() : nullptr;
 }
+
+double threadCpuMicroseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The plainest client of the line: a blocking descriptor of its own on the port, one write of the
+// request and reads until the answer's bytes are all there.
+class PingPong {
+public:
+    explicit PingPong(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        if (fd_ < 0) {
+            throw std::runtime_error("cannot open " + path);
+        }
+    }
+    ~PingPong() { ::close(fd_); }
+    PingPong(const PingPong&) = delete;
+    PingPong& operator=(const PingPong&) = delete;
+
+    bool exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> answer) const
+    {
+        if (::write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+            return false;
+        }
+        for (std::size_t done = 0; done < answer.size();) {
+            const ssize_t got = ::read(fd_, answer.data() + done, answer.size() - done);
+            if (got <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
 
 void protocolRead(benchmark::State& state)
 {
@@ -66,31 +121,58 @@ void protocolRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * volume));
 }
 
-void rawRead(benchmark::State& state)
+void exchangeAgainstPingPong(benchmark::State& state)
 {
-    sim::PseudoTerminal pty;
-    const auto link = openLink(pty.slavePath());
+    // One exchange per round: the figures are per exchange, and rounds alternate as finely as they can.
+    constexpr std::size_t rounds = 2000;
+    testing_support::SimCoreThread sim;
+    const auto link = openLink(sim.portPath());
     if (!link) {
-        state.SkipWithError("cannot open the pseudo-terminal");
+        state.SkipWithError("cannot open the simulator's port");
         return;
     }
-    const std::vector<std::uint8_t> sent(volume, 0x5A);
-    std::vector<std::uint8_t> received(volume);
+    core::connection::ProtocolInterfaceRUDE client(std::make_shared<core::connection::Status>());
+    client.setDataLink(link);
+    const PingPong plain(sim.portPath());
+    const std::vector<std::uint8_t> request = RUDEPacket::createReadRequest(1, ramAddress, fullPayload).getPacketData();
+    std::vector<std::uint8_t> answer(RUDEPacket::FRAME_OVERHEAD + fullPayload);
+    std::vector<std::uint8_t> out(fullPayload);
+    bool failed = false;
+    double workCpu = 0;
+    double floorCpu = 0;
 
     for (auto _ : state) {
-        std::thread device([&] { pty.writeAll(sent, 10000ms); });
-        const bool ok = link->read(received, 10s).isOk();
-        device.join();
-        if (!ok) {
-            state.SkipWithError("read failed");
-            return;
-        }
-        benchmark::DoNotOptimize(received.data());
+        const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
+            rounds,
+            [&] {
+                const double start = threadCpuMicroseconds();
+                failed |= !client.read(out, ramAddress, 1s).isOk();
+                workCpu += threadCpuMicroseconds() - start;
+                benchmark::DoNotOptimize(out.data());
+            },
+            [&] {
+                const double start = threadCpuMicroseconds();
+                failed |= !plain.exchange(request, answer);
+                floorCpu += threadCpuMicroseconds() - start;
+                benchmark::DoNotOptimize(answer.data());
+            });
+        bench_support::reportFloorRatio(state, ratio);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * volume));
+    if (failed) {
+        state.SkipWithError("an exchange failed");
+        return;
+    }
+    const auto exchanges = static_cast<double>(rounds);
+    state.counters["work_cpu_us"] = workCpu / exchanges;
+    state.counters["floor_cpu_us"] = floorCpu / exchanges;
+    state.counters["cpu_ratio"] = workCpu / std::max(floorCpu, 1e-3);
 }
 
 } // namespace
 
 BENCHMARK(protocolRead)->Name("SerialLink/ProtocolRead1MiB")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(rawRead)->Name("SerialLink/RawRead1MiB")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(exchangeAgainstPingPong)
+    ->Name("SerialLink/ExchangeAgainstPingPong")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);

@@ -343,6 +343,20 @@ TEST(DuvReaderTest, DamagedFrameInAnIndexedFileIsLeftOutAndTheOthersStayReadable
     EXPECT_EQ(dataOf(*frames[1]), frameData(2));
     ASSERT_TRUE(reader->readFrame(2));
     EXPECT_EQ(dataOf(*reader->readFrame(2)), frameData(2));
+
+    // One buffer for every read: a frame read after a larger or a damaged one holds its own bytes only.
+    Buffer frame;
+    const struct {
+        std::uint32_t index;
+        bool readable;
+    } reads[] = {{2, true}, {0, true}, {1, false}, {0, true}, {3, false}, {2, true}};
+    for (const auto& r : reads) {
+        ASSERT_EQ(reader->readFrame(r.index, frame), r.readable) << r.index;
+        if (r.readable) {
+            EXPECT_EQ(frame.size(), entryOf(file, static_cast<int>(r.index)).second) << r.index;
+            EXPECT_EQ(dataOf(frame), frameData(static_cast<int>(r.index))) << r.index;
+        }
+    }
 }
 
 TEST(DuvReaderTest, ReadFramesClampsItsRangeToTheFrameCount)

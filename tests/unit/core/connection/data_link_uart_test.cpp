@@ -94,6 +94,62 @@ TEST_F(DataLinkUartTest, ReadsAndWritesExactlyTheRequestedBytes)
     EXPECT_NE(text.find("[DEBUG] written: 7B "), std::string::npos) << text;
 }
 
+TEST_F(DataLinkUartTest, AnswerToARequestIsTakenWhetherItIsLateOrAlreadyWaiting)
+{
+    // The read after a request waits for the answer before it reads; an answer that is there already
+    // is taken at once.
+    const Bytes request = pattern(9);
+    const Bytes answer = pattern(263);
+    const struct {
+        const char* name;
+        bool answerFirst;
+        std::chrono::nanoseconds timeout;
+    } cases[] = {
+        {"answer comes later", false, 1s},
+        {"answer is waiting", true, 1s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(link->write(request, 1s).isOk());
+        ASSERT_EQ(pty.readUpTo(request.size()), request);
+        std::thread device;
+        if (c.answerFirst) {
+            ASSERT_EQ(pty.writeAll(answer), answer.size());
+            std::this_thread::sleep_for(20ms); // the line hands the bytes on through a kernel worker
+        } else {
+            device = std::thread([&] {
+                std::this_thread::sleep_for(20ms);
+                pty.writeAll(answer);
+            });
+        }
+        Bytes header(8);
+        Bytes rest(answer.size() - header.size());
+        const VoidResult first = link->read(header, c.timeout);
+        const VoidResult second = link->read(rest, 1s);
+        if (device.joinable()) {
+            device.join();
+        }
+        ASSERT_TRUE(first.isOk()) << describe(first);
+        ASSERT_TRUE(second.isOk()) << describe(second);
+        header.insert(header.end(), rest.begin(), rest.end());
+        EXPECT_EQ(header, answer);
+    }
+
+    // Bytes that came with an earlier read are still handed out first, at once, after a request.
+    ASSERT_EQ(pty.writeAll(answer), answer.size());
+    std::this_thread::sleep_for(20ms);
+    Bytes start(3);
+    ASSERT_TRUE(link->read(start, 1s).isOk());
+    ASSERT_TRUE(link->write(request, 1s).isOk());
+    Bytes rest(answer.size() - start.size());
+    const auto before = Clock::now();
+    const VoidResult late = link->read(rest, 1s);
+    ASSERT_TRUE(late.isOk()) << describe(late);
+    EXPECT_LT(Clock::now() - before, 500ms) << "the read waited for the port although it had the bytes";
+    start.insert(start.end(), rest.begin(), rest.end());
+    EXPECT_EQ(start, answer);
+}
+
 TEST_F(DataLinkUartTest, TransfersLargerThanOnePortOperationArriveWhole)
 {
     // Far more than the line buffers and the 64 KiB the port is driven with at once.
