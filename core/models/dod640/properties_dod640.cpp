@@ -6,6 +6,7 @@
 #include "core/base/format.h"
 #include "core/base/string_helpers.h"
 #include "core/connection/data_link_uart.h"
+#include "core/models/common640/bolometer_serial_640.h"
 #include "core/models/common640/identification_640.h"
 #include "core/models/common640/login_role_640.h"
 #include "core/models/dod640/model_holders_dod640.h"
@@ -32,30 +33,6 @@ const std::vector<std::vector<std::uint8_t>>& identifierPrefixes()
     return prefixes;
 }
 constexpr std::uint8_t SUPPORTED_GENERATION = 0x06;
-
-// The bolometer's serial number is packed big-endian into one word: 14, 5 and 11 bits from the top,
-// the two lowest bits unused.
-ValueResult<std::array<unsigned int, 3>> readBolometerSerialNumber(connection::IDeviceInterface* device,
-                                                                    const AddressRange& range)
-{
-    using Serial = std::array<unsigned int, 3>;
-    const ValueResult<std::vector<std::uint8_t>> bytes = device->readAddressRange(range, ProgressController());
-    if (!bytes.isOk()) {
-        return errorAs<Serial>(bytes);
-    }
-    const std::vector<std::uint8_t>& b = bytes.value();
-    if (b.size() < 4) {
-        return ValueResult<Serial>::createError("Read error!", format("range: {}", range.toString()));
-    }
-    const std::uint32_t word = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-    return Serial{word >> 18, (word >> 13) & 0x1F, (word >> 2) & 0x7FF};
-}
-
-std::string bolometerSerialText(const std::array<unsigned int, 3>& serial)
-{
-    return format("{}-{}-{}", serial[0], padLeft(std::to_string(serial[1]), '0', 2),
-                  padLeft(std::to_string(serial[2]), '0', 3));
-}
 
 } // namespace
 
@@ -129,17 +106,13 @@ void PropertiesDod640::createAdapters()
     refresh_.groups[3] = {Ids::CURRENT_PRESET_INDEX};
     addConnectionConstraints();
 
-    using Serial = std::array<unsigned int, 3>;
-    const AddressRange serialRange{0x50000000, 0x50000003};
-    addValueAdapter(std::make_shared<PropertyValue<Serial>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr, bolometerSerialText),
-                    std::make_shared<PropertyAdapterValueDeviceSimple<Serial>>(
+    addValueAdapter(std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
+                                                                        bolometerSerialText640),
+                    std::make_shared<PropertyAdapterValueDeviceSimple<BolometerSerial640>>(
                         Ids::BOLOMETER_SERIAL_NUMBER,
                         createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
-                        AdapterTaskCreator(getWeakSelf()), AddressRanges(serialRange),
-                        [serialRange](connection::IDeviceInterface* device) {
-                            return readBolometerSerialNumber(device, serialRange);
-                        },
-                        nullptr));
+                        AdapterTaskCreator(getWeakSelf()), AddressRanges(BOLOMETER_SERIAL_RANGE_640),
+                        createBolometerSerialReader640(BOLOMETER_SERIAL_RANGE_640), nullptr));
 }
 
 void PropertiesDod640::addControlAdapters()

@@ -1,14 +1,7 @@
 // The adapter templates for the value types only the Dod640 set uses (see
 // core/adapters/value_type_instances.h).
 
-#include <array>
-
 #include "core/adapters/value_type_instances.h"
 #include "core/types/status_dod640.h"
 
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::StatusDod640)
-namespace {
-using BolometerSerial = std::array<unsigned int, 3>;
-}
-
-ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(BolometerSerial)
