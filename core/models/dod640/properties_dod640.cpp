@@ -8,7 +8,10 @@
 #include "core/connection/data_link_uart.h"
 #include "core/models/common640/bolometer_serial_640.h"
 #include "core/models/common640/identification_640.h"
+#include "core/models/common640/link_stream_640.h"
 #include "core/models/common640/login_role_640.h"
+#include "core/models/common640/minimum_versions_640.h"
+#include "core/models/common640/status_adapter_640.h"
 #include "core/models/dod640/model_holders_dod640.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
@@ -117,20 +120,9 @@ void PropertiesDod640::createAdapters()
 
 void PropertiesDod640::addControlAdapters()
 {
-    addValueAdapter(std::make_shared<PropertyValue<StatusDod640>>(
-                        Ids::STATUS, nullptr, [](const StatusDod640& status) { return status.readyDetail(); }),
-                    std::make_shared<PropertyAdapterValueDeviceSimple<StatusDod640>>(
-                        Ids::STATUS,
-                        createStatusFunction(DeviceFlags::ANY, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
-                        AdapterTaskCreator(getWeakSelf()), AddressRanges(STATUS_RANGE),
-                        [](connection::IDeviceInterface* device) -> ValueResult<StatusDod640> {
-                            const ValueResult<std::uint32_t> word = connection::readWord(device, STATUS_RANGE);
-                            if (!word.isOk()) {
-                                return errorAs<StatusDod640>(word);
-                            }
-                            return StatusDod640(word.value());
-                        },
-                        nullptr));
+    registerPair(makeStatusAdapter640<StatusDod640>(
+        AdapterTaskCreator(getWeakSelf()),
+        createStatusFunction(DeviceFlags::ANY, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE)));
     registerPair(makeLoginRoleAdapter640<StatusDod640>(
         *this, createStatusFunction(DeviceFlags::ANY, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE)));
 }
@@ -290,30 +282,7 @@ void PropertiesDod640::announceConnectionLost()
 
 const std::map<PropertyId, Version>& PropertiesDod640::getMinimumVersions() const
 {
-    static const std::map<PropertyId, Version> versions = [] {
-        std::map<PropertyId, Version> map;
-        const auto add = [&map](std::initializer_list<PropertyId> ids, Version version) {
-            for (const PropertyId id : ids) {
-                map.emplace(id, version);
-            }
-        };
-        add({Ids::AUXILARY_TRIGGER_MODE_CURRENT, Ids::AUXILARY_TRIGGER_PIN_0_CURRENT,
-             Ids::AUXILARY_TRIGGER_PIN_1_CURRENT, Ids::AUXILARY_TRIGGER_PIN_2_CURRENT,
-             Ids::AUXILARY_TRIGGER_MODE_IN_FLASH, Ids::AUXILARY_TRIGGER_PIN_0_IN_FLASH,
-             Ids::AUXILARY_TRIGGER_PIN_1_IN_FLASH, Ids::AUXILARY_TRIGGER_PIN_2_IN_FLASH},
-            Version(2, 1, 28));
-        add({Ids::VIDEO_STANDARD_HDMI_CURRENT, Ids::VIDEO_STANDARD_HDMI_IN_FLASH, Ids::VIDEO_STANDARD_CVBS_CURRENT,
-             Ids::VIDEO_STANDARD_CVBS_IN_FLASH},
-            Version(3, 0, 7));
-        add({Ids::DIGITAL_ZOOM_SCALE_CURRENT, Ids::DIGITAL_ZOOM_SCALE_IN_FLASH, Ids::DIGITAL_ZOOM_CENTER_X_CURRENT,
-             Ids::DIGITAL_ZOOM_CENTER_X_IN_FLASH, Ids::DIGITAL_ZOOM_CENTER_Y_CURRENT,
-             Ids::DIGITAL_ZOOM_CENTER_Y_IN_FLASH},
-            Version(3, 1, 13));
-        add({Ids::GAMMA_CORRECTION_CURRENT, Ids::GAMMA_CORRECTION_IN_FLASH, Ids::MAX_AMPLIFICATION_CURRENT,
-             Ids::MAX_AMPLIFICATION_IN_FLASH, Ids::PLATEAU_SMOOTHING_CURRENT, Ids::PLATEAU_SMOOTHING_IN_FLASH},
-            Version(2, 1, 24));
-        return map;
-    }();
+    static const std::map<PropertyId, Version> versions = minimumVersions640(true);
     return versions;
 }
 
@@ -404,12 +373,7 @@ void PropertiesDod640::removeDynamicPresetAdapters()
 
 ValueResult<std::shared_ptr<IStream>> PropertiesDod640::getVideoStream()
 {
-    const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
-    auto* source = dynamic_cast<IStreamSource*>(link.get());
-    if (source == nullptr) {
-        return ValueResult<std::shared_ptr<IStream>>::createError("No stream is present!", "");
-    }
-    return source->getStream();
+    return videoStreamOfLink640(getDataLink());
 }
 
 } // namespace core

@@ -4,7 +4,10 @@
 #include "core/models/common640/bolometer_serial_640.h"
 #include "core/models/common640/constraints_640.h"
 #include "core/models/common640/fixed_point_field_writer_640.h"
+#include "core/models/common640/link_stream_640.h"
 #include "core/models/common640/login_role_640.h"
+#include "core/models/common640/minimum_versions_640.h"
+#include "core/models/common640/status_adapter_640.h"
 #include "core/models/red640a2/constraints_red640a2.h"
 #include "core/models/red640a2/model_holders_red640a2.h"
 #include "core/types/device_types.h"
@@ -147,19 +150,8 @@ void PropertiesRed640A2::createAdapters()
 void PropertiesRed640A2::addControlAdapters()
 {
     const AccessPairs640& access = READ_ANY;
-    addValueAdapter(std::make_shared<PropertyValue<StatusRed640A2>>(
-                        Ids::STATUS, nullptr, [](const StatusRed640A2& status) { return status.readyDetail(); }),
-                    std::make_shared<PropertyAdapterValueDeviceSimple<StatusRed640A2>>(
-                        Ids::STATUS, builderContext().statusFunction(access), AdapterTaskCreator(getWeakSelf()),
-                        AddressRanges(STATUS_RANGE),
-                        [](connection::IDeviceInterface* device) -> ValueResult<StatusRed640A2> {
-                            const ValueResult<std::uint32_t> word = connection::readWord(device, STATUS_RANGE);
-                            if (!word.isOk()) {
-                                return errorAs<StatusRed640A2>(word);
-                            }
-                            return StatusRed640A2(word.value());
-                        },
-                        nullptr));
+    registerPair(makeStatusAdapter640<StatusRed640A2>(AdapterTaskCreator(getWeakSelf()),
+                                                      builderContext().statusFunction(access)));
     registerPair(makeLoginRoleAdapter640<StatusRed640A2>(*this, builderContext().statusFunction(access)));
 }
 
@@ -550,26 +542,7 @@ void PropertiesRed640A2::onDeviceTypeChanged(const std::optional<DeviceType>& de
 
 const std::map<PropertyId, Version>& PropertiesRed640A2::getMinimumVersions() const
 {
-    static const std::map<PropertyId, Version> versions = [] {
-        std::map<PropertyId, Version> map;
-        const auto add = [&map](std::initializer_list<PropertyId> ids, Version version) {
-            for (const PropertyId id : ids) {
-                map.emplace(id, version);
-            }
-        };
-        add({Ids::AUXILARY_TRIGGER_MODE_CURRENT, Ids::AUXILARY_TRIGGER_PIN_0_CURRENT,
-             Ids::AUXILARY_TRIGGER_PIN_1_CURRENT, Ids::AUXILARY_TRIGGER_PIN_2_CURRENT,
-             Ids::AUXILARY_TRIGGER_MODE_IN_FLASH, Ids::AUXILARY_TRIGGER_PIN_0_IN_FLASH,
-             Ids::AUXILARY_TRIGGER_PIN_1_IN_FLASH, Ids::AUXILARY_TRIGGER_PIN_2_IN_FLASH},
-            Version(2, 1, 28));
-        add({Ids::VIDEO_STANDARD_HDMI_CURRENT, Ids::VIDEO_STANDARD_HDMI_IN_FLASH, Ids::VIDEO_STANDARD_CVBS_CURRENT,
-             Ids::VIDEO_STANDARD_CVBS_IN_FLASH},
-            Version(3, 0, 7));
-        add({Ids::GAMMA_CORRECTION_CURRENT, Ids::GAMMA_CORRECTION_IN_FLASH, Ids::MAX_AMPLIFICATION_CURRENT,
-             Ids::MAX_AMPLIFICATION_IN_FLASH, Ids::PLATEAU_SMOOTHING_CURRENT, Ids::PLATEAU_SMOOTHING_IN_FLASH},
-            Version(2, 1, 24));
-        return map;
-    }();
+    static const std::map<PropertyId, Version> versions = minimumVersions640(false);
     return versions;
 }
 
@@ -593,12 +566,7 @@ void PropertiesRed640A2::setDataLink(std::shared_ptr<connection::IDataLinkInterf
 
 ValueResult<std::shared_ptr<IStream>> PropertiesRed640A2::getVideoStream()
 {
-    const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
-    auto* source = dynamic_cast<IStreamSource*>(link.get());
-    if (source == nullptr) {
-        return ValueResult<std::shared_ptr<IStream>>::createError("No stream is present!", "");
-    }
-    return source->getStream();
+    return videoStreamOfLink640(getDataLink());
 }
 
 } // namespace core
