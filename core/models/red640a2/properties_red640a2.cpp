@@ -540,6 +540,33 @@ void PropertiesRed640A2::onDeviceTypeChanged(const std::optional<DeviceType>& de
     }
 }
 
+void PropertiesRed640A2::emitChanges(const TransactionSummary& summary)
+{
+    Properties::emitChanges(summary);
+    const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
+    if (!link || connectionLostReported_ || !(protocol_->isConnectionLost() || link->hasConnectionError())) {
+        return;
+    }
+    // Transactions may end on several threads at once: only one of them announces the loss.
+    if (!connectionLostReported_.exchange(true)) {
+        connectionLost();
+    }
+}
+
+std::optional<PropertyId> PropertiesRed640A2::resolveRequestedProperty(PropertyId id) const
+{
+    const auto& adapters = getAdapters();
+    if (adapters.contains(id)) {
+        return id;
+    }
+    for (const PropertyId alias : id.getAliasIds()) {
+        if (adapters.contains(alias)) {
+            return alias;
+        }
+    }
+    return std::nullopt;
+}
+
 const std::map<PropertyId, Version>& PropertiesRed640A2::getMinimumVersions() const
 {
     static const std::map<PropertyId, Version> versions = minimumVersions640(false);

@@ -61,7 +61,14 @@ public:
     std::vector<connection::GenericMemoryDescriptor> getMemoryDescriptors(const PropertiesTransaction& transaction) override;
     // Keeps the frame size of the new device type.
     void onDeviceTypeChanged(const std::optional<DeviceType>& deviceType, PropertyValues::Transaction& transaction) override;
+    // Raises `changed`, then `connectionLost` once per attached link when the link or the protocol
+    // reports the connection broken.
+    void emitChanges(const TransactionSummary& summary) override;
     const std::map<PropertyId, Version>& getMinimumVersions() const override;
+
+    // The identifier under which the set serves a requested property: the property itself, else the
+    // first of its aliases that has an adapter; none when neither has one.
+    std::optional<PropertyId> resolveRequestedProperty(PropertyId id) const;
 
     // The live or a new video stream of the attached link; "No stream is present!" without one.
     ValueResult<std::shared_ptr<IStream>> getVideoStream();

@@ -1,4 +1,5 @@
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,17 @@ private:
     }
 };
 
+// A link whose fatal-error flag a test raises.
+class BreakableLink : public sim::InMemoryLink {
+public:
+    explicit BreakableLink(sim::SimulatedCore& core)
+        : InMemoryLink([&core](std::span<const std::uint8_t> bytes) { return core.receive(bytes); })
+    {
+    }
+    bool hasConnectionError() override { return broken; }
+    std::atomic<bool> broken{false};
+};
+
 const DeviceType* typeOf(Firmware640 firmware)
 {
     switch (firmware) {
@@ -111,8 +123,7 @@ protected:
     core::ManualTimeSource clock;
     core::ScopedTimeSource installed{clock};
     sim::SimulatedCore core;
-    std::shared_ptr<sim::InMemoryLink> link =
-        std::make_shared<sim::InMemoryLink>([this](std::span<const std::uint8_t> bytes) { return core.receive(bytes); });
+    std::shared_ptr<BreakableLink> link = std::make_shared<BreakableLink>(core);
     std::shared_ptr<TestableRed640A2> properties = TestableRed640A2::create();
 };
 
@@ -495,6 +506,30 @@ TEST_F(PropertiesRed640A2Test, BolometerSerialAndVersionsFromBytes)
     EXPECT_EQ(read<Serial>(Ids::BOLOMETER_SERIAL_NUMBER)->value(), serial);
     core.memory().poke(0x100, std::vector<std::uint8_t>{0x03, 0x00, 0x05, 0x02});
     EXPECT_EQ(read<core::Version>(Ids::MAIN_FIRMWARE_VERSION)->value(), core::Version(2, 5, 3));
+}
+
+TEST_F(PropertiesRed640A2Test, ABrokenLinkIsAnnouncedOncePerAttachment)
+{
+    int lost = 0;
+    properties->connectionLost.connect([&] { ++lost; });
+    link->broken = true;
+    properties->createTransaction();
+    properties->createTransaction();
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(properties->isConnectionLostReported());
+    link->broken = false;
+    attach(Firmware640::USER);
+    EXPECT_FALSE(properties->isConnectionLostReported());
+    link->broken = true;
+    properties->createTransaction();
+    EXPECT_EQ(lost, 2);
+}
+
+TEST_F(PropertiesRed640A2Test, RequestedPropertiesResolveToTheirAdapter)
+{
+    EXPECT_EQ(properties->resolveRequestedProperty(Ids::GAMMA_CORRECTION_CURRENT), Ids::GAMMA_CORRECTION_CURRENT);
+    // This core has no digital zoom.
+    EXPECT_EQ(properties->resolveRequestedProperty(Ids::DIGITAL_ZOOM_SCALE_CURRENT), std::nullopt);
 }
 
 } // namespace
