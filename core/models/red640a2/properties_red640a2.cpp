@@ -2,6 +2,7 @@
 
 #include "core/adapters/property_adapter_value_derived.h"
 #include "core/models/common640/bolometer_serial_640.h"
+#include "core/models/common640/composites_640.h"
 #include "core/models/common640/constraints_640.h"
 #include "core/models/common640/fixed_point_field_writer_640.h"
 #include "core/models/common640/link_stream_640.h"
@@ -114,6 +115,13 @@ BuilderContext640 PropertiesRed640A2::builderContext() const
 void PropertiesRed640A2::registerPair(const ValueAdapterPair& pair)
 {
     addValueAdapter(pair.value, pair.adapter);
+}
+
+void PropertiesRed640A2::registerPairs(const std::vector<ValueAdapterPair>& pairs)
+{
+    for (const ValueAdapterPair& pair : pairs) {
+        registerPair(pair);
+    }
 }
 
 // ---- Static adapters ----
@@ -242,6 +250,10 @@ void PropertiesRed640A2::addVideoAdapters()
     addEnumDeviceValueSimpleAdapter<Framerate>(Ids::FRAMERATE_CURRENT, word(0x204), D::MAIN, M::ANY, D::MAIN, M::ANY);
     addEnumDeviceValueSimpleAdapter<Framerate>(Ids::FRAMERATE_IN_FLASH, flashWord(0x204), D::MAIN, M::ANY, D::MAIN,
                                                M::ANY);
+    addImageFlipAdapters(Ids::IMAGE_FLIP_CURRENT, Ids::FLIP_IMAGE_HORIZONTALLY_CURRENT,
+                         Ids::FLIP_IMAGE_VERTICALLY_CURRENT, word(0x208));
+    addImageFlipAdapters(Ids::IMAGE_FLIP_IN_FLASH, Ids::FLIP_IMAGE_HORIZONTALLY_IN_FLASH,
+                         Ids::FLIP_IMAGE_VERTICALLY_IN_FLASH, flashWord(0x208));
     addBoolDeviceValueSimpleAdapter(Ids::IMAGE_FREEZE, word(0x20C), 0x1, D::MAIN, M::ANY, D::MAIN, M::ANY);
     // Gamma in quarter steps in bits 2-6; the maximal amplification in eighth steps in bits 0-5.
     for (const auto& [id, range] : {std::pair{Ids::GAMMA_CORRECTION_CURRENT, word(0x634)},
@@ -283,6 +295,20 @@ void PropertiesRed640A2::addPalettesAdapters()
                                         0, 15);
     addUnsignedDeviceValueSimpleAdapter(Ids::PALETTE_INDEX_IN_FLASH, flashWord(0x200), 0xF, D::MAIN, M::ANY, D::MAIN,
                                         M::ANY, 0, 15);
+}
+
+void PropertiesRed640A2::addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
+                                              const AddressRange& range)
+{
+    registerPairs(
+        makeImageFlipAdapters640(builderContext(), getPropertyValues(), composite, horizontal, vertical, range, WRITE_MAIN));
+}
+
+void PropertiesRed640A2::addConbrightAdapters(PropertyId composite, PropertyId contrast, PropertyId brightness,
+                                              const AddressRange& range, const AccessPairs640& access)
+{
+    registerPairs(
+        makeConbrightAdapters640(builderContext(), getPropertyValues(), composite, contrast, brightness, range, access));
 }
 
 void PropertiesRed640A2::addBolometerAdapters()
@@ -366,6 +392,12 @@ void PropertiesRed640A2::addFiltersAdapters()
         addUnsignedDeviceValueSimpleAdapter(field.flash, flashWord(field.address), field.mask, D::MAIN, M::ANY,
                                             D::MAIN, M::ANY, field.minimum, field.maximum);
     }
+    addConbrightAdapters(Ids::MGC_CONTRAST_BRIGHTNESS_CURRENT, Ids::MGC_CONTRAST_CURRENT, Ids::MGC_BRIGHTNESS_CURRENT,
+                         word(0x608), WRITE_MAIN);
+    addConbrightAdapters(Ids::MGC_CONTRAST_BRIGHTNESS_IN_FLASH, Ids::MGC_CONTRAST_IN_FLASH, Ids::MGC_BRIGHTNESS_IN_FLASH,
+                         flashWord(0x608), WRITE_MAIN);
+    addConbrightAdapters(Ids::FRAME_BLOCK_MEDIAN_CONBRIGHT_CURRENT, Ids::FRAME_BLOCK_MEDIAN_CONTRAST_CURRENT,
+                         Ids::FRAME_BLOCK_MEDIAN_BRIGHTNESS_CURRENT, word(0x60C), READ_MAIN);
     addBoolDeviceValueSimpleAdapter(Ids::SPATIAL_MEDIAN_FILTER_ENABLE_CURRENT, word(0x614), 0x1, D::MAIN, M::ANY,
                                     D::MAIN, M::ANY);
     addBoolDeviceValueSimpleAdapter(Ids::SPATIAL_MEDIAN_FILTER_ENABLE_IN_FLASH, flashWord(0x614), 0x1, D::MAIN,

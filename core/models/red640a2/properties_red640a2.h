@@ -96,6 +96,13 @@ protected:
     void addConnectionAdapters();
     void addVideoAdapters();
     void addPalettesAdapters();
+    // One image-flip composite with its horizontal and vertical components, readable and writable
+    // on the main firmware.
+    void addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
+                              const AddressRange& range);
+    // One contrast and brightness composite with its two components, sharing the access pairs.
+    void addConbrightAdapters(PropertyId composite, PropertyId contrast, PropertyId brightness,
+                              const AddressRange& range, const AccessPairs640& access);
     void addBolometerAdapters();
     void addFiltersAdapters();
     void addDPRAdapters();
@@ -144,6 +151,7 @@ protected:
 
     BuilderContext640 builderContext() const;
     void registerPair(const ValueAdapterPair& pair);
+    void registerPairs(const std::vector<ValueAdapterPair>& pairs);
 
     const std::shared_ptr<DeviceInterfaceRed640A2>& getRed640A2DeviceInterface() const { return device_; }
     const std::shared_ptr<connection::ProtocolInterfaceRUDE>& getProtocol() const { return protocol_; }

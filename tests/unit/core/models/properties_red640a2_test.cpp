@@ -532,4 +532,27 @@ TEST_F(PropertiesRed640A2Test, RequestedPropertiesResolveToTheirAdapter)
     EXPECT_EQ(properties->resolveRequestedProperty(Ids::DIGITAL_ZOOM_SCALE_CURRENT), std::nullopt);
 }
 
+// Flip bits and contrast-brightness words are shown as properties of their own; editing one field
+// rewrites the register with the other fields as the core had them.
+TEST_F(PropertiesRed640A2Test, CompositeRegistersSplitIntoFields)
+{
+    sim::setRegister(core, 0x208, 0xFFFFFFFE); // horizontal only (bit 1)
+    EXPECT_TRUE(read<bool>(Ids::FLIP_IMAGE_HORIZONTALLY_CURRENT)->value());
+    EXPECT_FALSE(read<bool>(Ids::FLIP_IMAGE_VERTICALLY_CURRENT)->value());
+    ASSERT_TRUE(write(Ids::FLIP_IMAGE_VERTICALLY_CURRENT, true).isOk());
+    EXPECT_EQ(sim::registerWord(core, 0x208), 0x3u);
+
+    sim::setRegister(core, 0x608, 0x1234FFFF); // contrast 0xFFFF, brightness 0x1234
+    EXPECT_EQ(read<unsigned int>(Ids::MGC_CONTRAST_CURRENT)->value(), 0x3FFFu);
+    EXPECT_EQ(read<unsigned int>(Ids::MGC_BRIGHTNESS_CURRENT)->value(), 0x1234u);
+    ASSERT_TRUE(write(Ids::MGC_CONTRAST_CURRENT, 100u).isOk());
+    EXPECT_EQ(sim::registerWord(core, 0x608), 0x12340064u);
+    EXPECT_FALSE(write(Ids::MGC_BRIGHTNESS_CURRENT, 16384u).isOk());
+    EXPECT_EQ(sim::registerWord(core, 0x608), 0x12340064u);
+
+    const auto transaction = properties->createTransaction();
+    EXPECT_TRUE(transaction.isPropertyReadable(Ids::FRAME_BLOCK_MEDIAN_CONTRAST_CURRENT));
+    EXPECT_FALSE(transaction.isPropertyWritable(Ids::FRAME_BLOCK_MEDIAN_BRIGHTNESS_CURRENT));
+}
+
 } // namespace
