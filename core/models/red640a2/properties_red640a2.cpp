@@ -1,7 +1,7 @@
 #include "core/models/red640a2/properties_red640a2.h"
 
-#include "core/adapters/property_adapter_value_derived.h"
 #include "core/models/common640/bolometer_serial_640.h"
+#include "core/models/common640/bolometer_temperature_640.h"
 #include "core/models/common640/composites_640.h"
 #include "core/models/common640/constraints_640.h"
 #include "core/models/common640/fixed_point_field_writer_640.h"
@@ -44,25 +44,6 @@ constexpr AddressRange word(std::uint32_t address)
 constexpr AddressRange flashWord(std::uint32_t address)
 {
     return word(PropertiesRed640A2::FLASH_TWIN_OFFSET + address);
-}
-
-// The bolometer temperature in degrees Celsius from the offset DAC (A) and the temperature ADC (B).
-// An error of either source gives "Invalid value!" with that source's detail, A's first.
-OptionalResult<double> bolometerTemperature(const OptionalResult<unsigned int>& voff,
-                                            const OptionalResult<unsigned int>& adc,
-                                            const PropertyValues::Transaction& /*transaction*/)
-{
-    for (const OptionalResult<unsigned int>* source : {&voff, &adc}) {
-        if (*source && !(*source)->isOk()) {
-            return makeOptionalError<double>("Invalid value!", (*source)->getDetail());
-        }
-    }
-    if (!voff || !adc) {
-        return {};
-    }
-    const double a = voff->value();
-    const double b = adc->value();
-    return ValueResult<double>(473.04 - (a / 6553.2 + b / 8192.0 - 1.0) * 207.9);
 }
 
 } // namespace
@@ -344,16 +325,7 @@ void PropertiesRed640A2::addBolometerAdapters()
     addCintAdapter(Ids::MANUAL_C_INT_IN_FLASH, flashWord(0x528), true);
     addCintAdapter(Ids::CURRENT_C_INT, word(0x514), false);
 
-    const auto& adapters = getAdapters();
-    addValueAdapter(std::make_shared<PropertyValue<double>>(Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS),
-                    std::make_shared<PropertyAdapterValueDerivedFrom2<double, unsigned int, unsigned int>>(
-                        Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS, builderContext().statusFunction(READ_MAIN),
-                        getPropertyValues(),
-                        std::dynamic_pointer_cast<PropertyAdapterValue<unsigned int>>(
-                            adapters.at(Ids::CURRENT_VOFF_DAC)),
-                        std::dynamic_pointer_cast<PropertyAdapterValue<unsigned int>>(
-                            adapters.at(Ids::BOLOMETER_TEMPERATURE_ADC)),
-                        &bolometerTemperature));
+    registerPair(makeBolometerTemperatureAdapter640(*this, builderContext().statusFunction(READ_MAIN)));
     addBoolDeviceValueSimpleAdapter(Ids::TEMPERATURE_DRIFT_COMPENSATION_ENABLE_CURRENT, word(0x510), 0x1, D::MAIN,
                                     M::ANY, D::MAIN, M::ADMIN);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/time_source.h"
+#include "core/models/common640/bolometer_temperature_640.h"
 #include "core/models/common640/fixed_point_field_writer_640.h"
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/types/device_types.h"
@@ -553,6 +554,33 @@ TEST_F(PropertiesRed640A2Test, CompositeRegistersSplitIntoFields)
     const auto transaction = properties->createTransaction();
     EXPECT_TRUE(transaction.isPropertyReadable(Ids::FRAME_BLOCK_MEDIAN_CONTRAST_CURRENT));
     EXPECT_FALSE(transaction.isPropertyWritable(Ids::FRAME_BLOCK_MEDIAN_BRIGHTNESS_CURRENT));
+}
+
+TEST(BolometerTemperature640Test, ErrorsNameTheFirstFailingSource)
+{
+    using Raw = core::OptionalResult<unsigned int>;
+    const auto values = core::PropertyValues::create();
+    const core::PropertyValues::Transaction transaction = values->createTransaction();
+    const Raw voffFailed = core::makeOptionalError<unsigned int>("Read error!", "voff");
+    const Raw adcFailed = core::makeOptionalError<unsigned int>("Read error!", "adc");
+    const Raw zero = core::ValueResult<unsigned int>(0u);
+    const Raw adc = core::ValueResult<unsigned int>(8192u);
+    struct Case {
+        const char* name;
+        Raw voff;
+        Raw adc;
+        core::OptionalResult<double> expected;
+    };
+    const Case cases[] = {
+        {"both failed", voffFailed, adcFailed, core::makeOptionalError<double>("Invalid value!", "voff")},
+        {"adc failed, voff missing", Raw(), adcFailed, core::makeOptionalError<double>("Invalid value!", "adc")},
+        {"voff missing", Raw(), adc, std::nullopt},
+        {"both known", zero, adc, core::ValueResult<double>(473.04)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(core::bolometerTemperature640(c.voff, c.adc, transaction), c.expected);
+    }
 }
 
 } // namespace
