@@ -28,6 +28,26 @@ VoidResult firstFieldError(const T& value, Fields... fields)
     return error;
 }
 
+// The composite and its value, then one component per field with the value `makeValue` gives it.
+template <typename T, typename C, typename MakeValue>
+std::vector<ValueAdapterPair> makeCompositePairs(const BuilderContext640& context,
+                                                 const std::shared_ptr<PropertyValues>& values, PropertyId compositeId,
+                                                 const AddressRange& range, const AccessPairs640& access,
+                                                 const RegisterReader<T>& reader, const RegisterWriter<T>& writer,
+                                                 std::initializer_list<std::pair<PropertyId, ValueResult<C> T::*>> fields,
+                                                 const C& defaultValue, MakeValue makeValue)
+{
+    const PropertyAdapterBase::StatusFunction status = context.statusFunction(access);
+    auto composite = std::make_shared<Composite<T>>(compositeId, status, context.taskCreator, AddressRanges(range),
+                                                    reader, access.hasWriter() ? writer : RegisterWriter<T>());
+    std::vector<ValueAdapterPair> pairs{{std::make_shared<PropertyValue<T>>(compositeId), composite}};
+    for (const auto& [id, field] : fields) {
+        pairs.push_back({makeValue(id), std::make_shared<PropertyAdapterValueComponent<C, Composite<T>>>(
+                                            id, status, values, composite, field, defaultValue)});
+    }
+    return pairs;
+}
+
 } // namespace
 
 std::vector<ValueAdapterPair> makeImageFlipAdapters640(const BuilderContext640& context,
@@ -51,19 +71,10 @@ std::vector<ValueAdapterPair> makeImageFlipAdapters640(const BuilderContext640& 
         return connection::writeWords(device, std::span<const std::uint32_t>(&word, 1), range.firstAddress,
                                       ProgressController());
     };
-    const PropertyAdapterBase::StatusFunction status = context.statusFunction(access);
-    auto composite = std::make_shared<Composite<ImageFlip>>(compositeId, status, context.taskCreator,
-                                                            AddressRanges(range), reader,
-                                                            access.hasWriter() ? RegisterWriter<ImageFlip>(writer)
-                                                                               : RegisterWriter<ImageFlip>());
-    std::vector<ValueAdapterPair> pairs{{std::make_shared<PropertyValue<ImageFlip>>(compositeId), composite}};
-    for (const auto& [id, field] : {std::pair{horizontalId, &ImageFlip::horizontal},
-                                    std::pair{verticalId, &ImageFlip::vertical}}) {
-        pairs.push_back({std::make_shared<PropertyValue<bool>>(id),
-                         std::make_shared<PropertyAdapterValueComponent<bool, Composite<ImageFlip>>>(
-                             id, status, values, composite, field, false)});
-    }
-    return pairs;
+    return makeCompositePairs<ImageFlip, bool>(
+        context, values, compositeId, range, access, reader, writer,
+        {{horizontalId, &ImageFlip::horizontal}, {verticalId, &ImageFlip::vertical}}, false,
+        [](PropertyId id) { return std::make_shared<PropertyValue<bool>>(id); });
 }
 
 std::vector<ValueAdapterPair> makeConbrightAdapters640(const BuilderContext640& context,
@@ -92,19 +103,10 @@ std::vector<ValueAdapterPair> makeConbrightAdapters640(const BuilderContext640& 
         return connection::writeWords(device, std::span<const std::uint16_t>(words), range.firstAddress,
                                       ProgressController());
     };
-    const PropertyAdapterBase::StatusFunction status = context.statusFunction(access);
-    auto composite = std::make_shared<Composite<Conbright>>(compositeId, status, context.taskCreator,
-                                                            AddressRanges(range), reader,
-                                                            access.hasWriter() ? RegisterWriter<Conbright>(writer)
-                                                                               : RegisterWriter<Conbright>());
-    std::vector<ValueAdapterPair> pairs{{std::make_shared<PropertyValue<Conbright>>(compositeId), composite}};
-    for (const auto& [id, field] : {std::pair{contrastId, &Conbright::contrast},
-                                    std::pair{brightnessId, &Conbright::brightness}}) {
-        pairs.push_back({std::make_shared<PropertyValueArithmetic<unsigned int>>(id, 0u, 16383u),
-                         std::make_shared<PropertyAdapterValueComponent<unsigned int, Composite<Conbright>>>(
-                             id, status, values, composite, field, 0u)});
-    }
-    return pairs;
+    return makeCompositePairs<Conbright, unsigned int>(
+        context, values, compositeId, range, access, reader, writer,
+        {{contrastId, &Conbright::contrast}, {brightnessId, &Conbright::brightness}}, 0u,
+        [](PropertyId id) { return std::make_shared<PropertyValueArithmetic<unsigned int>>(id, 0u, 16383u); });
 }
 
 } // namespace core
