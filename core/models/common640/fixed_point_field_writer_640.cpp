@@ -22,4 +22,13 @@ RegisterWriter<double> createFieldPreservingFixedPointWriter640(const AddressRan
     };
 }
 
+RegisterTransform<double> createBoundedFixedPointTransform640(const FixedPointField640& field, double minimum,
+                                                              double maximum)
+{
+    return [snap = createFixedPointTransform(field), minimum, maximum](const double& value,
+                                                                        const PropertyValues::Transaction& transaction) {
+        return value >= minimum && value <= maximum ? snap(value, transaction) : value;
+    };
+}
+
 } // namespace core

@@ -1,5 +1,5 @@
 #pragma once
-// A writer for a fixed-point field that shares its register word with other settings. It reads the
+// Writing a fixed-point field that shares its register word with other settings. It reads the
 // word, replaces only the field and writes the word back. When the word cannot be read it writes
 // nothing and returns the read's error: writing a guessed word would clear the other settings of
 // the register on the core.
@@ -11,5 +11,12 @@ namespace core {
 // A value without field bits is refused with "Value out of range!" before anything is read.
 RegisterWriter<double> createFieldPreservingFixedPointWriter640(const AddressRange& range,
                                                                 const FixedPointField640& field);
+
+// Snaps a requested value within [minimum, maximum] to the nearest value the field holds. A value
+// outside the limits passes unchanged, so the limit check refuses it: snapped first, it would wrap
+// around the field's width and a request far out of range (10.0 for a field of quarters in five
+// bits) would be written as some value inside it.
+RegisterTransform<double> createBoundedFixedPointTransform640(const FixedPointField640& field, double minimum,
+                                                              double maximum);
 
 } // namespace core

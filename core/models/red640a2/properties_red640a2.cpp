@@ -499,7 +499,7 @@ void PropertiesRed640A2::addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyI
                       createFixedPointReader(range, field),
                       access.hasWriter() ? createFieldPreservingFixedPointWriter640(range, field)
                                          : RegisterWriter<double>(),
-                      createFixedPointTransform(field))});
+                      createBoundedFixedPointTransform640(field, minimum, maximum))});
 }
 
 void PropertiesRed640A2::addVersionAdapter(PropertyId id, const AddressRange& range)

@@ -426,6 +426,16 @@ TEST_F(PropertiesRed640A2Test, FixedPointSettingsKeepTheirNeighbours)
     ASSERT_TRUE(write(Ids::GAMMA_CORRECTION_CURRENT, 1.3).isOk());
     EXPECT_EQ(sim::registerWord(core, 0x634), 0xABCD0017u);
     EXPECT_EQ(read<double>(Ids::GAMMA_CORRECTION_CURRENT)->value(), 1.25);
+
+    // Requests are snapped to quarters only within the limits; beyond them nothing is written, even
+    // where the quarters would wrap around the five bits into the range (10.0 as 2.0).
+    for (const double refused : {10.0, 0.2, 4.1}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(write(Ids::GAMMA_CORRECTION_CURRENT, refused).getMessage(), "Value out of range!");
+        EXPECT_EQ(sim::registerWord(core, 0x634), 0xABCD0017u);
+    }
+    ASSERT_TRUE(write(Ids::GAMMA_CORRECTION_CURRENT, 0.3).isOk());
+    EXPECT_EQ(sim::registerWord(core, 0x634), 0xABCD0007u);
 }
 
 // What the plug-in board, the image freeze and the status word leave available.
