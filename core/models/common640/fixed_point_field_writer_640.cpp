@@ -22,12 +22,12 @@ RegisterWriter<double> createFieldPreservingFixedPointWriter640(const AddressRan
     };
 }
 
-RegisterTransform<double> createBoundedFixedPointTransform640(const FixedPointField640& field, double minimum,
-                                                              double maximum)
+RegisterTransform<double> boundTransformToLimits640(RegisterTransform<double> transform, double minimum,
+                                                   double maximum)
 {
-    return [snap = createFixedPointTransform(field), minimum, maximum](const double& value,
-                                                                        const PropertyValues::Transaction& transaction) {
-        return value >= minimum && value <= maximum ? snap(value, transaction) : value;
+    return [transform = std::move(transform), minimum, maximum](const double& value,
+                                                                const PropertyValues::Transaction& transaction) {
+        return value >= minimum && value <= maximum ? transform(value, transaction) : value;
     };
 }
 

@@ -12,11 +12,11 @@ namespace core {
 RegisterWriter<double> createFieldPreservingFixedPointWriter640(const AddressRange& range,
                                                                 const FixedPointField640& field);
 
-// Snaps a requested value within [minimum, maximum] to the nearest value the field holds. A value
-// outside the limits passes unchanged, so the limit check refuses it: snapped first, it would wrap
-// around the field's width and a request far out of range (10.0 for a field of quarters in five
-// bits) would be written as some value inside it.
-RegisterTransform<double> createBoundedFixedPointTransform640(const FixedPointField640& field, double minimum,
-                                                              double maximum);
+// The transform of a fixed-point register (a field of quarters, an MCP9804 temperature) applied only
+// to requests within [minimum, maximum]. A request outside the limits passes unchanged, so the limit
+// check refuses it: snapped first, it would wrap around the register's width and a request far out
+// of range (10.0 for a field of quarters in five bits) would be written as some value inside it.
+RegisterTransform<double> boundTransformToLimits640(RegisterTransform<double> transform, double minimum,
+                                                   double maximum);
 
 } // namespace core

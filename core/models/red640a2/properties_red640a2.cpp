@@ -481,7 +481,16 @@ void PropertiesRed640A2::addFixedPointMCP9804DeviceValueSimpleAdapter(PropertyId
                                                                       std::optional<double> minimum,
                                                                       std::optional<double> maximum)
 {
-    registerPair(makeMcp9804Adapter640(builderContext(), id, range, {rd, rm, wd, wm}, signedFormat, minimum, maximum));
+    const AccessPairs640 access{rd, rm, wd, wm};
+    const double low = minimum.value_or(signedFormat ? -128.0 : 0.0);
+    const double high = maximum.value_or(255.9375);
+    const BuilderContext640 context = builderContext();
+    registerPair({std::make_shared<PropertyValueArithmetic<double>>(id, low, high),
+                  std::make_shared<PropertyAdapterValueDeviceSimple<double>>(
+                      id, context.statusFunction(access), context.taskCreator, AddressRanges(range),
+                      createMcp9804Reader(range, signedFormat),
+                      access.hasWriter() ? createMcp9804Writer(range) : RegisterWriter<double>(),
+                      boundTransformToLimits640(createMcp9804Transform(signedFormat), low, high))});
 }
 
 void PropertiesRed640A2::addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range,
@@ -499,7 +508,7 @@ void PropertiesRed640A2::addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyI
                       createFixedPointReader(range, field),
                       access.hasWriter() ? createFieldPreservingFixedPointWriter640(range, field)
                                          : RegisterWriter<double>(),
-                      createBoundedFixedPointTransform640(field, minimum, maximum))});
+                      boundTransformToLimits640(createFixedPointTransform(field), minimum, maximum))});
 }
 
 void PropertiesRed640A2::addVersionAdapter(PropertyId id, const AddressRange& range)

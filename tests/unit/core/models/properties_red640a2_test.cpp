@@ -419,7 +419,7 @@ TEST(FieldPreservingFixedPointWriterTest, KeepsTheOtherBitsOrWritesNothing)
     EXPECT_EQ(device.readCount(), reads);
 }
 
-TEST_F(PropertiesRed640A2Test, FixedPointSettingsKeepTheirNeighbours)
+TEST_F(PropertiesRed640A2Test, FixedPointSettingsKeepTheirNeighboursAndTheirLimits)
 {
     sim::setRegister(core, 0x634, 0xABCD000F);
     EXPECT_EQ(read<double>(Ids::GAMMA_CORRECTION_CURRENT)->value(), 0.75);
@@ -436,6 +436,13 @@ TEST_F(PropertiesRed640A2Test, FixedPointSettingsKeepTheirNeighbours)
     }
     ASSERT_TRUE(write(Ids::GAMMA_CORRECTION_CURRENT, 0.3).isOk());
     EXPECT_EQ(sim::registerWord(core, 0x634), 0xABCD0007u);
+
+    // The same for a temperature in sixteenths: 256.5 would wrap to 0.5.
+    sim::setRegister(core, 0x324, 0x20);
+    EXPECT_EQ(write(Ids::NUC_ADAPTIVE_THRESHOLD_CURRENT, 256.5).getMessage(), "Value out of range!");
+    EXPECT_EQ(sim::registerWord(core, 0x324), 0x20u);
+    ASSERT_TRUE(write(Ids::NUC_ADAPTIVE_THRESHOLD_CURRENT, 1.03).isOk());
+    EXPECT_EQ(sim::registerWord(core, 0x324), 0x10u);
 }
 
 // What the plug-in board, the image freeze and the status word leave available.
