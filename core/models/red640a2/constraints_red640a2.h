@@ -13,28 +13,27 @@
 
 namespace core {
 
-using StatusRed640A2Cap = PropertyAdapterBase::Status;
 
 // FOCUS_TYPE_CURRENT: the motor-focus settings only with a known motor focus, the lens identity only
 // with a known focus with bayonet.
-StatusRed640A2Cap motorFocusCapRed640A2(const PropertyValues::Transaction& transaction);
-StatusRed640A2Cap lensBayonetCapRed640A2(const PropertyValues::Transaction& transaction);
+PropertyAdapterBase::Status motorFocusCapRed640A2(const PropertyValues::Transaction& transaction);
+PropertyAdapterBase::Status lensBayonetCapRed640A2(const PropertyValues::Transaction& transaction);
 // IMAGE_FREEZE: full access while known to be off; read only while frozen or unknown.
-StatusRed640A2Cap imageFreezeCapRed640A2(const PropertyValues::Transaction& transaction);
+PropertyAdapterBase::Status imageFreezeCapRed640A2(const PropertyValues::Transaction& transaction);
 // PLUGIN_TYPE, for VIDEO_FORMAT_CURRENT: read only while unknown; full access with any board but USB;
 // with the USB board, full access only while the link's current stream runs (the host then follows
 // the format itself).
 PropertyAdapterBase::StatusConstraint makeVideoFormatCurrentCapRed640A2(
     std::function<std::shared_ptr<connection::IDataLinkInterface>()> link);
 // PLUGIN_TYPE, for VIDEO_FORMAT_IN_FLASH: full access with a known board other than USB, else read only.
-StatusRed640A2Cap videoFormatInFlashCapRed640A2(const PropertyValues::Transaction& transaction);
+PropertyAdapterBase::Status videoFormatInFlashCapRed640A2(const PropertyValues::Transaction& transaction);
 // PLUGIN_TYPE, for the trigger mode and pins 0 and 1: none with the GIGE or ORMB board.
-StatusRed640A2Cap auxiliaryTriggerCapRed640A2(const PropertyValues::Transaction& transaction);
+PropertyAdapterBase::Status auxiliaryTriggerCapRed640A2(const PropertyValues::Transaction& transaction);
 // PLUGIN_TYPE, for pin 2: none with ONVIF, VEZ, GIGE, ORMB or CMOS; only HDMI, CVBS and USB (and
 // boards this core does not report) wire it.
-StatusRed640A2Cap auxiliaryPin2CapRed640A2(const PropertyValues::Transaction& transaction);
+PropertyAdapterBase::Status auxiliaryPin2CapRed640A2(const PropertyValues::Transaction& transaction);
 // PLUGIN_TYPE, for the video standards of one board: full access only while that board is known.
 template <Plugin::Item Board>
-StatusRed640A2Cap pluginBoardCapRed640A2(const PropertyValues::Transaction& transaction);
+PropertyAdapterBase::Status pluginBoardCapRed640A2(const PropertyValues::Transaction& transaction);
 
 } // namespace core
