@@ -6,8 +6,12 @@
 #include "core/base/format.h"
 #include "core/base/string_helpers.h"
 #include "core/connection/data_link_uart.h"
+#include "core/models/common640/bolometer_serial_640.h"
 #include "core/models/common640/identification_640.h"
+#include "core/models/common640/link_stream_640.h"
 #include "core/models/common640/login_role_640.h"
+#include "core/models/common640/minimum_versions_640.h"
+#include "core/models/common640/status_adapter_640.h"
 #include "core/models/dod640/model_holders_dod640.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
@@ -32,30 +36,6 @@ const std::vector<std::vector<std::uint8_t>>& identifierPrefixes()
     return prefixes;
 }
 constexpr std::uint8_t SUPPORTED_GENERATION = 0x06;
-
-// The bolometer's serial number is packed big-endian into one word: 14, 5 and 11 bits from the top,
-// the two lowest bits unused.
-ValueResult<std::array<unsigned int, 3>> readBolometerSerialNumber(connection::IDeviceInterface* device,
-                                                                    const AddressRange& range)
-{
-    using Serial = std::array<unsigned int, 3>;
-    const ValueResult<std::vector<std::uint8_t>> bytes = device->readAddressRange(range, ProgressController());
-    if (!bytes.isOk()) {
-        return errorAs<Serial>(bytes);
-    }
-    const std::vector<std::uint8_t>& b = bytes.value();
-    if (b.size() < 4) {
-        return ValueResult<Serial>::createError("Read error!", format("range: {}", range.toString()));
-    }
-    const std::uint32_t word = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-    return Serial{word >> 18, (word >> 13) & 0x1F, (word >> 2) & 0x7FF};
-}
-
-std::string bolometerSerialText(const std::array<unsigned int, 3>& serial)
-{
-    return format("{}-{}-{}", serial[0], padLeft(std::to_string(serial[1]), '0', 2),
-                  padLeft(std::to_string(serial[2]), '0', 3));
-}
 
 } // namespace
 
@@ -129,35 +109,20 @@ void PropertiesDod640::createAdapters()
     refresh_.groups[3] = {Ids::CURRENT_PRESET_INDEX};
     addConnectionConstraints();
 
-    using Serial = std::array<unsigned int, 3>;
-    const AddressRange serialRange{0x50000000, 0x50000003};
-    addValueAdapter(std::make_shared<PropertyValue<Serial>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr, bolometerSerialText),
-                    std::make_shared<PropertyAdapterValueDeviceSimple<Serial>>(
+    addValueAdapter(std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
+                                                                        bolometerSerialText640),
+                    std::make_shared<PropertyAdapterValueDeviceSimple<BolometerSerial640>>(
                         Ids::BOLOMETER_SERIAL_NUMBER,
                         createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
-                        AdapterTaskCreator(getWeakSelf()), AddressRanges(serialRange),
-                        [serialRange](connection::IDeviceInterface* device) {
-                            return readBolometerSerialNumber(device, serialRange);
-                        },
-                        nullptr));
+                        AdapterTaskCreator(getWeakSelf()), AddressRanges(BOLOMETER_SERIAL_RANGE_640),
+                        createBolometerSerialReader640(BOLOMETER_SERIAL_RANGE_640), nullptr));
 }
 
 void PropertiesDod640::addControlAdapters()
 {
-    addValueAdapter(std::make_shared<PropertyValue<StatusDod640>>(
-                        Ids::STATUS, nullptr, [](const StatusDod640& status) { return status.readyDetail(); }),
-                    std::make_shared<PropertyAdapterValueDeviceSimple<StatusDod640>>(
-                        Ids::STATUS,
-                        createStatusFunction(DeviceFlags::ANY, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
-                        AdapterTaskCreator(getWeakSelf()), AddressRanges(STATUS_RANGE),
-                        [](connection::IDeviceInterface* device) -> ValueResult<StatusDod640> {
-                            const ValueResult<std::uint32_t> word = connection::readWord(device, STATUS_RANGE);
-                            if (!word.isOk()) {
-                                return errorAs<StatusDod640>(word);
-                            }
-                            return StatusDod640(word.value());
-                        },
-                        nullptr));
+    registerPair(makeStatusAdapter640<StatusDod640>(
+        AdapterTaskCreator(getWeakSelf()),
+        createStatusFunction(DeviceFlags::ANY, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE)));
     registerPair(makeLoginRoleAdapter640<StatusDod640>(
         *this, createStatusFunction(DeviceFlags::ANY, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE)));
 }
@@ -317,30 +282,7 @@ void PropertiesDod640::announceConnectionLost()
 
 const std::map<PropertyId, Version>& PropertiesDod640::getMinimumVersions() const
 {
-    static const std::map<PropertyId, Version> versions = [] {
-        std::map<PropertyId, Version> map;
-        const auto add = [&map](std::initializer_list<PropertyId> ids, Version version) {
-            for (const PropertyId id : ids) {
-                map.emplace(id, version);
-            }
-        };
-        add({Ids::AUXILARY_TRIGGER_MODE_CURRENT, Ids::AUXILARY_TRIGGER_PIN_0_CURRENT,
-             Ids::AUXILARY_TRIGGER_PIN_1_CURRENT, Ids::AUXILARY_TRIGGER_PIN_2_CURRENT,
-             Ids::AUXILARY_TRIGGER_MODE_IN_FLASH, Ids::AUXILARY_TRIGGER_PIN_0_IN_FLASH,
-             Ids::AUXILARY_TRIGGER_PIN_1_IN_FLASH, Ids::AUXILARY_TRIGGER_PIN_2_IN_FLASH},
-            Version(2, 1, 28));
-        add({Ids::VIDEO_STANDARD_HDMI_CURRENT, Ids::VIDEO_STANDARD_HDMI_IN_FLASH, Ids::VIDEO_STANDARD_CVBS_CURRENT,
-             Ids::VIDEO_STANDARD_CVBS_IN_FLASH},
-            Version(3, 0, 7));
-        add({Ids::DIGITAL_ZOOM_SCALE_CURRENT, Ids::DIGITAL_ZOOM_SCALE_IN_FLASH, Ids::DIGITAL_ZOOM_CENTER_X_CURRENT,
-             Ids::DIGITAL_ZOOM_CENTER_X_IN_FLASH, Ids::DIGITAL_ZOOM_CENTER_Y_CURRENT,
-             Ids::DIGITAL_ZOOM_CENTER_Y_IN_FLASH},
-            Version(3, 1, 13));
-        add({Ids::GAMMA_CORRECTION_CURRENT, Ids::GAMMA_CORRECTION_IN_FLASH, Ids::MAX_AMPLIFICATION_CURRENT,
-             Ids::MAX_AMPLIFICATION_IN_FLASH, Ids::PLATEAU_SMOOTHING_CURRENT, Ids::PLATEAU_SMOOTHING_IN_FLASH},
-            Version(2, 1, 24));
-        return map;
-    }();
+    static const std::map<PropertyId, Version> versions = minimumVersions640(true);
     return versions;
 }
 
@@ -431,12 +373,7 @@ void PropertiesDod640::removeDynamicPresetAdapters()
 
 ValueResult<std::shared_ptr<IStream>> PropertiesDod640::getVideoStream()
 {
-    const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
-    auto* source = dynamic_cast<IStreamSource*>(link.get());
-    if (source == nullptr) {
-        return ValueResult<std::shared_ptr<IStream>>::createError("No stream is present!", "");
-    }
-    return source->getStream();
+    return videoStreamOfLink640(getDataLink());
 }
 
 } // namespace core

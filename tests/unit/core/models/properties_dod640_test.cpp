@@ -15,6 +15,7 @@
 #include "core/types/property_ids.h"
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
+#include "support/breakable_link.h"
 #include "support/captured_log.h"
 
 namespace {
@@ -64,16 +65,7 @@ private:
     }
 };
 
-// A link whose fatal-error flag a test raises.
-class BreakableLink : public sim::InMemoryLink {
-public:
-    explicit BreakableLink(sim::SimulatedCore& core)
-        : InMemoryLink([&core](std::span<const std::uint8_t> bytes) { return core.receive(bytes); })
-    {
-    }
-    bool hasConnectionError() override { return broken; }
-    std::atomic<bool> broken{false};
-};
+using testing_support::BreakableLink;
 
 class PropertiesDod640Test : public ::testing::Test {
 protected:

@@ -1,0 +1,181 @@
+#pragma once
+// The property set of the Red640A2 core. It binds the core's settings to its registers (the live
+// value below 0x1000, the start-up copy at the same offset in flash) through the typed builders of
+// the 640-class cores and decides access from the status word's device type. Made only by create()
+// and owned through a shared pointer by the target object.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include "core/connection/data_link_interface.h"
+#include "core/connection/ebus_device.h"
+#include "core/connection/protocol_interface_rude.h"
+#include "core/connection/rude_flash_device_interface.h"
+#include "core/connection/serial_port_info.h"
+#include "core/models/common640/adapter_builders_640.h"
+#include "core/models/common640/status_refresh_640.h"
+#include "core/models/red640a2/memory_space_red640a2.h"
+#include "core/properties/properties.h"
+#include "core/types/image_data.h"
+#include "core/types/status_red640a2.h"
+
+namespace core {
+
+using DeviceInterfaceRed640A2 =
+    connection::RudeFlashDeviceInterfaceBase<MemorySpaceRed640A2, MemoryDescriptorRed640A2, MemoryTypeRed640A2, 8>;
+
+class PropertiesRed640A2 : public Properties {
+public:
+    using DeviceFlags = DeviceFlags640;
+    using ModeFlags = ModeFlags640;
+
+    // The status register, and where the start-up copy of a register lives.
+    static constexpr AddressRange STATUS_RANGE{0x0000000C, 0x0000000F};
+    static constexpr std::uint32_t FLASH_TWIN_OFFSET = 0xD0800000;
+
+    static std::shared_ptr<PropertiesRed640A2> create(Mode mode,
+                                                      std::shared_ptr<IMainThreadIndicator> mainThreadIndicator);
+
+    // The status function of an access pair for the Red640A2's device types: nothing is available
+    // without a device type of this model.
+    static PropertyAdapterBase::StatusFunction createStatusFunction(DeviceFlags readDevice, ModeFlags readMode,
+                                                                    DeviceFlags writeDevice, ModeFlags writeMode);
+    // 640 x 480 while the main firmware runs; the empty size for the loader and any other type.
+    static Size frameSizeForDeviceType(const DeviceType& deviceType);
+
+    // Announces that the attached core is gone (raised by the connection paths).
+    boost::signals2::signal<void()> connectionLost;
+
+    // The status-driven refresh, then the reads of the requested properties.
+    void readPropertiesIfNeeded(const std::set<PropertyId>& ids,
+                                std::optional<PropertiesTransaction>& transaction) override;
+    std::vector<connection::GenericMemoryDescriptor> getMemoryDescriptors(const PropertiesTransaction& transaction) override;
+    // Keeps the frame size of the new device type.
+    void onDeviceTypeChanged(const std::optional<DeviceType>& deviceType, PropertyValues::Transaction& transaction) override;
+    // Raises `changed`, then `connectionLost` once per attached link when the link or the protocol
+    // reports the connection broken.
+    void emitChanges(const TransactionSummary& summary) override;
+    const std::map<PropertyId, Version>& getMinimumVersions() const override;
+
+    // The identifier under which the set serves a requested property: the property itself, else the
+    // first of its aliases that has an adapter; none when neither has one.
+    std::optional<PropertyId> resolveRequestedProperty(PropertyId id) const;
+
+    // The live or a new video stream of the attached link; "No stream is present!" without one.
+    ValueResult<std::shared_ptr<IStream>> getVideoStream();
+
+    // Empty until the first device-type change.
+    const std::optional<Size>& getFrameSize() const { return frameSize_; }
+    std::shared_ptr<connection::IDataLinkInterface> getDataLink() const;
+    bool isConnectionLostReported() const { return connectionLostReported_; }
+    const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
+    // While true the framerate-lock check lets every combination pass; nothing in this set raises it.
+    const bool& isFpsLockValidationSuspended() const { return fpsLockValidationSuspended_; }
+
+protected:
+    PropertiesRed640A2(std::shared_ptr<DeviceInterfaceRed640A2> device, std::shared_ptr<connection::Status> status,
+                       std::shared_ptr<connection::ProtocolInterfaceRUDE> protocol, Mode mode,
+                       std::shared_ptr<IMainThreadIndicator> mainThreadIndicator);
+
+    // Registers every static adapter, in the order the derived properties and constraints rely on.
+    void createAdapters();
+    void addControlAdapters();
+    void addGeneralAdapters();
+    void addAuxiliaryPinAdapter(PropertyId currentId, const AddressRange& currentRange, PropertyId flashId,
+                                const AddressRange& flashRange);
+    void addNUCAdapters();
+    void addConnectionAdapters();
+    void addVideoAdapters();
+    void addPalettesAdapters();
+    // One image-flip composite with its horizontal and vertical components, readable and writable
+    // on the main firmware.
+    void addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
+                              const AddressRange& range);
+    // One contrast and brightness composite with its two components, sharing the access pairs.
+    void addConbrightAdapters(PropertyId composite, PropertyId contrast, PropertyId brightness,
+                              const AddressRange& range, const AccessPairs640& access);
+    void addBolometerAdapters();
+    void addFiltersAdapters();
+    void addDPRAdapters();
+    void addFocusAdapters();
+    void addPresetsAdapters();
+    void addConstraints();
+    void addBolometerSerialNumberAdapter();
+
+    // The typed builders; each registers one property.
+    void addBoolDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
+                                         DeviceFlags rd, ModeFlags rm, DeviceFlags wd, ModeFlags wm);
+    void addUnsignedDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
+                                             DeviceFlags rd, ModeFlags rm, DeviceFlags wd, ModeFlags wm,
+                                             unsigned int minimum, unsigned int maximum);
+    void addSignedDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
+                                           DeviceFlags wd, ModeFlags wm, int minimum, int maximum);
+    void addStringDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
+                                           DeviceFlags wd, ModeFlags wm,
+                                           const PropertyValue<std::string>::Validator& validator,
+                                           const RegisterTransform<std::string>& transform);
+    void addFixedPointMCP9804DeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd,
+                                                      ModeFlags rm, DeviceFlags wd, ModeFlags wm, bool signedFormat,
+                                                      std::optional<double> minimum, std::optional<double> maximum);
+    // The other bits of the register word are kept; a write whose read of the word fails writes nothing.
+    void addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd,
+                                                       ModeFlags rm, DeviceFlags wd, ModeFlags wm,
+                                                       unsigned fractionBits, unsigned width, unsigned shift,
+                                                       double minimum, double maximum);
+    void addVersionAdapter(PropertyId id, const AddressRange& range);
+    // A C_INT register: items this core does not offer become CINT_6_5_GAIN_1_00, both on read and
+    // before a write. Writable with an admin login when `writable`, else never.
+    void addCintAdapter(PropertyId id, const AddressRange& range, bool writable);
+    template <typename E>
+    void addEnumDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
+                                         DeviceFlags wd, ModeFlags wm,
+                                         const typename PropertyValueEnum<typename E::Item>::Validator& validator = {},
+                                         const RegisterTransform<typename E::Item>& transform = {})
+    {
+        const AccessPairs640 access{rd, rm, wd, wm};
+        if constexpr (std::is_same_v<E, VideoFormat>) {
+            registerPair(makeVideoFormatAdapter640(this, builderContext(), id, range, access, validator, transform));
+        } else {
+            registerPair(makeEnumAdapter640<E>(builderContext(), id, range, access, validator, transform));
+        }
+    }
+
+    BuilderContext640 builderContext() const;
+    void registerPair(const ValueAdapterPair& pair);
+    void registerPairs(const std::vector<ValueAdapterPair>& pairs);
+
+    const std::shared_ptr<DeviceInterfaceRed640A2>& getRed640A2DeviceInterface() const { return device_; }
+    const std::shared_ptr<connection::ProtocolInterfaceRUDE>& getProtocol() const { return protocol_; }
+    void setDataLink(std::shared_ptr<connection::IDataLinkInterface> link);
+
+private:
+    const std::shared_ptr<DeviceInterfaceRed640A2> device_;
+    const std::shared_ptr<connection::Status> status_;
+    const std::shared_ptr<connection::ProtocolInterfaceRUDE> protocol_;
+    // Changed only inside connection-state transactions, but read by constraints and at the end of any
+    // transaction: hence a lock of its own, taken alone and never held while calling out.
+    mutable std::mutex linkMutex_;
+    std::shared_ptr<connection::IDataLinkInterface> dataLink_;
+    std::atomic<bool> connectionLostReported_{false};
+    // The last successful connection, reopened by a reconnect.
+    std::optional<connection::SerialPortInfo> lastUartPort_;
+    std::optional<connection::EbusDevice> lastEbusDevice_;
+    std::optional<std::string> lastVezDevice_;
+    std::optional<Size> frameSize_;
+    // Per preset, its attribute numbers and the identifiers of their dynamic adapters.
+    std::vector<std::map<int, PropertyId>> presetAttributeIds_;
+    std::uint8_t presetCount_ = 0;
+    StatusRefreshIds640 refresh_;
+    bool fpsLockValidationSuspended_ = false;
+};
+
+} // namespace core

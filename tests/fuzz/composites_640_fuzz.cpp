@@ -1,0 +1,82 @@
+// The 640-class composite registers (image flip, contrast and brightness) and the field-preserving
+// fixed-point writer against arbitrary register contents and requests.
+//
+// Input: byte 0 picks the range length (1 to 16 bytes), bytes 1-2 the fixed-point field (fraction
+// bits, width, shift), bytes 3-10 a requested double (any bit pattern), byte 11 whether reads fail;
+// the rest is the device memory from address 0. Every reader must answer a value or an error; the
+// fixed-point writer must either leave the bits outside its field as they were or write nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "core/models/common640/composites_640.h"
+#include "core/models/common640/fixed_point_field_writer_640.h"
+#include "core/types/conbright.h"
+#include "core/types/device_types.h"
+#include "core/types/image_flip.h"
+#include "support/memory_device.h"
+#include "support/test_properties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 12) {
+        return 0;
+    }
+    const std::uint32_t length = 1u + data[0] % 16;
+    const core::FixedPointField640 field{data[1] % 17u, 1u + data[2] % 32u, data[2] / 32u % 32u};
+    double requested = 0;
+    std::memcpy(&requested, data + 3, sizeof(requested));
+    const bool failReads = (data[11] & 1) != 0;
+
+    auto device = std::make_shared<testing_support::MemoryDevice>();
+    device->setBytes(0, std::vector<std::uint8_t>(data + 12, data + size));
+    auto properties = testing_support::TestProperties::create(device);
+    const core::BuilderContext640 context{{core::DeviceTypeDod640::USER, core::DeviceTypeDod640::ADMIN,
+                                           core::DeviceTypeDod640::LOADER},
+                                          properties->taskCreator()};
+    const core::AccessPairs640 access{core::DeviceFlags640::MAIN, core::ModeFlags640::ANY, core::DeviceFlags640::MAIN,
+                                      core::ModeFlags640::ANY};
+    const core::AddressRange range{0, length - 1};
+    for (const auto& pairs :
+         {core::makeImageFlipAdapters640(context, properties->getPropertyValues(), core::PropertyIds::IMAGE_FLIP_CURRENT,
+                                         core::PropertyIds::FLIP_IMAGE_HORIZONTALLY_CURRENT,
+                                         core::PropertyIds::FLIP_IMAGE_VERTICALLY_CURRENT, range, access),
+          core::makeConbrightAdapters640(context, properties->getPropertyValues(),
+                                         core::PropertyIds::MGC_CONTRAST_BRIGHTNESS_CURRENT,
+                                         core::PropertyIds::MGC_CONTRAST_CURRENT, core::PropertyIds::MGC_BRIGHTNESS_CURRENT,
+                                         range, access)}) {
+        for (const core::ValueAdapterPair& pair : pairs) {
+            properties->addValueAdapter(pair.value, pair.adapter);
+        }
+    }
+    properties->connect(core::DeviceTypeDod640::USER);
+    if (failReads) {
+        device->failReads(core::VoidResult::createError("Read error!", "fuzz"));
+    }
+    {
+        const auto transaction = properties->createTransaction();
+        transaction.forceReadProperty(core::PropertyIds::IMAGE_FLIP_CURRENT);
+        transaction.forceReadProperty(core::PropertyIds::MGC_CONTRAST_BRIGHTNESS_CURRENT);
+        (void)transaction.getValue<core::ImageFlip>(core::PropertyIds::IMAGE_FLIP_CURRENT);
+        (void)transaction.getValue<core::Conbright>(core::PropertyIds::MGC_CONTRAST_BRIGHTNESS_CURRENT);
+    }
+
+    if (length < 4) {
+        return 0;
+    }
+    const std::uint32_t before = device->word(0);
+    const std::size_t writes = device->writeCount();
+    const core::VoidResult written = core::createFieldPreservingFixedPointWriter640(range, field)(device.get(), requested);
+    if (!written.isOk()) {
+        if (device->writeCount() != writes || device->word(0) != before) {
+            throw std::logic_error("a refused fixed-point write changed the register");
+        }
+    } else if ((device->word(0) & ~field.mask()) != (before & ~field.mask())) {
+        throw std::logic_error("a fixed-point write changed bits outside its field");
+    }
+    return 0;
+}
