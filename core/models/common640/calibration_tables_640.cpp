@@ -346,19 +346,30 @@ RegisterWriter<GskTable> createGskTableWriter640(const AddressRange& range)
 
 // ---- Builders ----
 
+// The two matrix kinds differ only in their value type, check and text.
+template <typename M, typename W>
+ValueResult<ValueAdapterPair> makeMatrixPair(const BuilderContext640& context, PropertyId id, std::uint32_t address,
+                                             const std::string& name, const WordToFloat640<W>& fromWord,
+                                             const FloatToWord640<W>& toWord, const AddressCheck640& check,
+                                             VoidResult (*validator)(const M&), std::string (*text)(const M&))
+{
+    const ValueResult<AddressRange> range = checkedRange(address, MATRIX_BYTES_640, check);
+    if (!range.isOk()) {
+        return errorAs<ValueAdapterPair>(range);
+    }
+    return makeProgressPair<M>(context, id, range.value(), validator, text,
+                               createMatrixReader640<M, W>(range.value(), name, fromWord),
+                               createMatrixWriter640<M, W>(range.value(), name, toWord));
+}
+
 template <typename W>
 ValueResult<ValueAdapterPair> makeNucMatrixAdapter640(const BuilderContext640& context, PropertyId id,
                                                       std::uint32_t address, const std::string& name,
                                                       const WordToFloat640<W>& fromWord,
                                                       const FloatToWord640<W>& toWord, const AddressCheck640& check)
 {
-    const ValueResult<AddressRange> range = checkedRange(address, MATRIX_BYTES_640, check);
-    if (!range.isOk()) {
-        return errorAs<ValueAdapterPair>(range);
-    }
-    return makeProgressPair<NucMatrix>(context, id, range.value(), validateNucMatrix640, nucMatrixText,
-                                       createMatrixReader640<NucMatrix, W>(range.value(), name, fromWord),
-                                       createMatrixWriter640<NucMatrix, W>(range.value(), name, toWord));
+    return makeMatrixPair<NucMatrix, W>(context, id, address, name, fromWord, toWord, check, validateNucMatrix640,
+                                        nucMatrixText);
 }
 
 template <typename W>
@@ -367,13 +378,8 @@ ValueResult<ValueAdapterPair> makeSnucMatrixAdapter640(const BuilderContext640& 
                                                        const WordToFloat640<W>& fromWord,
                                                        const FloatToWord640<W>& toWord, const AddressCheck640& check)
 {
-    const ValueResult<AddressRange> range = checkedRange(address, MATRIX_BYTES_640, check);
-    if (!range.isOk()) {
-        return errorAs<ValueAdapterPair>(range);
-    }
-    return makeProgressPair<SnucMatrix>(context, id, range.value(), validateSnucMatrix640, snucMatrixText,
-                                        createMatrixReader640<SnucMatrix, W>(range.value(), name, fromWord),
-                                        createMatrixWriter640<SnucMatrix, W>(range.value(), name, toWord));
+    return makeMatrixPair<SnucMatrix, W>(context, id, address, name, fromWord, toWord, check, validateSnucMatrix640,
+                                         snucMatrixText);
 }
 
 template ValueResult<ValueAdapterPair> makeNucMatrixAdapter640<std::uint16_t>(

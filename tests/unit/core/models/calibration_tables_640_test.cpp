@@ -12,9 +12,8 @@
 #include "core/models/common640/calibration_tables_640.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
+#include "support/builders_640_fixture.h"
 #include "support/device_640_fixture.h"
-#include "support/memory_device.h"
-#include "support/test_properties.h"
 
 namespace {
 
@@ -258,22 +257,16 @@ TEST_F(CalibrationTransfer640Test, SnucAndGskTablesRoundTrip)
 
 // The builders on a property set: access by device type, the address check, and the value checks
 // before any traffic.
-class CalibrationBuilders640Test : public ::testing::Test {
+class CalibrationBuilders640Test : public testing_support::Builders640Fixture {
 protected:
     using Ids = core::PropertyIds;
 
     void add(const core::ValueResult<core::ValueAdapterPair>& pair)
     {
         ASSERT_TRUE(pair.isOk()) << pair.getDetail();
-        properties->addValueAdapter(pair.value().value, pair.value().adapter);
+        Builders640Fixture::add(pair.value());
     }
 
-    testing_support::CapturedLog log;
-    std::shared_ptr<testing_support::MemoryDevice> device = std::make_shared<testing_support::MemoryDevice>();
-    std::shared_ptr<testing_support::TestProperties> properties = testing_support::TestProperties::create(device);
-    core::BuilderContext640 context{{core::DeviceTypeDod640::USER, core::DeviceTypeDod640::ADMIN,
-                                     core::DeviceTypeDod640::LOADER},
-                                    properties->taskCreator()};
     const core::AddressCheck640 noCheck;
 };
 
@@ -284,25 +277,7 @@ TEST_F(CalibrationBuilders640Test, AccessByDeviceType)
     add(core::makeNucMatrixAdapter640<std::uint16_t>(context, gain, 0xD1000000, "gain matrix",
                                                      core::gainMatrixValueFromRaw, core::gainMatrixValueToRaw, noCheck));
     add(core::makeGskTableAdapter640(context, gsk, 0xD1100000, noCheck));
-    const struct {
-        core::DeviceType type;
-        bool readable;
-        bool matrixWritable;
-        bool gskWritable;
-    } cases[] = {
-        {core::DeviceTypeDod640::USER, true, true, false},
-        {core::DeviceTypeDod640::ADMIN, true, true, true},
-        {core::DeviceTypeDod640::LOADER, false, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type.ordinal());
-        properties->connect(c.type);
-        const auto transaction = properties->createTransaction();
-        EXPECT_EQ(transaction.isPropertyReadable(gain), c.readable);
-        EXPECT_EQ(transaction.isPropertyReadable(gsk), c.readable);
-        EXPECT_EQ(transaction.isPropertyWritable(gain), c.matrixWritable);
-        EXPECT_EQ(transaction.isPropertyWritable(gsk), c.gskWritable);
-    }
+    expectMainFirmwareAccess({gain, gsk}, {gain}, {gsk});
 }
 
 TEST_F(CalibrationBuilders640Test, AddressCheckAndValueChecksComeFirst)
@@ -322,14 +297,10 @@ TEST_F(CalibrationBuilders640Test, AddressCheckAndValueChecksComeFirst)
                                                       noCheck));
     properties->connect(core::DeviceTypeDod640::USER);
     const auto transaction = properties->createTransaction();
-    auto* adapter = dynamic_cast<core::PropertyAdapterValue<core::SnucMatrix>*>(transaction.getAdapter(snuc));
-    ASSERT_NE(adapter, nullptr);
     const std::size_t writes = device->writeCount();
-    EXPECT_EQ(adapter->setValue(core::SnucMatrix{{0.5f}}, transaction.getValuesTransaction()).getMessage(),
-              "Invalid matrix!");
+    EXPECT_EQ(set(transaction, snuc, core::SnucMatrix{{0.5f}}).getMessage(), "Invalid matrix!");
     EXPECT_EQ(device->writeCount(), writes);
-    EXPECT_TRUE(adapter->setValue(core::SnucMatrix{std::vector<float>(307200, 0.25f)}, transaction.getValuesTransaction())
-                    .isOk());
+    EXPECT_TRUE(set(transaction, snuc, core::SnucMatrix{std::vector<float>(307200, 0.25f)}).isOk());
     EXPECT_EQ(device->bytes(0xD1000000 + 2 * 307199, 2), (std::vector<std::uint8_t>{0x00, 0x10}));
     EXPECT_EQ(transaction.getPropertyValueAsString(snuc), "Matrix size: 307200");
 }

@@ -13,9 +13,8 @@
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
 #include "support/dead_pixel_builders.h"
+#include "support/builders_640_fixture.h"
 #include "support/device_640_fixture.h"
-#include "support/memory_device.h"
-#include "support/test_properties.h"
 
 namespace {
 
@@ -191,7 +190,7 @@ TEST_F(PaletteMemory640Test, FailuresAndTheNameCheck)
 }
 
 // The Dod640's properties of this memory on a property set over a memory device.
-class DeadPixelsPalettesDod640Test : public ::testing::Test {
+class DeadPixelsPalettesDod640Test : public testing_support::Builders640Fixture {
 protected:
     using Ids = core::PropertyIds;
 
@@ -200,17 +199,11 @@ protected:
         for (const auto& pairs : {core::makeDeadPixelAdaptersDod640(context), core::makePaletteAdaptersDod640(context)}) {
             for (const core::ValueAdapterPair& pair : pairs) {
                 ids.push_back(pair.value->getPropertyId());
-                properties->addValueAdapter(pair.value, pair.adapter);
+                add(pair);
             }
         }
     }
 
-    testing_support::CapturedLog log;
-    std::shared_ptr<testing_support::MemoryDevice> device = std::make_shared<testing_support::MemoryDevice>();
-    std::shared_ptr<testing_support::TestProperties> properties = testing_support::TestProperties::create(device);
-    core::BuilderContext640 context{{core::DeviceTypeDod640::USER, core::DeviceTypeDod640::ADMIN,
-                                     core::DeviceTypeDod640::LOADER},
-                                    properties->taskCreator()};
     std::vector<core::PropertyId> ids;
 };
 
@@ -224,55 +217,27 @@ TEST_F(DeadPixelsPalettesDod640Test, OrderAndAccessByDeviceType)
     EXPECT_EQ(ids[10], Ids::paletteInFlash(0));
     EXPECT_EQ(ids[40], Ids::paletteInFlash(15));
 
-    const core::PropertyId userWritable[] = {Ids::DEAD_PIXELS_CURRENT, Ids::DEAD_PIXELS_IN_FLASH,
+    const std::vector<core::PropertyId> userWritable = {Ids::DEAD_PIXELS_CURRENT, Ids::DEAD_PIXELS_IN_FLASH,
                                              Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, Ids::paletteCurrent(14),
                                              Ids::paletteInFlash(15), Ids::PALETTE_INDEX_IN_FLASH};
-    const core::PropertyId adminWritable[] = {Ids::DEAD_PIXELS_FACTORY_CURRENT, Ids::DEAD_PIXELS_FACTORY_IN_FLASH,
+    const std::vector<core::PropertyId> adminWritable = {Ids::DEAD_PIXELS_FACTORY_CURRENT, Ids::DEAD_PIXELS_FACTORY_IN_FLASH,
                                               Ids::DEAD_PIXELS_CORRECTION_ENABLED_FACTORY_CURRENT,
                                               Ids::paletteCurrent(0), Ids::paletteInFlash(13)};
-    const struct {
-        core::DeviceType type;
-        bool readable;
-        bool userWrites;
-        bool adminWrites;
-    } cases[] = {
-        {core::DeviceTypeDod640::USER, true, true, false},
-        {core::DeviceTypeDod640::ADMIN, true, true, true},
-        {core::DeviceTypeDod640::LOADER, false, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type.ordinal());
-        properties->connect(c.type);
-        const auto transaction = properties->createTransaction();
-        for (const core::PropertyId id : ids) {
-            EXPECT_EQ(transaction.isPropertyReadable(id), c.readable) << id.getName();
-        }
-        for (const core::PropertyId id : userWritable) {
-            EXPECT_EQ(transaction.isPropertyWritable(id), c.userWrites) << id.getName();
-        }
-        for (const core::PropertyId id : adminWritable) {
-            EXPECT_EQ(transaction.isPropertyWritable(id), c.adminWrites) << id.getName();
-        }
-    }
+    expectMainFirmwareAccess(ids, userWritable, adminWritable);
 }
 
 TEST_F(DeadPixelsPalettesDod640Test, SwitchesAndListsThroughTheSet)
 {
     properties->connect(core::DeviceTypeDod640::USER);
     const auto transaction = properties->createTransaction();
-    const auto set = [&](core::PropertyId id, const auto& value) {
-        using T = std::decay_t<decltype(value)>;
-        auto* adapter = dynamic_cast<core::PropertyAdapterValue<T>*>(transaction.getAdapter(id));
-        return adapter->setValue(value, transaction.getValuesTransaction());
-    };
     device->setWord(0x800, 0xFFFFFFF0);
-    ASSERT_TRUE(set(Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, true).isOk());
+    ASSERT_TRUE(set(transaction, Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, true).isOk());
     EXPECT_EQ(device->word(0x800), 1u);
-    ASSERT_TRUE(set(Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, false).isOk());
+    ASSERT_TRUE(set(transaction, Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, false).isOk());
     EXPECT_EQ(device->word(0x800), 0u);
 
     const core::DeadPixels list = listOf({dead(rc(2, 3), {rc(2, 4)})});
-    ASSERT_TRUE(set(Ids::DEAD_PIXELS_IN_FLASH, list).isOk());
+    ASSERT_TRUE(set(transaction, Ids::DEAD_PIXELS_IN_FLASH, list).isOk());
     EXPECT_EQ(device->word(0xD080B000), 2 * 640 + 3 + 1u);
     transaction.forceReadProperty(Ids::DEAD_PIXELS_IN_FLASH);
     EXPECT_EQ(transaction.getValue<core::DeadPixels>(Ids::DEAD_PIXELS_IN_FLASH)->value(), list);
@@ -280,7 +245,7 @@ TEST_F(DeadPixelsPalettesDod640Test, SwitchesAndListsThroughTheSet)
 
     qvnlib::Palette unnamed;
     unnamed.setName("");
-    EXPECT_EQ(set(Ids::paletteCurrent(14), unnamed).getMessage(), "Invalid name!");
+    EXPECT_EQ(set(transaction, Ids::paletteCurrent(14), unnamed).getMessage(), "Invalid name!");
 }
 
 } // namespace
