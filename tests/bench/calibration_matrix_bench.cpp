@@ -15,11 +15,11 @@
 #include <benchmark/benchmark.h>
 
 #include "core/models/common640/calibration_tables_640.h"
-#include "core/models/dod640/properties_dod640.h"
 #include "core/types/property_ids.h"
 #include "logging/logging.h"
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
+#include "support/exposed_dod640.h"
 
 namespace {
 
@@ -29,31 +29,15 @@ constexpr double BITS_PER_BYTE_ON_WIRE = 10.0;
 // The bytes of an answer frame around its data (a full-payload read answer is 263 bytes for 252).
 constexpr double ANSWER_FRAME_BYTES = 11.0;
 
-class BenchDod640 : public core::PropertiesDod640 {
-public:
-    static std::shared_ptr<BenchDod640> create()
-    {
-        auto status = std::make_shared<core::connection::Status>();
-        auto protocol = std::make_shared<core::connection::ProtocolInterfaceRUDE>(status);
-        auto device = std::make_shared<core::DeviceInterfaceDod640>(0, protocol, core::MemorySpaceDod640(std::nullopt),
-                                                                    status, STATUS_RANGE);
-        std::shared_ptr<BenchDod640> properties(new BenchDod640(std::move(device), std::move(status), std::move(protocol)));
-        properties->setWeakSelf(properties);
-        properties->createAdapters();
-        const auto pair = core::makeNucMatrixAdapter640<std::uint16_t>(
-            properties->builderContext(), core::PropertyIds::presetGainMatrix(0), MATRIX_ADDRESS, "gain matrix",
-            core::gainMatrixValueFromRaw, core::gainMatrixValueToRaw, {});
-        properties->registerPair(pair.value());
-        return properties;
-    }
-
-private:
-    BenchDod640(std::shared_ptr<core::DeviceInterfaceDod640> device, std::shared_ptr<core::connection::Status> status,
-                std::shared_ptr<core::connection::ProtocolInterfaceRUDE> protocol)
-        : PropertiesDod640(std::move(device), std::move(status), std::move(protocol), Mode::DIRECT, nullptr)
-    {
-    }
-};
+std::shared_ptr<testing_support::ExposedDod640> dod640WithGainMatrix()
+{
+    const auto properties = testing_support::ExposedDod640::create();
+    const auto pair = core::makeNucMatrixAdapter640<std::uint16_t>(
+        properties->builderContext(), core::PropertyIds::presetGainMatrix(0), MATRIX_ADDRESS, "gain matrix",
+        core::gainMatrixValueFromRaw, core::gainMatrixValueToRaw, {});
+    properties->registerPair(pair.value());
+    return properties;
+}
 
 void MatrixWriteRead(benchmark::State& state)
 {
@@ -63,7 +47,7 @@ void MatrixWriteRead(benchmark::State& state)
     sim::SimulatedCore core;
     sim::becomeDod640(core, sim::Firmware640::ADMIN);
     auto link = std::make_shared<sim::InMemoryLink>([&core](std::span<const std::uint8_t> bytes) { return core.receive(bytes); });
-    const auto properties = BenchDod640::create();
+    const auto properties = dod640WithGainMatrix();
     if (!properties->setDeviceInterface(properties->createConnectionStateTransaction(), link, {}).isOk()) {
         throw std::runtime_error("attach failed");
     }

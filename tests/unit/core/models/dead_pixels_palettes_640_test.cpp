@@ -15,6 +15,9 @@
 #include "support/dead_pixel_builders.h"
 #include "support/builders_640_fixture.h"
 #include "support/device_640_fixture.h"
+#include "support/exposed_dod640.h"
+#include "sim/core_dod640.h"
+#include "sim/in_memory_link.h"
 
 namespace {
 
@@ -246,6 +249,44 @@ TEST_F(DeadPixelsPalettesDod640Test, SwitchesAndListsThroughTheSet)
     qvnlib::Palette unnamed;
     unnamed.setName("");
     EXPECT_EQ(set(transaction, Ids::paletteCurrent(14), unnamed).getMessage(), "Invalid name!");
+}
+
+// The set's own builders, through the protocol to the simulated core.
+TEST(DeadPixelsPalettesDod640SetTest, RoundTripsThroughTheSet)
+{
+    using Ids = core::PropertyIds;
+    testing_support::CapturedLog log;
+    core::ManualTimeSource clock;
+    core::ScopedTimeSource installed{clock};
+    sim::SimulatedCore core;
+    sim::becomeDod640(core, sim::Firmware640::USER);
+    const auto properties = testing_support::ExposedDod640::create();
+    properties->addDPRAdapters();
+    properties->addPalettesAdapters();
+    auto link = std::make_shared<sim::InMemoryLink>([&core](std::span<const std::uint8_t> bytes) { return core.receive(bytes); });
+    ASSERT_TRUE(properties->setDeviceInterface(properties->createConnectionStateTransaction(), link, {}).isOk());
+
+    const auto transaction = properties->createTransaction();
+    EXPECT_FALSE(transaction.isPropertyWritable(Ids::DEAD_PIXELS_FACTORY_CURRENT));
+    EXPECT_FALSE(transaction.isPropertyWritable(Ids::paletteCurrent(0)));
+    const auto setValue = [&](core::PropertyId id, const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        return dynamic_cast<core::PropertyAdapterValue<T>*>(transaction.getAdapter(id))
+            ->setValue(value, transaction.getValuesTransaction());
+    };
+    qvnlib::Palette palette;
+    palette.setName("mine");
+    ASSERT_TRUE(setValue(Ids::paletteCurrent(14), palette).isOk());
+    const core::DeadPixels list = listOf({dead(rc(0, 0), {rc(0, 1)}), dead(rc(0, 2), {rc(0, 1)})});
+    ASSERT_TRUE(setValue(Ids::DEAD_PIXELS_CURRENT, list).isOk());
+
+    // Slot 14 is the first user palette: its name lives at 0x30004000 + 16 * 14.
+    EXPECT_EQ(core.memory().peek(0x300040E0, 5), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e', 0}));
+    transaction.forceReadProperty(Ids::paletteCurrent(14));
+    transaction.forceReadProperty(Ids::DEAD_PIXELS_CURRENT);
+    EXPECT_EQ(transaction.getValue<qvnlib::Palette>(Ids::paletteCurrent(14))->value(), palette);
+    EXPECT_EQ(transaction.getValue<core::DeadPixels>(Ids::DEAD_PIXELS_CURRENT)->value(), list);
+    EXPECT_EQ(transaction.getPropertyValueAsString(Ids::paletteCurrent(14)), "Palette: mine");
 }
 
 } // namespace
