@@ -12,6 +12,7 @@
 #include "core/models/common640/login_role_640.h"
 #include "core/models/common640/minimum_versions_640.h"
 #include "core/models/common640/status_adapter_640.h"
+#include "core/models/dod640/dead_pixels_palettes_dod640.h"
 #include "core/models/dod640/model_holders_dod640.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
@@ -190,6 +191,20 @@ void PropertiesDod640::addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyId 
 void PropertiesDod640::addVersionAdapter(PropertyId id, const AddressRange& range)
 {
     registerPair(makeVersionAdapter640(builderContext(), id, range));
+}
+
+void PropertiesDod640::addDPRAdapters()
+{
+    for (const ValueAdapterPair& pair : makeDeadPixelAdaptersDod640(builderContext())) {
+        registerPair(pair);
+    }
+}
+
+void PropertiesDod640::addPalettesAdapters()
+{
+    for (const ValueAdapterPair& pair : makePaletteAdaptersDod640(builderContext())) {
+        registerPair(pair);
+    }
 }
 
 // ---- Identification ----

@@ -129,6 +129,9 @@ protected:
                                                        unsigned fractionBits, unsigned width, unsigned shift,
                                                        double minimum, double maximum);
     void addVersionAdapter(PropertyId id, const AddressRange& range);
+    // The dead-pixel lists with their correction switches, and the palette index with the palettes.
+    void addDPRAdapters();
+    void addPalettesAdapters();
     template <typename E>
     void addEnumDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
                                          DeviceFlags wd, ModeFlags wm,
