@@ -73,14 +73,20 @@ ValueResult<std::vector<std::uint16_t>> readPresetFile(connection::IDeviceInterf
     if (!bytes.isOk()) {
         return errorAs<Words>(bytes);
     }
-    if (bytes.value().size() != expected) {
+    return decodePresetWords(bytes.value(), wordCount, path);
+}
+
+ValueResult<std::vector<std::uint16_t>> decodePresetWords(std::span<const std::uint8_t> bytes, std::size_t wordCount,
+                                                          const std::string& path)
+{
+    using Words = std::vector<std::uint16_t>;
+    if (bytes.size() / 2 != wordCount || bytes.size() % 2 != 0) {
         return ValueResult<Words>::createError(
-            "Invalid preset file size!",
-            core::format("path: {} size: {} expected: {}", path, bytes.value().size(), expected));
+            "Invalid preset file size!", core::format("path: {} size: {} expected: {}", path, bytes.size(), 2 * wordCount));
     }
     Words words(wordCount);
     for (std::size_t k = 0; k < wordCount; ++k) {
-        words[k] = static_cast<std::uint16_t>(bytes.value()[2 * k] | (bytes.value()[2 * k + 1] << 8));
+        words[k] = static_cast<std::uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
     }
     return words;
 }

@@ -61,6 +61,11 @@ VoidResult writeGskTableFile(connection::IDeviceInterface* device, unsigned int 
 VoidResult writeSnucTableFile(connection::IDeviceInterface* device, unsigned int presetIndex, const SnucTable& table,
                               ProgressController progress);
 
+// The bytes of a table file as `wordCount` little-endian words; "Invalid preset file size!" ("path: {}
+// size: {} expected: {}") unless there are exactly twice that many bytes.
+ValueResult<std::vector<std::uint16_t>> decodePresetWords(std::span<const std::uint8_t> bytes, std::size_t wordCount,
+                                                          const std::string& path);
+
 // The conversions between stored words and values, for callers that hold the words already (the
 // fuzz target, tests). The readers above are these applied to the file's words.
 NucMatrix gainMatrixFromWords(std::span<const std::uint16_t> words);
