@@ -176,6 +176,24 @@ TEST_F(ZozPresetTableFilesTest, RefusalsComeBeforeAnyTransfer)
     EXPECT_FALSE(core.files().isDirectory("/presets/0"));
 }
 
+TEST_F(ZozPresetTableFilesTest, ASecondFailedWriteIsReported)
+{
+    // A full file system stands in for a write that fails in a directory that exists.
+    core.files() = sim::SimFileSystem(100);
+    core.files().addDirectory("/presets/1");
+    const core::VoidResult result =
+        core::writeGskTableFile(device.get(), 1, core::GskTable{Words(256)}, notifier->getProgressSequence());
+    EXPECT_FALSE(result.isOk());
+    EXPECT_NE(result.getMessage(), "Invalid preset value size!") << result;
+    EXPECT_EQ(tasks, (std::vector<std::string>{"writing /presets/1/gsk_table.bin 512 0"}));
+    std::size_t writeOpens = 0;
+    for (const auto& request : core.requests()) {
+        writeOpens += request.getCommand() == static_cast<std::uint8_t>(core::connection::RUDEPacket::Command::FILE_OPEN) &&
+                      request.getAddress() == sim::SimFileSystem::MODE_WRITE;
+    }
+    EXPECT_EQ(writeOpens, 2u); // the first write and the one retry
+}
+
 TEST_F(ZozPresetTableFilesTest, WrongSizesAndMissingFilesFailTheRead)
 {
     core.files().addFile("/presets/0/gain.bin", Bytes(2621439, 0));
