@@ -251,8 +251,8 @@ ValueResult<boost::json::object> readOrCreatePresetMetadata(connection::IDeviceI
     if (!entries.isOk()) {
         return errorAs<Object>(entries);
     }
-    const bool stored = std::any_of(entries.value().begin(), entries.value().end(),
-                                    [](const connection::DirectoryEntry& entry) { return entry.name == "metadata.cbor"; });
+    const auto isMetadata = [](const connection::DirectoryEntry& entry) { return entry.name == "metadata.cbor"; };
+    const bool stored = std::any_of(entries.value().begin(), entries.value().end(), isMetadata);
     if (stored) {
         return readPresetMetadata(device, presetIndex);
     }

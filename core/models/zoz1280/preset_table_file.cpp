@@ -82,7 +82,8 @@ ValueResult<std::vector<std::uint16_t>> decodePresetWords(std::span<const std::u
     using Words = std::vector<std::uint16_t>;
     if (bytes.size() / 2 != wordCount || bytes.size() % 2 != 0) {
         return ValueResult<Words>::createError(
-            "Invalid preset file size!", core::format("path: {} size: {} expected: {}", path, bytes.size(), 2 * wordCount));
+            "Invalid preset file size!",
+            core::format("path: {} size: {} expected: {}", path, bytes.size(), 2 * wordCount));
     }
     Words words(wordCount);
     for (std::size_t k = 0; k < wordCount; ++k) {
@@ -227,7 +228,8 @@ VoidResult writeSnucMatrixFile(connection::IDeviceInterface* device, unsigned in
     words.reserve(matrix.values.size());
     for (const float value : matrix.values) {
         if (value > 1.0f) {
-            return VoidResult::createError("Invalid SNUC matrix value!", core::format("value: {} min: 0 max: 1", value));
+            return VoidResult::createError("Invalid SNUC matrix value!",
+                                           core::format("value: {} min: 0 max: 1", value));
         }
         const ValueResult<std::uint16_t> word = checkPresetValueRange(value, MATRIX_SCALE);
         if (!word.isOk()) {

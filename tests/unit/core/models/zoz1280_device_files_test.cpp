@@ -227,7 +227,8 @@ TEST_F(ZozDeviceFilesTest, WrittenFilesHaveTheDocumentedBytesAndReadBack)
     const Bytes empty{0xA2, 0x66, 'p', 'i', 'x', 'e', 'l', 's', 0x80, 0x67, 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x01};
     const Bytes corner{0xA2, 0x66, 'p', 'i', 'x', 'e', 'l', 's', 0x81, 0x82, 0x19, 0x04, 0xFF, 0x19, 0x03,
                        0xFF, 0x67, 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x01};
-    ASSERT_TRUE(core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", {}, notifier->getProgressSequence()).isOk());
+    ASSERT_TRUE(
+        core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", {}, notifier->getProgressSequence()).isOk());
     EXPECT_EQ(core.files().fileContent("/deadpixels.cbor"), empty);
     const Pixels one{{.row = 1023, .column = 1279}};
     ASSERT_TRUE(core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", one, {}).isOk());
@@ -258,7 +259,8 @@ TEST_F(ZozDeviceFilesTest, WrittenFilesHaveTheDocumentedBytesAndReadBack)
 
 TEST_F(ZozDeviceFilesTest, InvalidValuesAreRefusedBeforeAnyTransfer)
 {
-    expectError(core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", Pixels(2049), notifier->getProgressSequence()),
+    expectError(
+        core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", Pixels(2049), notifier->getProgressSequence()),
                 "Too many ZAV dead pixels!", "size: 2049 max: 2048", -1);
     expectError(core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", Pixels{{.row = 0, .column = 1280}}, {}),
                 "Invalid ZAV dead pixel coordinates!", "x: 1280 y: 0 width: 1280 height: 1024", -1);

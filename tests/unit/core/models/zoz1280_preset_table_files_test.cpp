@@ -112,7 +112,8 @@ TEST_F(ZozPresetTableFilesTest, SmallTablesRoundTripAndMakeTheirDirectory)
     EXPECT_EQ(back.value().pairs[0], (std::pair<float, float>{1.25f, 1.25f}));
     EXPECT_EQ(back.value().pairs[1], (std::pair<float, float>{-2.0f, 8.0f}));
     EXPECT_EQ(back.value().pairs[255], (std::pair<float, float>{-8192.0f, -0.25f}));
-    EXPECT_EQ(tasks, (std::vector<std::string>{"writing /presets/2/gsk_table.bin 512 0", "reading /presets/2/gsk_table.bin 512 1"}));
+    EXPECT_EQ(tasks, (std::vector<std::string>{"writing /presets/2/gsk_table.bin 512 0",
+                                               "reading /presets/2/gsk_table.bin 512 1"}));
 }
 
 TEST_F(ZozPresetTableFilesTest, MatricesRoundTrip)
@@ -188,7 +189,8 @@ TEST_F(ZozPresetTableFilesTest, ASecondFailedWriteIsReported)
     EXPECT_EQ(tasks, (std::vector<std::string>{"writing /presets/1/gsk_table.bin 512 0"}));
     std::size_t writeOpens = 0;
     for (const auto& request : core.requests()) {
-        writeOpens += request.getCommand() == static_cast<std::uint8_t>(core::connection::RUDEPacket::Command::FILE_OPEN) &&
+        using Command = core::connection::RUDEPacket::Command;
+        writeOpens += request.getCommand() == static_cast<std::uint8_t>(Command::FILE_OPEN) &&
                       request.getAddress() == sim::SimFileSystem::MODE_WRITE;
     }
     EXPECT_EQ(writeOpens, 2u); // the first write and the one retry

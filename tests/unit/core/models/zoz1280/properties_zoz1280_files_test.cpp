@@ -25,7 +25,8 @@ using testing_support::expectError;
 
 class PropertiesZoz1280FilesTest : public testing_support::Zoz1280Fixture {
 protected:
-    std::shared_ptr<PropertiesZoz1280> set = PropertiesZoz1280::create(core::Properties::Mode::DIRECT, nullptr, nullptr);
+    std::shared_ptr<PropertiesZoz1280> set =
+        PropertiesZoz1280::create(core::Properties::Mode::DIRECT, nullptr, nullptr);
 
     std::string text(core::PropertyId id)
     {
