@@ -7,6 +7,7 @@
 
 #include "core/connection/file_system_device_interface.h"
 #include "core/base/format.h"
+#include "core/models/zoz1280/device_directories.h"
 #include "core/models/zoz1280/preset_metadata_value.h"
 
 namespace core {
@@ -113,6 +114,30 @@ ValueResult<std::vector<PixelCoordinates>> readDeadPixelsFile(connection::IDevic
         return errorAs<Pixels>(document);
     }
     return readDeadPixelsCbor(document.value());
+}
+
+boost::json::value deadPixelsToJson(const std::vector<PixelCoordinates>& pixels)
+{
+    boost::json::array list;
+    list.reserve(pixels.size());
+    for (const PixelCoordinates& pixel : pixels) {
+        list.push_back(boost::json::array{std::uint64_t{pixel.column}, std::uint64_t{pixel.row}});
+    }
+    return boost::json::object{{"pixels", std::move(list)}, {"version", SUPPORTED_VERSION}};
+}
+
+VoidResult writeDeadPixelsFile(connection::IDeviceInterface* device, const std::string& path,
+                               const std::vector<PixelCoordinates>& pixels, ProgressController progress)
+{
+    if (const VoidResult valid = validateDeadPixels(pixels); !valid.isOk()) {
+        return valid;
+    }
+    const ProgressController writing = progress.createSubTask(core::format("writing {}", path), false);
+    const ValueResult<connection::IFileSystemDeviceInterface*> files = connection::getFileSystemInterface(device);
+    if (!files.isOk()) {
+        return files.toVoidResult();
+    }
+    return writeDeviceCborFileCreatingDirectory(*files.value(), path, deadPixelsToJson(pixels), writing);
 }
 
 } // namespace core

@@ -29,4 +29,13 @@ VoidResult validateDeadPixels(const std::vector<PixelCoordinates>& pixels);
 ValueResult<std::vector<PixelCoordinates>> readDeadPixelsFile(connection::IDeviceInterface* device,
                                                               const std::string& path, ProgressController progress);
 
+// {"pixels": [[column, row], ...], "version": 1}.
+boost::json::value deadPixelsToJson(const std::vector<PixelCoordinates>& pixels);
+
+// Validates the list, then writes it as the whole file under a progress sub-task "writing {path}";
+// a failed write is repeated once after the parent directory was made to exist. Nothing is written
+// for an invalid list.
+VoidResult writeDeadPixelsFile(connection::IDeviceInterface* device, const std::string& path,
+                               const std::vector<PixelCoordinates>& pixels, ProgressController progress);
+
 } // namespace core

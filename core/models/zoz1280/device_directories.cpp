@@ -41,3 +41,38 @@ VoidResult createDeviceDirectories(connection::IFileSystemDeviceInterface& files
 }
 
 } // namespace core
+
+namespace core {
+
+namespace {
+
+template <typename Write>
+VoidResult writeCreatingDirectory(connection::IFileSystemDeviceInterface& files, const std::string& path,
+                                  const Write& write)
+{
+    if (const VoidResult first = write(); first.isOk()) {
+        return first;
+    }
+    // A missing directory is the usual cause; anything else fails the second write the same way.
+    if (const VoidResult made = createDeviceDirectories(files, std::filesystem::path(path).parent_path());
+        !made.isOk()) {
+        return made;
+    }
+    return write();
+}
+
+} // namespace
+
+VoidResult writeDeviceFileCreatingDirectory(connection::IFileSystemDeviceInterface& files, const std::string& path,
+                                            std::span<const std::uint8_t> bytes, ProgressController progress)
+{
+    return writeCreatingDirectory(files, path, [&] { return files.writeFile(path, bytes, progress); });
+}
+
+VoidResult writeDeviceCborFileCreatingDirectory(connection::IFileSystemDeviceInterface& files, const std::string& path,
+                                                const boost::json::value& document, ProgressController progress)
+{
+    return writeCreatingDirectory(files, path, [&] { return files.writeCborFile(path, document, progress); });
+}
+
+} // namespace core

@@ -6,6 +6,7 @@
 #include "core/base/cbor_document.h"
 #include "core/connection/file_system_device_interface.h"
 #include "core/base/format.h"
+#include "core/models/zoz1280/device_directories.h"
 #include "core/models/zoz1280/preset_metadata_value.h"
 
 namespace core {
@@ -85,6 +86,40 @@ ValueResult<qvnlib::Palette> readPaletteFile(connection::IDeviceInterface* devic
         return errorAs<qvnlib::Palette>(document);
     }
     return readPaletteCbor(document.value());
+}
+
+VoidResult validatePalette(const qvnlib::Palette& palette)
+{
+    if (palette.getName().empty()) {
+        return VoidResult::createError("Invalid ZAV palette!", "name is empty");
+    }
+    return VoidResult::createOk();
+}
+
+boost::json::value paletteToJson(const qvnlib::Palette& palette)
+{
+    std::vector<std::uint8_t> data;
+    data.reserve(DATA_SIZE);
+    for (const auto& colour : palette.getRgb()) {
+        data.insert(data.end(), {colour[0], colour[1], colour[2], 0});
+    }
+    return boost::json::object{
+        {"data", binaryToJsonBuffer(data)}, {"name", palette.getName()}, {"version", std::uint64_t{0}}};
+}
+
+VoidResult writePaletteFile(connection::IDeviceInterface* device, std::uint32_t index, const qvnlib::Palette& palette,
+                            ProgressController progress)
+{
+    if (const VoidResult valid = validatePalette(palette); !valid.isOk()) {
+        return valid;
+    }
+    const std::string path = palettePath(index);
+    const ProgressController writing = progress.createSubTask(core::format("writing {}", path), false);
+    const ValueResult<connection::IFileSystemDeviceInterface*> files = connection::getFileSystemInterface(device);
+    if (!files.isOk()) {
+        return files.toVoidResult();
+    }
+    return writeDeviceCborFileCreatingDirectory(*files.value(), path, paletteToJson(palette), writing);
 }
 
 } // namespace core

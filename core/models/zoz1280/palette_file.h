@@ -24,4 +24,15 @@ ValueResult<qvnlib::Palette> readPaletteCbor(const boost::json::value& document)
 ValueResult<qvnlib::Palette> readPaletteFile(connection::IDeviceInterface* device, std::uint32_t index,
                                              ProgressController progress);
 
+// An empty name is refused ("Invalid ZAV palette!"); the colours cannot be out of range.
+VoidResult validatePalette(const qvnlib::Palette& palette);
+
+// {"data": Buffer of 1024 bytes (red, green, blue, 0 per colour), "name": text, "version": 0}.
+boost::json::value paletteToJson(const qvnlib::Palette& palette);
+
+// Validates the palette, then writes it as the palette file of the index under a progress sub-task
+// "writing {path}"; a failed write is repeated once after "/palettes" was made to exist.
+VoidResult writePaletteFile(connection::IDeviceInterface* device, std::uint32_t index, const qvnlib::Palette& palette,
+                            ProgressController progress);
+
 } // namespace core

@@ -68,6 +68,8 @@ void PropertiesZoz1280::addAdapters()
     volatilePropertyIds.insert(PropertyIds::FRAME_BLOCK_MEDIAN_CONTRAST_CURRENT);
     volatilePropertyIds.insert(PropertyIds::FRAME_BLOCK_MEDIAN_BRIGHTNESS_CURRENT);
     volatilePropertyIds.insert(PropertyIds::BOLOMETER_TEMPERATURE_IN_CELSIUS);
+    addDPRAdapters();
+    addPalettesAdapters();
 }
 
 PropertiesZoz1280::StatusFunction PropertiesZoz1280::createStatusFunction(DeviceFlags readDevice, ModeFlags readMode,

@@ -9,7 +9,7 @@
 //
 // Sources: properties_zoz1280.cpp (creation, status rule, overrides), properties_zoz1280_registers.cpp
 // (register readers, writers and builders), properties_zoz1280_connection.cpp (identification, attach,
-// detach, status-driven refresh).
+// detach, status-driven refresh), properties_zoz1280_files.cpp (device-file properties).
 
 #include <cstdint>
 #include <functional>
@@ -118,6 +118,14 @@ public:
     static ValueResult<std::string> readDeviceString(connection::IDeviceInterface* device,
                                                      const connection::AddressRange& range);
 
+    // The device files of this core ("/palettes/{index}.cbor", "/presets/{index}/metadata.cbor").
+    static std::string palettePath(std::uint32_t index);
+    static std::string presetMetadataPath(std::uint32_t presetIndex);
+    // The lens focus token written into a preset's lens text: the fourth part of the article number
+    // (H25/E25 as "HE25", H34/E34 as "HE34"), taken from the connected core's article number register.
+    static ValueResult<std::string> focusTokenFromArticleNumber(const std::string& articleNumber);
+    static ValueResult<std::string> readLensFocusToken(connection::IDeviceInterface* device);
+
     // Identification: the identifier must be exactly 50 06 58 06 ("Invalid device!"), and neither
     // not-ready bit of the status word may be set ("Device not ready!", "isReady: N/Y"). The device
     // type follows from status bit 31.
@@ -215,6 +223,12 @@ protected:
     bool constraintFlag = false;
     // Read again whenever they are requested.
     std::set<PropertyId> volatilePropertyIds;
+
+    // The builders of the device-file properties (properties_zoz1280_files.cpp).
+    // The two dead-pixel lists and their correction flags.
+    void addDPRAdapters();
+    // The palette index register and the sixteen palette files.
+    void addPalettesAdapters();
 
 private:
     // Builds the adapters in their fixed order.

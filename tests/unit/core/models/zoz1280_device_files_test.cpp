@@ -222,4 +222,57 @@ TEST_F(ZozDeviceFilesTest, FilesAreReadUnderAReadingSubTask)
                 "Device filesystem access is not supported by current device interface.", -1);
 }
 
+TEST_F(ZozDeviceFilesTest, WrittenFilesHaveTheDocumentedBytesAndReadBack)
+{
+    const Bytes empty{0xA2, 0x66, 'p', 'i', 'x', 'e', 'l', 's', 0x80, 0x67, 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x01};
+    const Bytes corner{0xA2, 0x66, 'p', 'i', 'x', 'e', 'l', 's', 0x81, 0x82, 0x19, 0x04, 0xFF, 0x19, 0x03,
+                       0xFF, 0x67, 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x01};
+    ASSERT_TRUE(
+        core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", {}, notifier->getProgressSequence()).isOk());
+    EXPECT_EQ(core.files().fileContent("/deadpixels.cbor"), empty);
+    const Pixels one{{.row = 1023, .column = 1279}};
+    ASSERT_TRUE(core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", one, {}).isOk());
+    EXPECT_EQ(core.files().fileContent("/deadpixels.cbor"), corner);
+    const Pixels many(2048, {.row = 3, .column = 7});
+    ASSERT_TRUE(core::writeDeadPixelsFile(device.get(), "/deadpixels_factory.cbor", many, {}).isOk());
+    EXPECT_EQ(core::readDeadPixelsFile(device.get(), "/deadpixels_factory.cbor", {}).value(), many);
+
+    // No "/palettes" yet: the first write fails, the directory is made and the second write lands.
+    const qvnlib::Palette gray;
+    ASSERT_EQ(gray.getName(), "gray");
+    ASSERT_TRUE(core::writePaletteFile(device.get(), 0, gray, notifier->getProgressSequence()).isOk());
+    EXPECT_TRUE(core.files().isDirectory("/palettes"));
+    EXPECT_EQ(core.files().fileContent("/palettes/0.cbor"), grayPaletteFile());
+    qvnlib::Palette::Table rgb{};
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = {static_cast<std::uint8_t>(i), 255, static_cast<std::uint8_t>(255 - i)};
+    }
+    const qvnlib::Palette ramp("ramp", rgb);
+    ASSERT_TRUE(core::writePaletteFile(device.get(), 15, ramp, {}).isOk());
+    const auto back = core::readPaletteFile(device.get(), 15, {});
+    ASSERT_TRUE(back.isOk()) << back.getDetail();
+    EXPECT_EQ(back.value().getName(), "ramp");
+    EXPECT_EQ(back.value().getRgb(), rgb);
+    EXPECT_EQ(back.value().getYCbCr(), ramp.getYCbCr());
+    EXPECT_EQ(tasks, (std::vector<std::string>{"writing /deadpixels.cbor", "writing /palettes/0.cbor"}));
+}
+
+TEST_F(ZozDeviceFilesTest, InvalidValuesAreRefusedBeforeAnyTransfer)
+{
+    expectError(
+        core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", Pixels(2049), notifier->getProgressSequence()),
+                "Too many ZAV dead pixels!", "size: 2049 max: 2048", -1);
+    expectError(core::writeDeadPixelsFile(device.get(), "/deadpixels.cbor", Pixels{{.row = 0, .column = 1280}}, {}),
+                "Invalid ZAV dead pixel coordinates!", "x: 1280 y: 0 width: 1280 height: 1024", -1);
+    expectError(core::writePaletteFile(device.get(), 3, qvnlib::Palette("", qvnlib::Palette().getRgb()),
+                                       notifier->getProgressSequence()),
+                "Invalid ZAV palette!", "name is empty", -1);
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_FALSE(core.files().fileContent("/deadpixels.cbor"));
+    EXPECT_FALSE(core.files().isDirectory("/palettes"));
+    const auto plain = make<testing_support::PlainDevice>();
+    expectError(core::writePaletteFile(plain.get(), 3, qvnlib::Palette(), {}), "Unsupported operation.",
+                "Device filesystem access is not supported by current device interface.", -1);
+}
+
 } // namespace
