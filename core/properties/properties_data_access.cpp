@@ -41,6 +41,12 @@ std::string oversizeDetail(std::uint32_t address, std::uint64_t count, std::uint
                   connection::toHexString(address));
 }
 
+// A task whose property set went while it waited touches no device.
+VoidResult setGone(const char* interrupted)
+{
+    return VoidResult::createError(interrupted, "property set destroyed");
+}
+
 template <typename T>
 VoidResult readElements(connection::IDeviceInterface* device, std::vector<T>& values, std::uint32_t address,
                         ProgressController progress)
@@ -85,10 +91,16 @@ std::future<ValueResult<std::vector<T>>> startRead(const std::shared_ptr<Propert
         promise->set_value(Result::createError("Reading interrupted", oversizeDetail(address, count, sizeof(T))));
         return future;
     }
-    auto task = [properties, address, count, progress, promise]() {
+    auto task = [weak = std::weak_ptr<Properties>(properties), address, count, progress, promise]() {
         std::vector<T> values(static_cast<std::size_t>(count));
-        const VoidResult result =
-            readElements(properties->getDeviceInterface(), values, address, progress.value_or(ProgressController()));
+        VoidResult result = VoidResult::createOk();
+        {
+            const std::shared_ptr<Properties> properties = weak.lock();
+            result = properties ? readElements(properties->getDeviceInterface(), values, address,
+                                               progress.value_or(ProgressController()))
+                                : setGone("Reading interrupted");
+        }
+        // The set is let go before the waiter wakes, so a waiter that drops it next is its last owner.
         if (result.isOk()) {
             promise->set_value(Result(std::move(values)));
         } else {
@@ -121,12 +133,18 @@ std::future<VoidResult> startWrite(const std::shared_ptr<Properties>& properties
     // order is the one in force at the call.
     const connection::IDeviceInterface* device = properties->getDeviceInterface();
     std::vector<std::uint8_t> bytes = toDeviceBytes(data, device && device->getByteOrder() != 0);
-    auto task = [properties, address, bytes = std::move(bytes), progress, promise]() {
-        connection::IDeviceInterface* target = properties->getDeviceInterface();
-        const VoidResult result =
-            target ? target->write(bytes, address, progress.value_or(ProgressController()))
-                   : VoidResult::createError("Writing interrupted", "no device interface",
-                                             connection::ResultDeviceInfo::get(connection::ResultDeviceInfo::NO_CONNECTION));
+    auto task = [weak = std::weak_ptr<Properties>(properties), address, bytes = std::move(bytes), progress, promise]() {
+        VoidResult result = VoidResult::createOk();
+        {
+            const std::shared_ptr<Properties> properties = weak.lock();
+            connection::IDeviceInterface* target = properties ? properties->getDeviceInterface() : nullptr;
+            result = !properties ? setGone("Writing interrupted")
+                     : target    ? target->write(bytes, address, progress.value_or(ProgressController()))
+                                 : VoidResult::createError("Writing interrupted", "no device interface",
+                                                           connection::ResultDeviceInfo::get(
+                                                               connection::ResultDeviceInfo::NO_CONNECTION));
+        }
+        // The set is let go before the waiter wakes, so a waiter that drops it next is its last owner.
         promise->set_value(result);
         return result;
     };

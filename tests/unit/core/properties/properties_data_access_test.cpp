@@ -77,6 +77,39 @@ TEST(DataAccessTest, QueuedWriteSendsTheDataAsItWasAtTheCall)
     EXPECT_EQ(device->word(0x10), 0x01020304u);
 }
 
+TEST(DataAccessTest, QueuedTaskDoesNotKeepItsSetAlive)
+{
+    // The owner lets go of the set while a read runs on a worker and a write on the same addresses
+    // waits behind it. The running read holds the set, so the set goes on the worker when the read
+    // ends: the manager is destroyed on its own worker, the waiting write is dropped unsent, and its
+    // waiter learns that it will never run.
+    auto device = std::make_shared<MemoryDevice>();
+    std::promise<void> readEntered;
+    std::promise<void> releaseRead;
+    std::shared_future<void> released = releaseRead.get_future().share();
+    device->setReadHook([&readEntered, released](std::uint32_t) {
+        readEntered.set_value();
+        released.wait();
+    });
+    auto properties = TestProperties::create(device, Mode::QUEUED);
+    const std::weak_ptr<TestProperties> weak = properties;
+    std::future<ValueResult<Bytes>> read;
+    std::future<VoidResult> written;
+    {
+        const auto transaction = properties->createTransaction();
+        read = transaction.readDataSimple<std::uint8_t>(0x100, 4);
+        written = transaction.writeDataSimple<std::uint8_t>(Bytes{1, 2, 3, 4}, 0x100);
+    }
+    readEntered.get_future().wait();
+    properties.reset();
+    EXPECT_FALSE(weak.expired());
+    releaseRead.set_value();
+    EXPECT_TRUE(read.get().isOk());
+    EXPECT_THROW(written.get(), std::future_error);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(device->writeCount(), 0u);
+}
+
 TEST(DataAccessTest, WildWriteInvalidatesTheValuesInItsRangeOnly)
 {
     auto device = std::make_shared<MemoryDevice>();
