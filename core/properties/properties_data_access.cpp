@@ -1,5 +1,6 @@
 // Raw device memory access inside a transaction: one READ_WILD or WRITE_WILD task per call.
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "core/base/format.h"
 #include "core/properties/properties.h"
 #include "core/properties/internal/properties_transaction_data.h"
+#include "logging/logging.h"
 
 namespace core {
 
@@ -153,15 +155,18 @@ std::future<VoidResult> startWrite(const std::shared_ptr<Properties>& properties
 }
 
 // Waits for a started operation; a task that never delivered its result (or anything thrown on the
-// way) gives the interrupted error.
+// way) gives the interrupted error, and what was thrown is logged, since the caller sees only that.
 template <typename Result, typename Start>
 Result startAndWait(Start start, const char* interrupted)
 {
     try {
         return start().get();
+    } catch (const std::exception& error) {
+        LOG_PROPERTIES(WARNING) << format("{} - task terminated ({})", interrupted, error.what());
     } catch (...) {
-        return Result::createError(interrupted, "task terminated");
+        LOG_PROPERTIES(WARNING) << format("{} - task terminated (unknown exception)", interrupted);
     }
+    return Result::createError(interrupted, "task terminated");
 }
 
 } // namespace

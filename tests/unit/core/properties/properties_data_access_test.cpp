@@ -1,13 +1,17 @@
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
+#include "support/captured_log.h"
 #include "support/test_properties.h"
 
 namespace {
@@ -60,6 +64,30 @@ TEST(DataAccessTest, DeviceErrorsReachTheCallerUnchanged)
     device->failWrites(busy);
     EXPECT_EQ(exclusive.readDataSimpleAndWait<std::uint8_t>(0x0, 4).toVoidResult(), busy);
     EXPECT_EQ(exclusive.writeDataWithProgressAndWait<std::uint8_t>(Bytes{1}, 0x0, {}), busy);
+}
+
+TEST(DataAccessTest, TerminatedTaskIsReportedAndWhatEndedItLogged)
+{
+    struct Case {
+        std::function<void(std::uint32_t)> hook;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {[](std::uint32_t) { throw std::runtime_error("hook failed"); },
+         "[WARNING] Reading interrupted - task terminated (hook failed)"},
+        {[](std::uint32_t) { throw 7; }, "[WARNING] Reading interrupted - task terminated (unknown exception)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        testing_support::CapturedLog log;
+        auto device = std::make_shared<MemoryDevice>();
+        device->setReadHook(c.hook);
+        auto properties = TestProperties::create(device);
+        const auto exclusive = properties->createConnectionExclusiveTransaction(false);
+        EXPECT_EQ(exclusive.readDataSimpleAndWait<std::uint8_t>(0x0, 4).toVoidResult(),
+                  VoidResult::createError("Reading interrupted", "task terminated"));
+        EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+    }
 }
 
 TEST(DataAccessTest, QueuedWriteSendsTheDataAsItWasAtTheCall)
