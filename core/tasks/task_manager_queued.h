@@ -66,6 +66,7 @@ public:
     void pauseTasks(bool cancel) override;
     void resumeTasks() override;
     std::shared_ptr<ITaskManager> getSharedThis() override;
+    bool runsTasksOnAddingThread() const override { return false; }
 
 private:
     TaskManagerQueued(std::shared_ptr<connection::IDeviceInterface> deviceInterface, std::uint64_t maxRunningTasks);
