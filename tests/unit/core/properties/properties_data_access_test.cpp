@@ -142,20 +142,21 @@ TEST(DataAccessTest, QueuedWildWriteReadsTheRangeIndexUnderTheValuesLock)
 {
     // A worker looks up the properties a raw write touched while the caller registers and removes
     // properties inside its transactions. Run under ThreadSanitizer this shows an unguarded lookup; a
-    // bounded number of rounds keeps it fast.
+    // bounded number of rounds keeps it fast. The caller waits for the write outside any transaction,
+    // as callers must: the worker needs the values lock to finish.
     auto device = std::make_shared<MemoryDevice>();
     auto properties = TestProperties::create(device, Mode::QUEUED);
     properties->addWordProperty(PropertyIds::FRAMERATE_CURRENT, 0x10);
     properties->connect(DeviceTypeDod640::USER);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 20; ++round) {
         std::future<VoidResult> written;
         {
             const auto transaction = properties->createTransaction();
             written = transaction.writeDataSimple<std::uint8_t>(Bytes{1}, 0x10);
         }
-        {
+        for (std::uint32_t step = 0; step < 20; ++step) {
             const auto transaction = properties->createTransaction();
-            properties->addWordProperty(PropertyIds::FRAMERATE_IN_FLASH, 0x10 + 4 * static_cast<std::uint32_t>(round % 4));
+            properties->addWordProperty(PropertyIds::FRAMERATE_IN_FLASH, 0x10 + 4 * (step % 4));
             properties->removeAdapter(PropertyIds::FRAMERATE_IN_FLASH);
         }
         ASSERT_TRUE(written.get().isOk());
