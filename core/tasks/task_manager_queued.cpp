@@ -106,13 +106,15 @@ std::shared_ptr<TaskManagerQueued> TaskManagerQueued::create(std::shared_ptr<con
 TaskManagerQueued::~TaskManagerQueued()
 {
     const std::thread::id self = std::this_thread::get_id();
-    const bool onOwnWorker = std::any_of(workers_.begin(), workers_.end(),
-                                         [&](const std::thread& worker) { return worker.get_id() == self; });
+    bool onOwnWorker = false;
     std::vector<TaskRecord> dropped;
     {
+        // Workers are only made while tasks are pending; from here on none is.
         std::lock_guard lock(mutex_);
         blocked_ = true;
         dropped.swap(pendingTasks_);
+        onOwnWorker = std::any_of(workers_.begin(), workers_.end(),
+                                  [&](const std::thread& worker) { return worker.get_id() == self; });
     }
     dropped.clear();
     waitUntilIdle(true, runningTaskOf == this ? 1 : 0);
