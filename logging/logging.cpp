@@ -1,5 +1,6 @@
 #include "logging/logging.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <boost/core/null_deleter.hpp>
@@ -26,6 +27,28 @@ LoggingSettings*& settingsPointer()
     return settings;
 }
 
+// Boost.Log's core starts with a default sink that prints every record; until initLogging has
+// installed ours and the channel filter, the core stays disabled, so nothing is written and no
+// message text is built. Runs at load and again with the first use of a logger, whichever is first.
+bool holdUntilInit()
+{
+    static const bool held = [] {
+        if (!settingsPointer()) {
+            blog::core::get()->set_logging_enabled(false);
+        }
+        return true;
+    }();
+    return held;
+}
+
+[[maybe_unused]] const bool heldAtLoad = holdUntilInit();
+
+boost::shared_ptr<blog::sinks::sink>& consoleSink()
+{
+    static boost::shared_ptr<blog::sinks::sink> sink;
+    return sink;
+}
+
 LoggingSettings& defaultSettings()
 {
     // Level 5 lies above FATAL: with these settings nothing passes on either channel.
@@ -38,15 +61,15 @@ LoggingSettings& defaultSettings()
 std::ostream& operator<<(std::ostream& out, severityLevel level)
 {
     switch (level) {
-    case DEBUG:
+    case severityLevel::DEBUG:
         return out << "DEBUG";
-    case INFO:
+    case severityLevel::INFO:
         return out << "INFO";
-    case WARNING:
+    case severityLevel::WARNING:
         return out << "WARNING";
-    case CRITICAL:
+    case severityLevel::CRITICAL:
         return out << "CRITICAL";
-    case FATAL:
+    case severityLevel::FATAL:
         return out << "FATAL";
     }
     return out << "UNKNOWN";
@@ -54,12 +77,14 @@ std::ostream& operator<<(std::ostream& out, severityLevel level)
 
 ChannelLogger& connectionLogger()
 {
+    holdUntilInit();
     static ChannelLogger logger(blog::keywords::channel = std::string(CONNECTION_CHANNEL));
     return logger;
 }
 
 ChannelLogger& propertiesLogger()
 {
+    holdUntilInit();
     static ChannelLogger logger(blog::keywords::channel = std::string(PROPERTIES_CHANNEL));
     return logger;
 }
@@ -116,10 +141,19 @@ void initLogging(LoggingSettings* settings)
                         << "[" << expr::format_date_time<boost::posix_time::ptime>("TimeStamp", "%d:%m:%Y-%H:%M:%S:%f")
                         << "][" << expr::attr<std::string>("Channel") << "]["
                         << expr::attr<severityLevel>("Severity") << "] " << expr::smessage);
+    // One console sink whatever the number of calls: a second would write every line twice.
+    if (consoleSink()) {
+        core->remove_sink(consoleSink());
+    }
+    consoleSink() = sink;
     core->add_sink(sink);
 
-    settingsPointer()->filterUpdaters.push_back(&makeChannelFilter);
+    std::vector<void (*)()>& updaters = settingsPointer()->filterUpdaters;
+    if (std::find(updaters.begin(), updaters.end(), &makeChannelFilter) == updaters.end()) {
+        updaters.push_back(&makeChannelFilter);
+    }
     makeChannelFilter();
+    core->set_logging_enabled(true);
 }
 
 } // namespace logging

@@ -32,6 +32,14 @@ constexpr nanoseconds FLASH_TIMEOUT{5'000'000'000};
 constexpr unsigned MAX_SECTOR_ATTEMPTS = 3;
 constexpr const char* TOO_MANY_ERRORS = "Too many errors!";
 
+// Transfer errors and missing answers are retried until the error limit is reached; one that still
+// comes out of the retry logic means the limit was reached and the connection is marked lost.
+bool gaveUpOnTransferErrors(const VoidResult& failed)
+{
+    const std::int32_t code = deviceCodeOf(failed);
+    return code == ResultDeviceInfo::NO_RESPONSE || code == ResultDeviceInfo::TRANSFER_ERROR;
+}
+
 template <typename T>
 ValueResult<T> accessError(const char* message, std::string detail)
 {
@@ -285,7 +293,7 @@ VoidResult RudeDeviceInterfaceCommon::writeFlash(std::span<const std::uint8_t> d
             if (written.isOk()) {
                 break;
             }
-            if (written.getMessage() == TOO_MANY_ERRORS || attempt == MAX_SECTOR_ATTEMPTS) {
+            if (gaveUpOnTransferErrors(written) || attempt == MAX_SECTOR_ATTEMPTS) {
                 return written;
             }
         }

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/types/address_range.h"
-#include "core/connection/rude_status_texts.h"
+#include "core/connection/rude_tables.h"
 #include "core/base/format.h"
 
 namespace core::connection {
@@ -14,85 +14,22 @@ namespace {
 
 using Code = ResultDeviceInfo::Code;
 
-// The device code each error status carries, which drives the caller's retry policy. The status
-// names and the set of known statuses come from rudeStatusTexts; OK carries none.
-struct StatusCode {
-    RUDEPacket::Status status;
-    std::int32_t deviceCode;
-};
-constexpr StatusCode statusCodes[] = {
-    {RUDEPacket::Status::CAMERA_NOT_READY, Code::BUSY},
-    {RUDEPacket::Status::UNKNOWN_COMMAND, Code::TRANSFER_ERROR},
-    {RUDEPacket::Status::WRONG_CHECKSUM, Code::TRANSFER_ERROR},
-    {RUDEPacket::Status::WRONG_ADDRESS, Code::WRONG_ADDRESS},
-    {RUDEPacket::Status::WRONG_ARGUMENT_COUNT, Code::TRANSFER_ERROR},
-    {RUDEPacket::Status::FLASH_BURST_ERROR, Code::TRANSFER_ERROR},
-    {RUDEPacket::Status::OPERATION_UNAVAILABLE, Code::OPERATION_UNAVAILABLE},
-    {RUDEPacket::Status::INCORRECT_VALUE, Code::INCORRECT_VALUE},
-    {RUDEPacket::Status::BUS_ERROR, Code::OPERATION_UNAVAILABLE},
-    {RUDEPacket::Status::FILE_ERROR, Code::OPERATION_UNAVAILABLE},
-    {RUDEPacket::Status::FILE_NOT_OPEN, Code::OPERATION_UNAVAILABLE},
-};
-
 bool isKnownStatus(std::uint8_t status)
 {
-    return rudeStatusTexts.contains(status);
+    return findRudeStatus(status) != nullptr;
 }
 
-// How much payload a request command accepts; p is the payload size.
-enum class PayloadRule {
-    EXACTLY,   // p == size
-    AT_LEAST,  // p >= size
-    BUS_WRITE, // p >= 1 and p >= L + 1 (L = first payload byte): a write without data is accepted
-    BUS_READ,  // p >= 1 and p == L + 2
-};
-
-struct RequestRule {
-    std::uint8_t code;
-    PayloadRule rule;
-    std::size_t size;
-    const char* detail; // filled with the payload size and the address field
-};
-
-constexpr const char* filePathDetail = "invalid RUDE - invalid file path request data size: {} address: {}";
-constexpr const char* fileDetail = "invalid RUDE - invalid file request data size: {} address: {}";
-
-constexpr RequestRule requestRules[] = {
-    {0x80, PayloadRule::EXACTLY, 1, "invalid RUDE - invalid read request data size: {} address: {}"},
-    {0x81, PayloadRule::AT_LEAST, 1, "invalid RUDE - invalid write request data size: {} address: {}"},
-    {0x82, PayloadRule::EXACTLY, 4, "invalid RUDE - invalid flash burst start request data size: {} address: {}"},
-    {0x83, PayloadRule::EXACTLY, 0, "invalid RUDE - invalid flash burst end request data size: {} address: {}"},
-    {0x90, PayloadRule::AT_LEAST, 1, filePathDetail},
-    {0x91, PayloadRule::EXACTLY, 0, fileDetail},
-    {0x92, PayloadRule::EXACTLY, 1, fileDetail},
-    {0x93, PayloadRule::AT_LEAST, 1, "invalid RUDE - invalid file write request data size: {} address: {}"},
-    {0x94, PayloadRule::EXACTLY, 1, fileDetail},
-    {0x95, PayloadRule::EXACTLY, 0, fileDetail},
-    {0x96, PayloadRule::AT_LEAST, 1, filePathDetail},
-    {0x97, PayloadRule::AT_LEAST, 1, filePathDetail},
-    {0x98, PayloadRule::EXACTLY, 0, fileDetail},
-    {0xA0, PayloadRule::BUS_WRITE, 1, "invalid RUDE - invalid bus write request data size: {} address: {}"},
-    {0xA1, PayloadRule::BUS_READ, 1, "invalid RUDE - invalid bus read request data size: {} address: {}"},
-};
-
-const RequestRule* findRequestRule(std::uint8_t code)
-{
-    const auto it = std::find_if(std::begin(requestRules), std::end(requestRules),
-                                 [code](const RequestRule& r) { return r.code == code; });
-    return it == std::end(requestRules) ? nullptr : &*it;
-}
-
-bool payloadFits(const RequestRule& rule, std::span<const std::uint8_t> payload)
+bool payloadFits(const RudeCommandRow& rule, std::span<const std::uint8_t> payload)
 {
     const std::size_t p = payload.size();
     switch (rule.rule) {
-    case PayloadRule::EXACTLY:
+    case RudePayloadRule::EXACTLY:
         return p == rule.size;
-    case PayloadRule::AT_LEAST:
+    case RudePayloadRule::AT_LEAST:
         return p >= rule.size;
-    case PayloadRule::BUS_WRITE:
+    case RudePayloadRule::BUS_WRITE:
         return p >= 1 && p >= std::size_t{payload[0]} + 1;
-    case PayloadRule::BUS_READ:
+    case RudePayloadRule::BUS_READ:
         return p >= 1 && p == std::size_t{payload[0]} + 2;
     }
     return false;
@@ -264,7 +201,7 @@ std::span<const std::uint8_t> RUDEPacket::getPayloadData() const
 
 bool RUDEPacket::isValidCommand(std::uint8_t code)
 {
-    return findRequestRule(code) != nullptr;
+    return findRudeCommand(code) != nullptr;
 }
 
 std::uint32_t RUDEPacket::getAddress() const
@@ -322,7 +259,7 @@ VoidResult RUDEPacket::validateAsRequest() const
     if (!valid.isOk()) {
         return makeRequestError(valid.getDetail());
     }
-    const RequestRule* rule = findRequestRule(data_[1]);
+    const RudeCommandRow* rule = findRudeCommand(data_[1]);
     if (rule == nullptr) {
         return makeRequestError(core::format("invalid RUDE - invalid request command: {} address: {}",
                                              hexByte(data_[1]), toHexString(getAddress())));
@@ -362,7 +299,7 @@ VoidResult RUDEPacket::validateOkResponse(std::uint32_t expectedAddress, std::ui
     const auto status = static_cast<Status>(data_[1]);
     if (status != Status::OK) {
         return makeResponseError(core::format("RUDE response error code: {} - {} address: {}", hexByte(data_[1]),
-                                              rudeStatusTexts.at(data_[1]), toHexString(getAddress())),
+                                              findRudeStatus(data_[1])->text, toHexString(getAddress())),
                                  rudeStatusToDeviceInfo(status));
     }
     const std::size_t payloadSize = data_.size() - FRAME_OVERHEAD;
@@ -398,9 +335,8 @@ std::string RUDEPacket::toString() const
 
 const ResultDeviceInfo* rudeStatusToDeviceInfo(RUDEPacket::Status status)
 {
-    const auto row = std::find_if(std::begin(statusCodes), std::end(statusCodes),
-                                  [status](const StatusCode& c) { return c.status == status; });
-    return row == std::end(statusCodes) ? nullptr : ResultDeviceInfo::get(row->deviceCode);
+    const RudeStatusRow* row = findRudeStatus(static_cast<std::uint8_t>(status));
+    return row == nullptr ? nullptr : ResultDeviceInfo::get(row->deviceCode);
 }
 
 ValueResult<std::uint8_t> makeInvalidPacketDataError(std::string detail)

@@ -17,45 +17,19 @@
 #include <vector>
 
 #include "core/connection/result_device_info.h"
+#include "core/connection/rude_wire_lists.h"
 #include "core/base/result.h"
 
 namespace core::connection {
 
 class RUDEPacket {
 public:
-    enum class Command : std::uint8_t {
-        READ = 0x80,
-        WRITE = 0x81,
-        FLASH_BURST_START = 0x82,
-        FLASH_BURST_END = 0x83,
-        FILE_OPEN = 0x90,
-        FILE_CLOSE = 0x91,
-        FILE_READ = 0x92,
-        FILE_WRITE = 0x93,
-        // Recognised by the checks, but nothing builds or sends them.
-        FILE_RESERVED_94 = 0x94,
-        FILE_RESERVED_95 = 0x95,
-        FILE_REMOVE = 0x96,
-        MAKE_DIRECTORY = 0x97,
-        FILE_SYSTEM_STAT = 0x98,
-        BUS_WRITE = 0xA0,
-        BUS_READ = 0xA1,
-    };
-
-    enum class Status : std::uint8_t {
-        OK = 0,
-        CAMERA_NOT_READY = 1,
-        UNKNOWN_COMMAND = 2,
-        WRONG_CHECKSUM = 3,
-        WRONG_ADDRESS = 4,
-        WRONG_ARGUMENT_COUNT = 5,
-        FLASH_BURST_ERROR = 6,
-        OPERATION_UNAVAILABLE = 7,
-        INCORRECT_VALUE = 8,
-        BUS_ERROR = 9,
-        FILE_ERROR = 10,
-        FILE_NOT_OPEN = 11,
-    };
+    // The request commands and response statuses; their rules, texts and device codes are the rows
+    // of rude_tables.h, made from the same lists.
+#define ZIRUDE_RUDE_ENUMERATOR(name, code, ...) name = code,
+    enum class Command : std::uint8_t { ZIRUDE_RUDE_COMMANDS(ZIRUDE_RUDE_ENUMERATOR) };
+    enum class Status : std::uint8_t { ZIRUDE_RUDE_STATUSES(ZIRUDE_RUDE_ENUMERATOR) };
+#undef ZIRUDE_RUDE_ENUMERATOR
 
     static constexpr std::size_t HEADER_SIZE = 8; // the bytes read before the payload length is known
     static constexpr std::size_t FRAME_OVERHEAD = 8;

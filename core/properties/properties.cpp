@@ -192,6 +192,14 @@ std::set<PropertyId> Properties::findPropertyIdsInRanges(const connection::Addre
 
 void Properties::onTaskRangesWritten(const connection::AddressRanges& ranges)
 {
+    // A set already going away keeps no values worth invalidating.
+    const std::shared_ptr<Properties> self = weakSelf_.lock();
+    if (!self) {
+        return;
+    }
+    // The device type and the range index change only inside transactions, which hold the values lock:
+    // take it (through the task's result transaction) before reading either.
+    const TaskResultTransaction result = createTaskResultTransaction();
     if (!lastDeviceType_) {
         return;
     }
@@ -199,12 +207,7 @@ void Properties::onTaskRangesWritten(const connection::AddressRanges& ranges)
     if (entry == rangeIndex_.end()) {
         return;
     }
-    const std::set<PropertyId> ids = collectIdsInRanges(entry->second, ranges);
-    if (ids.empty()) {
-        return;
-    }
-    const TaskResultTransaction result = createTaskResultTransaction();
-    for (const PropertyId id : ids) {
+    for (const PropertyId id : collectIdsInRanges(entry->second, ranges)) {
         result.getValuesTransaction().invalidateValue(id);
     }
 }

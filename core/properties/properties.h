@@ -197,7 +197,7 @@ public:
     // An adapter's handle for creating device tasks. It refers to the property set weakly, chooses the
     // manager in use when the task is created, and gives the task's function the device interface and
     // a factory of TaskResultTransaction through which it stores its result. Once the property set is
-    // gone it creates nothing.
+    // gone it creates nothing, and a task whose set went while it waited is dropped unrun.
     class AdapterTaskCreator {
     public:
         using ResultFactory = std::function<TaskResultTransaction()>;
@@ -226,7 +226,7 @@ public:
         // Each call gives the property set's TaskResultTransaction.
         static ResultFactory resultFactory(std::shared_ptr<Properties> properties);
         static ITaskManager::ProgressTaskFunction wrap(const ProgressFunction& function,
-                                                       std::shared_ptr<Properties> properties);
+                                                       std::weak_ptr<Properties> properties);
 
         std::weak_ptr<Properties> properties_;
     };

@@ -40,8 +40,9 @@ void Properties::AdapterTaskCreator::createWriteFileTask(PropertyId id, const st
     createFileTaskWithProgress(id, path, function, TaskType::WRITE_FILE);
 }
 
-// The wrapped tasks keep the property set alive until the manager has run or dropped them; the result
-// factory holds its own reference only while the task runs. The device interface is the one of the
+// A wrapped task refers to its property set weakly, so a pending task never keeps the set (and with it
+// the manager and its workers) alive after its last owner has gone: a task whose set is gone is
+// dropped when it would run. While it runs it holds the set. The device interface is the one of the
 // manager in use when the task runs, which is always the property set's.
 
 Properties::AdapterTaskCreator::ResultFactory Properties::AdapterTaskCreator::resultFactory(
@@ -51,9 +52,13 @@ Properties::AdapterTaskCreator::ResultFactory Properties::AdapterTaskCreator::re
 }
 
 ITaskManager::ProgressTaskFunction Properties::AdapterTaskCreator::wrap(const ProgressFunction& function,
-                                                                        std::shared_ptr<Properties> properties)
+                                                                        std::weak_ptr<Properties> properties)
 {
-    return [function, properties = std::move(properties)](ProgressController progress) {
+    return [function, weak = std::move(properties)](ProgressController progress) {
+        const std::shared_ptr<Properties> properties = weak.lock();
+        if (!properties) {
+            return VoidResult::createOk();
+        }
         return function(properties->getDeviceInterface(), std::move(progress), resultFactory(properties));
     };
 }
@@ -62,7 +67,11 @@ void Properties::AdapterTaskCreator::createTaskSimple(const connection::AddressR
                                                       const SimpleFunction& function, TaskType type) const
 {
     if (std::shared_ptr<Properties> properties = properties_.lock()) {
-        properties->getTaskManager()->addTaskSimple(ranges, type, [function, properties] {
+        properties->getTaskManager()->addTaskSimple(ranges, type, [function, weak = properties_] {
+            const std::shared_ptr<Properties> properties = weak.lock();
+            if (!properties) {
+                return VoidResult::createOk();
+            }
             return function(properties->getDeviceInterface(), resultFactory(properties));
         });
     }
@@ -72,7 +81,7 @@ void Properties::AdapterTaskCreator::createTaskWithProgress(const connection::Ad
                                                             const ProgressFunction& function, TaskType type) const
 {
     if (std::shared_ptr<Properties> properties = properties_.lock()) {
-        properties->getTaskManager()->addTaskWithProgress(ranges, type, wrap(function, properties));
+        properties->getTaskManager()->addTaskWithProgress(ranges, type, wrap(function, properties_));
     }
 }
 
@@ -80,7 +89,7 @@ void Properties::AdapterTaskCreator::createFileTaskWithProgress(PropertyId id, c
                                                                 const ProgressFunction& function, TaskType type) const
 {
     if (std::shared_ptr<Properties> properties = properties_.lock()) {
-        properties->getTaskManager()->addFileTaskWithProgress(path, type, wrap(function, properties), id.getIndex());
+        properties->getTaskManager()->addFileTaskWithProgress(path, type, wrap(function, properties_), id.getIndex());
     }
 }
 

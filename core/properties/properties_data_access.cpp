@@ -1,5 +1,6 @@
 // Raw device memory access inside a transaction: one READ_WILD or WRITE_WILD task per call.
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "core/base/format.h"
 #include "core/properties/properties.h"
 #include "core/properties/internal/properties_transaction_data.h"
+#include "logging/logging.h"
 
 namespace core {
 
@@ -39,6 +41,12 @@ std::string oversizeDetail(std::uint32_t address, std::uint64_t count, std::uint
 {
     return format("size: {} x {} bytes from {} passes the end of the address space", count, elementSize,
                   connection::toHexString(address));
+}
+
+// A task whose property set went while it waited touches no device.
+VoidResult setGone(const char* interrupted)
+{
+    return VoidResult::createError(interrupted, "property set destroyed");
 }
 
 template <typename T>
@@ -85,10 +93,16 @@ std::future<ValueResult<std::vector<T>>> startRead(const std::shared_ptr<Propert
         promise->set_value(Result::createError("Reading interrupted", oversizeDetail(address, count, sizeof(T))));
         return future;
     }
-    auto task = [properties, address, count, progress, promise]() {
+    auto task = [weak = std::weak_ptr<Properties>(properties), address, count, progress, promise]() {
         std::vector<T> values(static_cast<std::size_t>(count));
-        const VoidResult result =
-            readElements(properties->getDeviceInterface(), values, address, progress.value_or(ProgressController()));
+        VoidResult result = VoidResult::createOk();
+        {
+            const std::shared_ptr<Properties> properties = weak.lock();
+            result = properties ? readElements(properties->getDeviceInterface(), values, address,
+                                               progress.value_or(ProgressController()))
+                                : setGone("Reading interrupted");
+        }
+        // The set is let go before the waiter wakes, so a waiter that drops it next is its last owner.
         if (result.isOk()) {
             promise->set_value(Result(std::move(values)));
         } else {
@@ -121,12 +135,18 @@ std::future<VoidResult> startWrite(const std::shared_ptr<Properties>& properties
     // order is the one in force at the call.
     const connection::IDeviceInterface* device = properties->getDeviceInterface();
     std::vector<std::uint8_t> bytes = toDeviceBytes(data, device && device->getByteOrder() != 0);
-    auto task = [properties, address, bytes = std::move(bytes), progress, promise]() {
-        connection::IDeviceInterface* target = properties->getDeviceInterface();
-        const VoidResult result =
-            target ? target->write(bytes, address, progress.value_or(ProgressController()))
-                   : VoidResult::createError("Writing interrupted", "no device interface",
-                                             connection::ResultDeviceInfo::get(connection::ResultDeviceInfo::NO_CONNECTION));
+    auto task = [weak = std::weak_ptr<Properties>(properties), address, bytes = std::move(bytes), progress, promise]() {
+        VoidResult result = VoidResult::createOk();
+        {
+            const std::shared_ptr<Properties> properties = weak.lock();
+            connection::IDeviceInterface* target = properties ? properties->getDeviceInterface() : nullptr;
+            result = !properties ? setGone("Writing interrupted")
+                     : target    ? target->write(bytes, address, progress.value_or(ProgressController()))
+                                 : VoidResult::createError("Writing interrupted", "no device interface",
+                                                           connection::ResultDeviceInfo::get(
+                                                               connection::ResultDeviceInfo::NO_CONNECTION));
+        }
+        // The set is let go before the waiter wakes, so a waiter that drops it next is its last owner.
         promise->set_value(result);
         return result;
     };
@@ -135,15 +155,18 @@ std::future<VoidResult> startWrite(const std::shared_ptr<Properties>& properties
 }
 
 // Waits for a started operation; a task that never delivered its result (or anything thrown on the
-// way) gives the interrupted error.
+// way) gives the interrupted error, and what was thrown is logged, since the caller sees only that.
 template <typename Result, typename Start>
 Result startAndWait(Start start, const char* interrupted)
 {
     try {
         return start().get();
+    } catch (const std::exception& error) {
+        LOG_PROPERTIES(WARNING) << format("{} - task terminated ({})", interrupted, error.what());
     } catch (...) {
-        return Result::createError(interrupted, "task terminated");
+        LOG_PROPERTIES(WARNING) << format("{} - task terminated (unknown exception)", interrupted);
     }
+    return Result::createError(interrupted, "task terminated");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "core/properties/internal/properties_transaction_data.h"
 #include "core/types/property_ids.h"
 #include "core/base/standard_errors.h"
-#include "core/tasks/task_manager_queued.h"
 #include "core/base/timeout.h"
 #include "logging/logging.h"
 
@@ -76,7 +75,7 @@ Properties::PropertiesTransaction Properties::createPropertiesTransaction()
 
 Properties::TaskResultTransaction Properties::createTaskResultTransaction()
 {
-    if (!dynamic_cast<TaskManagerQueued*>(getTaskManager())) {
+    if (getTaskManager()->runsTasksOnAddingThread()) {
         // A direct task runs inside the transaction that created it and stores its result there.
         std::shared_ptr<TransactionData> open = currentTransactionData_.lock();
         if (open && open->valuesTransaction) {

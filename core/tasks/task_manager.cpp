@@ -1,6 +1,10 @@
 #include "core/tasks/task_manager.h"
 
 #include <array>
+#include <exception>
+
+#include "core/base/format.h"
+#include "logging/logging.h"
 
 namespace core {
 
@@ -22,7 +26,13 @@ ITaskManager::~ITaskManager() = default;
 
 ITaskManager::PauseTasksData::~PauseTasksData()
 {
-    manager_->resumeTasks();
+    // Resuming may fail to start a worker; a destructor cannot pass that on, and the tasks stay pending
+    // for the next start, so it is logged here.
+    try {
+        manager_->resumeTasks();
+    } catch (const std::exception& error) {
+        LOG_PROPERTIES(CRITICAL) << format("tasks not resumed ({})", error.what());
+    }
 }
 
 ITaskManager::StopAndBlockTasksData::~StopAndBlockTasksData()

@@ -89,6 +89,9 @@ public:
     virtual void resumeTasks() = 0;
     // Empty once the manager is being destroyed.
     virtual std::shared_ptr<ITaskManager> getSharedThis() = 0;
+    // True when every task runs on the adding thread before the add returns, so a task's result can
+    // join the transaction that added it.
+    virtual bool runsTasksOnAddingThread() const = 0;
 
     // The live token, or a new one after pausing the manager (cancel is used only then).
     std::shared_ptr<PauseTasksData> getPauseTasksData(bool cancel);

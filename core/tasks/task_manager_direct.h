@@ -28,6 +28,7 @@ public:
     void pauseTasks(bool cancel) override;
     void resumeTasks() override;
     std::shared_ptr<ITaskManager> getSharedThis() override;
+    bool runsTasksOnAddingThread() const override { return true; }
 
 private:
     using ITaskManager::ITaskManager;

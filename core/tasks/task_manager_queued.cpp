@@ -48,8 +48,8 @@ TaskRecord fileRecord(const std::string& fileName, TaskType type, bool withProgr
 }
 
 // Runs code of a task's own (its function, the slots of addressRangesWritten) on a worker thread. An
-// exception must not leave the detached thread, which would end the process, nor skip the end of the
-// task, which would leave the manager waiting for it forever.
+// exception must not leave the worker, which would end the process, nor skip the end of the task,
+// which would leave the manager waiting for it forever.
 template <typename Code>
 void runGuarded(const TaskKey& key, Code&& code)
 {
@@ -61,6 +61,10 @@ void runGuarded(const TaskKey& key, Code&& code)
         LOG_PROPERTIES(CRITICAL) << format("task failed {}(unknown exception)", describe(key));
     }
 }
+
+// The manager whose task the calling worker runs and whose end is not yet handled; null elsewhere. Lets
+// a manager destroyed from inside its own task's code leave that task out of its wait.
+thread_local const TaskManagerQueued* runningTaskOf = nullptr;
 
 } // namespace
 
@@ -101,14 +105,41 @@ std::shared_ptr<TaskManagerQueued> TaskManagerQueued::create(std::shared_ptr<con
 
 TaskManagerQueued::~TaskManagerQueued()
 {
+    const std::thread::id self = std::this_thread::get_id();
+    bool onOwnWorker = false;
     std::vector<TaskRecord> dropped;
     {
+        // Workers are only made while tasks are pending; from here on none is.
         std::lock_guard lock(mutex_);
         blocked_ = true;
         dropped.swap(pendingTasks_);
+        onOwnWorker = std::any_of(workers_.begin(), workers_.end(),
+                                  [&](const std::thread& worker) { return worker.get_id() == self; });
     }
     dropped.clear();
-    waitUntilIdle(true);
+    waitUntilIdle(true, runningTaskOf == this ? 1 : 0);
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        workers.swap(workers_);
+    }
+    taskStarted_.notify_all();
+    for (std::thread& worker : workers) {
+        if (worker.get_id() != self) {
+            worker.join();
+        }
+    }
+    if (onOwnWorker) {
+        // The last reference to the owner went inside this worker's task. The worker cannot join
+        // itself; it touches nothing of the manager after its task's code returns and ends at once.
+        destroyed_->store(true);
+        for (std::thread& worker : workers) {
+            if (worker.joinable()) {
+                worker.detach();
+            }
+        }
+    }
 }
 
 void TaskManagerQueued::addTaskSimple(const connection::AddressRanges& ranges, TaskType type, const SimpleTask& function)
@@ -205,78 +236,105 @@ void TaskManagerQueued::startPendingTasks()
             ++position;
             continue;
         }
+        // Raises before the record leaves the pending list, so a task without a worker is not lost.
+        ensureWorker();
         TaskRecord record = std::move(pendingTasks_[position]);
         pendingTasks_.erase(pendingTasks_.begin() + static_cast<std::ptrdiff_t>(position));
-        const TaskKey key = record;
-        try {
-            std::thread(&TaskManagerQueued::runTaskThread, this, std::move(record)).detach();
-        } catch (const std::exception& error) {
-            // No worker, no caller to tell: the task is dropped like one refused, so nothing waits for it.
-            LOG_PROPERTIES(CRITICAL) << format("task not started {}({})", describe(key), error.what());
-            continue;
-        }
-        // The worker cannot finish before this thread releases the lock, so counting it now is in time.
-        progressRunning = progressRunning || key.withProgress;
-        runningTasks_.insert(key);
-        {
-            std::lock_guard workers(workersMutex_);
-            ++liveWorkers_;
-        }
-        LOG_PROPERTIES(INFO) << format("task started {}", describe(key));
+        progressRunning = progressRunning || record.withProgress;
+        runningTasks_.insert(record);
+        LOG_PROPERTIES(INFO) << format("task started {}", describe(record));
+        startedTasks_.push_back(std::move(record));
+        taskStarted_.notify_one();
     }
 }
 
-void TaskManagerQueued::runTaskThread(TaskRecord record)
+void TaskManagerQueued::ensureWorker()
 {
-    runGuarded(record, [&] { record.function(); });
-    finishTask(record);
-    {
-        std::lock_guard workers(workersMutex_);
-        --liveWorkers_;
-        workersChanged_.notify_all();
+    if (workers_.size() > runningTasks_.size()) {
+        return;
     }
-    // The record goes only now, after the worker has left the manager: releasing its controller may end
-    // the progress sequence, and its function may hold the last reference to the manager's owner.
+    // Never more workers than the limit: every worker beyond the running tasks is free.
+    workers_.emplace_back(&TaskManagerQueued::runWorker, this, destroyed_);
+}
+
+void TaskManagerQueued::runWorker(std::shared_ptr<std::atomic<bool>> destroyed)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        taskStarted_.wait(lock, [this] { return stopping_ || !startedTasks_.empty(); });
+        if (startedTasks_.empty()) {
+            return;
+        }
+        TaskRecord record = std::move(startedTasks_.front());
+        startedTasks_.pop_front();
+        runningTaskOf = this;
+        lock.unlock();
+        // Each step below may release the last reference to the manager's owner and so destroy the
+        // manager on this thread; after that the worker only leaves.
+        runGuarded(record, [&] { record.function(); });
+        if (destroyed->load()) {
+            return;
+        }
+        if (record.type == TaskType::WRITE_WILD && !record.isFileTask) {
+            runGuarded(record, [&] { addressRangesWritten(record.ranges); });
+            if (destroyed->load()) {
+                return;
+            }
+        }
+        finishTask(record);
+        // The record goes only after its end was handled: releasing its controller may end the progress
+        // sequence, and its function may hold the last reference to the manager's owner.
+        record = TaskRecord();
+        if (destroyed->load()) {
+            return;
+        }
+        lock.lock();
+    }
 }
 
 void TaskManagerQueued::finishTask(const TaskKey& key)
 {
-    if (key.type == TaskType::WRITE_WILD && !key.isFileTask) {
-        runGuarded(key, [&] { addressRangesWritten(key.ranges); });
-    }
     std::lock_guard lock(mutex_);
     const auto entry = runningTasks_.find(key);
     if (entry != runningTasks_.end()) {
         runningTasks_.erase(entry);
     }
+    runningTaskOf = nullptr;
     LOG_PROPERTIES(INFO) << format("task finished {}", describe(key));
-    startPendingTasks();
+    {
+        std::lock_guard idle(idleMutex_);
+        ++finishedTasks_;
+    }
+    taskFinished_.notify_all();
+    try {
+        startPendingTasks();
+    } catch (const std::exception& error) {
+        // No caller to tell here: the task stays pending and starts with a later add, resume or end.
+        LOG_PROPERTIES(CRITICAL) << format("no worker for pending tasks ({})", error.what());
+    }
 }
 
-void TaskManagerQueued::waitUntilIdle(bool cancel)
+// `ownTasks` counts the calling worker's own task, which cannot end while this waits.
+void TaskManagerQueued::waitUntilIdle(bool cancel, std::size_t ownTasks)
 {
     for (;;) {
+        std::uint64_t finished = 0;
         {
             std::lock_guard lock(mutex_);
-            bool busy = false;
-            {
-                std::lock_guard workers(workersMutex_);
-                busy = liveWorkers_ > 0;
-            }
-            if (!busy) {
+            if (runningTasks_.size() <= ownTasks) {
                 return;
             }
             // Renewed on every pass, so a sequence that begins while this waits is cancelled too.
             if (cancel) {
                 getProgressNotifier()->cancel();
             }
+            std::lock_guard idle(idleMutex_);
+            finished = finishedTasks_;
         }
-        std::unique_lock workers(workersMutex_);
+        std::unique_lock idle(idleMutex_);
         TimeSource& clock = timeSource();
         const TimePointNs deadline = saturatingAdd(clock.now(), IDLE_POLL);
-        if (clock.waitUntil(workersChanged_, workers, deadline, [this] { return liveWorkers_ == 0; })) {
-            return;
-        }
+        clock.waitUntil(taskFinished_, idle, deadline, [&] { return finishedTasks_ != finished; });
     }
 }
 
@@ -291,7 +349,7 @@ void TaskManagerQueued::stopAndBlockTasks()
         }
     }
     dropped.clear();
-    waitUntilIdle(true);
+    waitUntilIdle(true, 0);
 }
 
 void TaskManagerQueued::unblockTasks()
@@ -306,7 +364,7 @@ void TaskManagerQueued::pauseTasks(bool cancel)
         std::lock_guard lock(mutex_);
         paused_ = true;
     }
-    waitUntilIdle(cancel);
+    waitUntilIdle(cancel, 0);
 }
 
 void TaskManagerQueued::resumeTasks()

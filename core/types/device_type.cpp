@@ -1,30 +1,17 @@
 #include "core/types/device_type.h"
 
+#include "core/types/device_types.h"
+
 namespace core {
-
-namespace {
-
-// Built on first use, so the list exists before the first registration whatever the order in which
-// the translation units initialise.
-std::vector<DeviceType>& registeredDeviceTypes()
-{
-    static std::vector<DeviceType> all;
-    return all;
-}
-
-} // namespace
-
-DeviceType DeviceType::create()
-{
-    std::vector<DeviceType>& all = registeredDeviceTypes();
-    const DeviceType created(all.size());
-    all.push_back(created);
-    return created;
-}
 
 const std::vector<DeviceType>& DeviceType::getAll()
 {
-    return registeredDeviceTypes();
+    static const std::vector<DeviceType> all = {
+        DeviceTypeDod640::USER,   DeviceTypeDod640::ADMIN,   DeviceTypeDod640::LOADER,
+        DeviceTypeRed640A2::USER, DeviceTypeRed640A2::ADMIN, DeviceTypeRed640A2::LOADER,
+        DeviceTypeZoz1280::USER,  DeviceTypeZoz1280::ADMIN,
+    };
+    return all;
 }
 
 } // namespace core

@@ -2,16 +2,6 @@
 
 namespace core {
 
-// The order of these definitions is the order of the ordinals.
-const DeviceType DeviceTypeDod640::USER = DeviceType::create();
-const DeviceType DeviceTypeDod640::ADMIN = DeviceType::create();
-const DeviceType DeviceTypeDod640::LOADER = DeviceType::create();
-const DeviceType DeviceTypeRed640A2::USER = DeviceType::create();
-const DeviceType DeviceTypeRed640A2::ADMIN = DeviceType::create();
-const DeviceType DeviceTypeRed640A2::LOADER = DeviceType::create();
-const DeviceType DeviceTypeZoz1280::USER = DeviceType::create();
-const DeviceType DeviceTypeZoz1280::ADMIN = DeviceType::create();
-
 LoginRole::Item loginRoleOf(const std::optional<DeviceType>& deviceType)
 {
     if (!deviceType) {

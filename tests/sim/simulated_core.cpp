@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/connection/rude_tables.h"
+
 namespace sim {
 
 using core::connection::RUDEPacket;
@@ -63,9 +65,11 @@ std::optional<Reply> SimulatedCore::answer(const RUDEPacket& request)
     if (sum != frame.back()) {
         return refuse(Status::WRONG_CHECKSUM);
     }
+    // A command outside the protocol's table, or one this core does not implement (the reserved
+    // file commands), is unknown here.
     const auto command = static_cast<Command>(frame[1]);
     const auto route = std::find_if(std::begin(routes), std::end(routes), [&](const Route& r) { return r.command == command; });
-    if (route == std::end(routes)) {
+    if (!core::connection::findRudeCommand(frame[1]) || route == std::end(routes)) {
         return refuse(Status::UNKNOWN_COMMAND);
     }
     if (!request.validateAsRequest().isOk()) {

@@ -12,6 +12,8 @@ void resetLogging()
     auto core = boost::log::core::get();
     core->remove_all_sinks();
     core->reset_filter();
+    // As at load: disabled until initLogging.
+    core->set_logging_enabled(false);
 }
 
 LogCapture::LogCapture() : previous_(std::clog.rdbuf())

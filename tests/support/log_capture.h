@@ -1,6 +1,6 @@
 #pragma once
 // Captures what the console sinks write to the standard log stream, and resets logging to its
-// load-time state (no sinks, no filter) before and after, so tests do not see each other's sinks.
+// load-time state (no sinks, no filter, disabled) before and after, so tests do not see each other's sinks.
 
 #include <sstream>
 #include <streambuf>
@@ -25,7 +25,7 @@ private:
     std::streambuf* previous_;
 };
 
-// Removes all sinks and the filter of the logging core.
+// Removes all sinks and the filter of the logging core and disables it, as before initLogging.
 void resetLogging();
 
 } // namespace testing_support

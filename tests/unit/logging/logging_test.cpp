@@ -1,4 +1,10 @@
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <regex>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +82,7 @@ TEST(LoggingTest, DefaultSettingsWriteNothing)
     LogCapture capture;
     logging::initLogging(nullptr);
     ASSERT_NE(logging::currentSettings(), nullptr);
-    EXPECT_EQ(logging::currentSettings()->connectionLevel, 5);
+    EXPECT_EQ(logging::currentSettings()->connectionLevel, static_cast<logging::severityLevel>(5));
     LOG_CONNECTION(FATAL) << "x";
     LOG_PROPERTIES(FATAL) << "y";
     EXPECT_EQ(capture.text(), "");
@@ -101,17 +107,49 @@ TEST(LoggingTest, LevelChangesApplyOnlyThroughTheUpdaters)
     EXPECT_NE(text.find("after"), std::string::npos);
 }
 
-TEST(LoggingTest, EachInitAddsASink)
+TEST(LoggingTest, RepeatedInitReplacesTheSink)
 {
     LogCapture capture;
     LoggingSettings settings{logging::DEBUG, logging::DEBUG, {}};
     logging::initLogging(&settings);
     logging::initLogging(&settings);
-    LOG_PROPERTIES(WARNING) << "twice";
+    LOG_PROPERTIES(WARNING) << "once";
     const std::string text = capture.text();
-    const auto first = text.find("twice");
+    const auto first = text.find("once");
     ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(text.find("twice", first + 1), std::string::npos);
+    EXPECT_EQ(text.find("once", first + 1), std::string::npos);
+    EXPECT_EQ(settings.filterUpdaters.size(), 1u);
+}
+
+// In a process that never called initLogging, a record of any severity writes nothing to either
+// standard stream and does not build its message.
+void logBeforeInit()
+{
+    // What the test framework has buffered is not the logger's.
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::FILE* sink = std::tmpfile();
+    if (!sink || ::dup2(::fileno(sink), STDOUT_FILENO) < 0 || ::dup2(::fileno(sink), STDERR_FILENO) < 0) {
+        std::_Exit(2);
+    }
+    int built = 0;
+    auto message = [&] {
+        ++built;
+        return std::string("early");
+    };
+    LOG_CONNECTION(DEBUG) << message();
+    LOG_PROPERTIES(FATAL) << message();
+    std::cout.flush();
+    std::clog.flush();
+    std::fflush(nullptr);
+    const off_t written = ::lseek(::fileno(sink), 0, SEEK_CUR);
+    std::_Exit(built == 0 && written == 0 ? 0 : 1);
+}
+
+TEST(LoggingDeathTest, NothingIsWrittenBeforeInit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(logBeforeInit(), testing::ExitedWithCode(0), "");
 }
 
 TEST(LoggingTest, RejectedRecordDoesNotBuildItsMessage)

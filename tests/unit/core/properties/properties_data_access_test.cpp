@@ -1,13 +1,17 @@
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
+#include "support/captured_log.h"
 #include "support/test_properties.h"
 
 namespace {
@@ -62,6 +66,30 @@ TEST(DataAccessTest, DeviceErrorsReachTheCallerUnchanged)
     EXPECT_EQ(exclusive.writeDataWithProgressAndWait<std::uint8_t>(Bytes{1}, 0x0, {}), busy);
 }
 
+TEST(DataAccessTest, TerminatedTaskIsReportedAndWhatEndedItLogged)
+{
+    struct Case {
+        std::function<void(std::uint32_t)> hook;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {[](std::uint32_t) { throw std::runtime_error("hook failed"); },
+         "[WARNING] Reading interrupted - task terminated (hook failed)"},
+        {[](std::uint32_t) { throw 7; }, "[WARNING] Reading interrupted - task terminated (unknown exception)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        testing_support::CapturedLog log;
+        auto device = std::make_shared<MemoryDevice>();
+        device->setReadHook(c.hook);
+        auto properties = TestProperties::create(device);
+        const auto exclusive = properties->createConnectionExclusiveTransaction(false);
+        EXPECT_EQ(exclusive.readDataSimpleAndWait<std::uint8_t>(0x0, 4).toVoidResult(),
+                  VoidResult::createError("Reading interrupted", "task terminated"));
+        EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+    }
+}
+
 TEST(DataAccessTest, QueuedWriteSendsTheDataAsItWasAtTheCall)
 {
     auto device = std::make_shared<MemoryDevice>();
@@ -75,6 +103,64 @@ TEST(DataAccessTest, QueuedWriteSendsTheDataAsItWasAtTheCall)
     }
     EXPECT_TRUE(written.get().isOk());
     EXPECT_EQ(device->word(0x10), 0x01020304u);
+}
+
+TEST(DataAccessTest, QueuedTaskDoesNotKeepItsSetAlive)
+{
+    // The owner lets go of the set while a read runs on a worker and a write on the same addresses
+    // waits behind it. The running read holds the set, so the set goes on the worker when the read
+    // ends: the manager is destroyed on its own worker, the waiting write is dropped unsent, and its
+    // waiter learns that it will never run.
+    auto device = std::make_shared<MemoryDevice>();
+    std::promise<void> readEntered;
+    std::promise<void> releaseRead;
+    std::shared_future<void> released = releaseRead.get_future().share();
+    device->setReadHook([&readEntered, released](std::uint32_t) {
+        readEntered.set_value();
+        released.wait();
+    });
+    auto properties = TestProperties::create(device, Mode::QUEUED);
+    const std::weak_ptr<TestProperties> weak = properties;
+    std::future<ValueResult<Bytes>> read;
+    std::future<VoidResult> written;
+    {
+        const auto transaction = properties->createTransaction();
+        read = transaction.readDataSimple<std::uint8_t>(0x100, 4);
+        written = transaction.writeDataSimple<std::uint8_t>(Bytes{1, 2, 3, 4}, 0x100);
+    }
+    readEntered.get_future().wait();
+    properties.reset();
+    EXPECT_FALSE(weak.expired());
+    releaseRead.set_value();
+    EXPECT_TRUE(read.get().isOk());
+    EXPECT_THROW(written.get(), std::future_error);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(device->writeCount(), 0u);
+}
+
+TEST(DataAccessTest, QueuedWildWriteReadsTheRangeIndexUnderTheValuesLock)
+{
+    // A worker looks up the properties a raw write touched while the caller registers and removes
+    // properties inside its transactions. Run under ThreadSanitizer this shows an unguarded lookup; a
+    // bounded number of rounds keeps it fast. The caller waits for the write outside any transaction,
+    // as callers must: the worker needs the values lock to finish.
+    auto device = std::make_shared<MemoryDevice>();
+    auto properties = TestProperties::create(device, Mode::QUEUED);
+    properties->addWordProperty(PropertyIds::FRAMERATE_CURRENT, 0x10);
+    properties->connect(DeviceTypeDod640::USER);
+    for (int round = 0; round < 20; ++round) {
+        std::future<VoidResult> written;
+        {
+            const auto transaction = properties->createTransaction();
+            written = transaction.writeDataSimple<std::uint8_t>(Bytes{1}, 0x10);
+        }
+        for (std::uint32_t step = 0; step < 20; ++step) {
+            const auto transaction = properties->createTransaction();
+            properties->addWordProperty(PropertyIds::FRAMERATE_IN_FLASH, 0x10 + 4 * (step % 4));
+            properties->removeAdapter(PropertyIds::FRAMERATE_IN_FLASH);
+        }
+        ASSERT_TRUE(written.get().isOk());
+    }
 }
 
 TEST(DataAccessTest, WildWriteInvalidatesTheValuesInItsRangeOnly)

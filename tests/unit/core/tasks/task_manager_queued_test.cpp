@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <vector>
@@ -481,36 +482,80 @@ TEST_F(TaskManagerQueuedTest, RawWriteAnnouncesItsRangesOnTheWorkerBeforeFinishi
 }
 
 // No thread can be made once the process may own no further task: the add must neither end the
-// process nor leave the task waiting for ever.
+// process nor drop the task behind the caller's back. It raises the system error and keeps the task,
+// which a later start (here resumeTasks, once threads can be made again) runs.
 void addWithoutThreads()
 {
     if (::geteuid() == 0 && ::setuid(65534) != 0) {
         std::_Exit(2);
     }
-    const rlimit one{1, 1};
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NPROC, &limit) != 0) {
+        std::_Exit(3);
+    }
+    const rlimit one{1, limit.rlim_max};
     if (::setrlimit(RLIMIT_NPROC, &one) != 0) {
         std::_Exit(3);
     }
-    testing_support::LogCapture capture;
-    logging::LoggingSettings settings{logging::DEBUG, logging::DEBUG, {}};
-    logging::initLogging(&settings);
-    bool ran = false;
+    std::atomic<bool> ran{false};
     auto manager = TaskManagerQueued::create(nullptr, 8);
-    manager->addTaskSimple(range(0, 3), TaskType::WRITE_PROPERTY, [&] {
-        ran = true;
-        return VoidResult::createOk();
-    });
+    bool raisedOnAdd = false;
+    try {
+        manager->addTaskSimple(range(0, 3), TaskType::WRITE_PROPERTY, [&] {
+            ran = true;
+            return VoidResult::createOk();
+        });
+    } catch (const std::system_error&) {
+        raisedOnAdd = true;
+    }
+    manager->pauseTasks(false);
+    bool raisedOnResume = false;
+    try {
+        manager->resumeTasks();
+    } catch (const std::system_error&) {
+        raisedOnResume = true;
+    }
+    // A token's release has no caller to raise to: it must not end the process.
+    manager->getPauseTasksData(false).reset();
+    // Threads may be made again: the kept task runs with the next start.
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) {
+        std::_Exit(3);
+    }
+    manager->getPauseTasksData(false).reset();
     manager->getStopAndBlockTasksData().reset();
+    const bool ranAfterwards = ran;
     manager.reset();
-    const bool logged =
-        capture.text().find("[CRITICAL] task not started WRITE_PROPERTY [0x00000000 - 0x00000003] (") != std::string::npos;
-    std::_Exit(!ran && logged ? 0 : 1);
+    std::_Exit(raisedOnAdd && raisedOnResume && ranAfterwards ? 0 : 10 + raisedOnAdd + 2 * raisedOnResume + 4 * ranAfterwards);
 }
 
-TEST(TaskManagerQueuedDeathTest, FailedThreadCreationDropsTheTask)
+TEST(TaskManagerQueuedDeathTest, FailedThreadCreationRaisesAndKeepsTheTask)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(addWithoutThreads(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(TaskManagerQueuedTest, DestructionJoinsTheWorkersAfterTheyReleasedTheirTasks)
+{
+    // What a task holds is released on its worker after the task's end was handled; the destructor
+    // returns only once that has happened, so nothing of a task outlives its manager.
+    struct Sentinel {
+        std::atomic<bool>& released;
+        ~Sentinel()
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            released = true;
+        }
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> released{false};
+        auto manager = TaskManagerQueued::create(nullptr, 8);
+        auto sentinel = std::make_shared<Sentinel>(Sentinel{released});
+        manager->addTaskSimple(range(0, 3), TaskType::WRITE_PROPERTY,
+                               [sentinel] { return VoidResult::createOk(); });
+        sentinel.reset();
+        manager.reset();
+        ASSERT_TRUE(released) << "round " << round;
+    }
 }
 
 } // namespace

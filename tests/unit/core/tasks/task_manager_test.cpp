@@ -36,6 +36,7 @@ public:
     void pauseTasks(bool cancel) override { calls.push_back(cancel ? "pause cancel" : "pause"); }
     void resumeTasks() override { calls.push_back("resume"); }
     std::shared_ptr<ITaskManager> getSharedThis() override { return weak_from_this().lock(); }
+    bool runsTasksOnAddingThread() const override { return true; }
 
     Events calls;
 };

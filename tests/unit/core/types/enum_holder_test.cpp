@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/types/baudrate.h"
-#include "core/connection/rude_status_texts.h"
+#include "core/connection/rude_tables.h"
 #include "core/types/enumerations.h"
 #include "core/base/format.h"
 #include "support/enum_table_check.h"
@@ -200,13 +200,17 @@ TEST(EnumHolderTest, LookupsThatRequirePresence)
 
 TEST(EnumHolderTest, RudeStatusTextsAndBaudRates)
 {
-    EXPECT_EQ(core::connection::rudeStatusTexts.size(), 12u);
-    EXPECT_EQ(core::connection::rudeStatusTexts.at(0), "OK");
-    EXPECT_EQ(core::connection::rudeStatusTexts.at(4), "WRONG ADDRESS");
-    EXPECT_EQ(core::connection::rudeStatusTexts.at(7), "OPERATION_UNAVAILABLE");
-    EXPECT_EQ(core::connection::rudeStatusTexts.at(11), "FILE NOT OPEN");
-    EXPECT_FALSE(core::connection::rudeStatusTexts.contains(12));
-    EXPECT_THROW(core::connection::rudeStatusTexts.at(12), std::out_of_range);
+    using core::connection::findRudeStatus;
+    using core::connection::rudeStatuses;
+    using Status = core::connection::RUDEPacket::Status;
+    EXPECT_EQ(rudeStatuses.size(), 12u);
+    EXPECT_EQ(rudeStatuses.at(Status::OK).text, "OK");
+    EXPECT_EQ(rudeStatuses.at(Status::OK).deviceCode, core::connection::NO_DEVICE_CODE);
+    EXPECT_EQ(rudeStatuses.at(Status::WRONG_ADDRESS).text, "WRONG ADDRESS");
+    EXPECT_EQ(rudeStatuses.at(Status::OPERATION_UNAVAILABLE).text, "OPERATION_UNAVAILABLE");
+    EXPECT_EQ(findRudeStatus(11)->text, "FILE NOT OPEN");
+    EXPECT_EQ(findRudeStatus(12), nullptr);
+    EXPECT_THROW(rudeStatuses.at(static_cast<Status>(12)), std::out_of_range);
 
     const std::vector<std::int32_t> rates = {9600,   19200,  38400,  57600,   115200,
                                              230400, 460800, 921600, 2000000, 3000000};
