@@ -32,6 +32,8 @@ using Status = core::PropertyAdapterBase::Status;
 using sim::Firmware640;
 namespace Bits = sim::StatusBitsDod640;
 
+constexpr std::uint32_t PLUGIN_TYPE_ADDRESS = 0x104;
+
 // The Dod640 set with its builders and constraints in reach, so a test can register the register
 // properties the constraints act on.
 class TestableDod640 : public PropertiesDod640 {
@@ -80,6 +82,9 @@ protected:
     PropertiesDod640Test()
     {
         sim::becomeDod640(core, Firmware640::USER);
+        // The USB plug-in talks over the UART, so the link's own settings stay reachable.
+        sim::setRegister(core, PLUGIN_TYPE_ADDRESS, core::deviceValueOf(core::Plugin::nameTable, core::Plugin::USB).value());
+        properties->setConnectionRefreshIds({Ids::PLUGIN_TYPE}, properties->createTransaction());
         properties->connectionLost.connect([this] { ++lost; });
     }
 
@@ -166,6 +171,7 @@ TEST_F(PropertiesDod640Test, StatusIsReadableWithEveryDeviceTypeAndShowsReadines
     ASSERT_TRUE(attach().isOk());
     sim::setStatusDod640(core, Firmware640::USER, Bits::NOT_READY | Bits::TRIGGER_RUNNING);
     const auto transaction = properties->createTransaction();
+    transaction.forceReadProperty(Ids::STATUS);
     const core::OptionalResult<StatusDod640> status = transaction.getValue<StatusDod640>(Ids::STATUS);
     ASSERT_TRUE(status && status->isOk());
     EXPECT_TRUE(status->value().isTriggerRunning());
@@ -228,14 +234,9 @@ TEST_F(PropertiesDod640Test, RefreshWithoutDeviceTypeReadsNothing)
 
 TEST_F(PropertiesDod640Test, ChangeBitsDropTheirGroupAndVolatileValuesAreReadAgain)
 {
-    // Plain registers standing for SHUTTER_COUNTER (group 0) and CURRENT_PRESET_INDEX (group 3).
-    const auto user = PropertiesDod640::DeviceFlags::MAIN;
-    properties->addUnsignedDeviceValueSimpleAdapter(Ids::SHUTTER_COUNTER, {0x100, 0x103}, 0xFFFFFFFF, user,
-                                                    ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE, 0, 0xFFFFFFFF);
-    properties->addUnsignedDeviceValueSimpleAdapter(Ids::CURRENT_PRESET_INDEX, {0x104, 0x107}, 0xFF, user,
-                                                    ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE, 0, 15);
-    sim::setRegister(core, 0x100, 7);
-    sim::setRegister(core, 0x104, 2);
+    // SHUTTER_COUNTER (group 0) and CURRENT_PRESET_INDEX (group 3).
+    sim::setRegister(core, 0x300, 7);
+    sim::setRegister(core, 0xA04, 2);
     ASSERT_TRUE(attach().isOk());
     const std::set<PropertyId> ids{Ids::SHUTTER_COUNTER, Ids::STATUS};
     {
@@ -244,8 +245,8 @@ TEST_F(PropertiesDod640Test, ChangeBitsDropTheirGroupAndVolatileValuesAreReadAga
         // CURRENT_PRESET_INDEX is read here, outside the refresh.
         EXPECT_EQ(transaction->getValue<unsigned int>(Ids::CURRENT_PRESET_INDEX)->value(), 2u);
     }
-    sim::setRegister(core, 0x100, 8);
-    sim::setRegister(core, 0x104, 3);
+    sim::setRegister(core, 0x300, 8);
+    sim::setRegister(core, 0xA04, 3);
     sim::setStatusDod640(core, Firmware640::USER, Bits::SHUTTER_COUNTER_CHANGED | Bits::PRESET_CHANGED);
     std::optional<core::Properties::PropertiesTransaction> transaction = properties->createTransaction();
     properties->readPropertiesIfNeeded(ids, transaction);
@@ -302,10 +303,6 @@ TEST_F(PropertiesDod640Test, AccessFollowsTheAttachedDeviceType)
 
 TEST_F(PropertiesDod640Test, StatusBitTwoGatesTheBolometerTemperature)
 {
-    properties->addFixedPointMCP9804DeviceValueSimpleAdapter(Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS, {0x200, 0x203},
-                                                             DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE,
-                                                             ModeFlags::NONE, true, std::nullopt, std::nullopt);
-    properties->addStatusConstraints();
     ASSERT_TRUE(attach().isOk());
     for (const auto& [flags, readable] : {std::pair{Bits::TRIGGER_ACTIVE | Bits::TRIGGER_RUNNING, true},
                                           std::pair{Bits::TRIGGER_RUNNING, false}}) {
@@ -318,9 +315,6 @@ TEST_F(PropertiesDod640Test, StatusBitTwoGatesTheBolometerTemperature)
 
 TEST_F(PropertiesDod640Test, UartBaudRateOnlyWhileThePluginTalksOverTheUart)
 {
-    properties->addEnumDeviceValueSimpleAdapter<core::Plugin>(Ids::PLUGIN_TYPE, {0x300, 0x303}, DeviceFlags::ANY,
-                                                              ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE);
-    properties->addConnectionConstraints();
     ASSERT_TRUE(attach().isOk());
     struct Case {
         core::Plugin::Item plugin;
@@ -330,7 +324,7 @@ TEST_F(PropertiesDod640Test, UartBaudRateOnlyWhileThePluginTalksOverTheUart)
                           {core::Plugin::GIGE, false}, {core::Plugin::VEZ, false}, {core::Plugin::ONVIF, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.plugin));
-        sim::setRegister(core, 0x300, core::deviceValueOf(core::Plugin::nameTable, c.plugin).value());
+        sim::setRegister(core, PLUGIN_TYPE_ADDRESS, core::deviceValueOf(core::Plugin::nameTable, c.plugin).value());
         auto transaction = properties->createTransaction();
         transaction.forceReadProperty(Ids::PLUGIN_TYPE);
         EXPECT_EQ(transaction.isPropertyReadable(Ids::UART_BAUDRATE_CURRENT), c.available);
