@@ -32,7 +32,7 @@ using Status = core::PropertyAdapterBase::Status;
 using sim::Firmware640;
 namespace Bits = sim::StatusBitsDod640;
 
-constexpr std::uint32_t PLUGIN_TYPE_ADDRESS = 0x104;
+constexpr std::uint32_t PLUGIN_TYPE_ADDRESS = sim::DOD640_PLUGIN_TYPE_ADDRESS;
 
 // The Dod640 set with its builders and constraints in reach, so a test can register the register
 // properties the constraints act on.
@@ -82,8 +82,7 @@ protected:
     PropertiesDod640Test()
     {
         sim::becomeDod640(core, Firmware640::USER);
-        // The USB plug-in talks over the UART, so the link's own settings stay reachable.
-        sim::setRegister(core, PLUGIN_TYPE_ADDRESS, core::deviceValueOf(core::Plugin::nameTable, core::Plugin::USB).value());
+        // The plug-in type decides what is reachable, so attaching reads it, as the target object does.
         properties->setConnectionRefreshIds({Ids::PLUGIN_TYPE}, properties->createTransaction());
         properties->connectionLost.connect([this] { ++lost; });
     }
