@@ -6,6 +6,7 @@
 #include "core/base/format.h"
 #include "core/base/string_helpers.h"
 #include "core/connection/data_link_uart.h"
+#include "core/connection/link_access.h"
 #include "core/adapters/property_adapter_value_derived.h"
 #include "core/base/standard_errors.h"
 #include "core/models/common640/composite_builders_640.h"
@@ -793,31 +794,17 @@ void PropertiesDod640::removeDynamicPresetAdapters()
 
 std::optional<connection::SerialPortInfo> PropertiesDod640::getPortName() const
 {
-    const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
-    if (const auto* uart = dynamic_cast<const connection::DataLinkUart*>(link.get())) {
-        return uart->getPortInfo();
-    }
-    return std::nullopt;
+    return connection::getLinkPort(getDataLink());
 }
 
 ValueResult<std::shared_ptr<IStream>> PropertiesDod640::startStream()
 {
-    const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
-    auto* source = dynamic_cast<IStreamSource*>(link.get());
-    if (source == nullptr) {
-        return ValueResult<std::shared_ptr<IStream>>::createError("Stream source not available!", "");
-    }
-    return source->getStream();
+    return connection::getLinkStream(getDataLink());
 }
 
 ValueResult<std::shared_ptr<IStream>> PropertiesDod640::stopStream()
 {
-    const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
-    auto* source = dynamic_cast<IStreamSource*>(link.get());
-    if (source == nullptr) {
-        return ValueResult<std::shared_ptr<IStream>>::createError("Stream source not available!", "");
-    }
-    return source->getCurrentStream();
+    return connection::getLinkCurrentStream(getDataLink());
 }
 
 std::shared_ptr<Properties::ConnectionStateTransactionData> PropertiesDod640::disconnectInTransaction(
