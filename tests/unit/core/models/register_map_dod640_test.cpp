@@ -305,3 +305,47 @@ TEST_F(RegisterMapDod640Test, BolometerTemperatureFollowsItsTwoReadings)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RegisterMapDod640Test, PluginTypeAndFreezeGovernTheVideoSettings)
+{
+    const auto pluginValue = [](core::Plugin::Item plugin) {
+        return core::deviceValueOf(core::Plugin::nameTable, plugin).value();
+    };
+    attach(Firmware640::USER);
+    sim::setRegister(core, sim::DOD640_PLUGIN_TYPE_ADDRESS, pluginValue(core::Plugin::HDMI));
+    sim::setRegister(core, 0x20C, 1); // IMAGE_FREEZE on
+    read<core::Plugin::Item>(Ids::PLUGIN_TYPE);
+    {
+        const auto transaction = properties->createTransaction();
+        EXPECT_TRUE(transaction.isPropertyWritable(Ids::VIDEO_FORMAT_CURRENT));
+        EXPECT_TRUE(transaction.isPropertyWritable(Ids::VIDEO_STANDARD_HDMI_IN_FLASH));
+        EXPECT_FALSE(transaction.isPropertyReadable(Ids::VIDEO_STANDARD_CVBS_CURRENT));
+        EXPECT_TRUE(transaction.isPropertyWritable(Ids::AUXILARY_TRIGGER_PIN_2_CURRENT));
+        // A frozen image shows the test pattern but does not take a new one.
+        EXPECT_TRUE(transaction.isPropertyReadable(Ids::TEST_PATTERN));
+        EXPECT_FALSE(transaction.isPropertyWritable(Ids::TEST_PATTERN));
+    }
+    const core::VoidResult refused = write(Ids::VIDEO_FORMAT_CURRENT, core::VideoFormat::PRE_IGC);
+    EXPECT_EQ(refused, core::VoidResult::createError("Invalid video format!", "video format: 0 firmware type: 1"));
+    EXPECT_TRUE(write(Ids::VIDEO_FORMAT_CURRENT, core::VideoFormat::POST_COLORING).isOk());
+    EXPECT_EQ(sim::registerWord(core, 0x210), 2u);
+
+    sim::setRegister(core, 0x20C, 0); // IMAGE_FREEZE off
+    EXPECT_FALSE(read<bool>(Ids::IMAGE_FREEZE)->value());
+    EXPECT_TRUE(properties->createTransaction().isPropertyWritable(Ids::TEST_PATTERN));
+
+    // With the USB plug-in the host picks the format: without a running stream both are only shown.
+    sim::setRegister(core, sim::DOD640_PLUGIN_TYPE_ADDRESS, pluginValue(core::Plugin::GIGE));
+    read<core::Plugin::Item>(Ids::PLUGIN_TYPE);
+    EXPECT_FALSE(properties->createTransaction().isPropertyReadable(Ids::AUXILARY_TRIGGER_MODE_IN_FLASH));
+    sim::setRegister(core, sim::DOD640_PLUGIN_TYPE_ADDRESS, pluginValue(core::Plugin::USB));
+    read<core::Plugin::Item>(Ids::PLUGIN_TYPE);
+    const auto transaction = properties->createTransaction();
+    EXPECT_FALSE(transaction.isPropertyWritable(Ids::VIDEO_FORMAT_CURRENT));
+    EXPECT_FALSE(transaction.isPropertyWritable(Ids::VIDEO_FORMAT_IN_FLASH));
+    EXPECT_TRUE(transaction.isPropertyReadable(Ids::VIDEO_FORMAT_IN_FLASH));
+}
+
+} // namespace
