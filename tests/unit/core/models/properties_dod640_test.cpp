@@ -34,38 +34,6 @@ namespace Bits = sim::StatusBitsDod640;
 
 constexpr std::uint32_t PLUGIN_TYPE_ADDRESS = sim::DOD640_PLUGIN_TYPE_ADDRESS;
 
-// The Dod640 set with its builders and constraints in reach, so a test can register the register
-// properties the constraints act on.
-class TestableDod640 : public PropertiesDod640 {
-public:
-    static std::shared_ptr<TestableDod640> create()
-    {
-        auto status = std::make_shared<core::connection::Status>();
-        auto protocol = std::make_shared<core::connection::ProtocolInterfaceRUDE>(status);
-        auto device = std::make_shared<core::DeviceInterfaceDod640>(0, protocol, core::MemorySpaceDod640(std::nullopt),
-                                                                    status, STATUS_RANGE);
-        std::shared_ptr<TestableDod640> properties(
-            new TestableDod640(std::move(device), std::move(status), std::move(protocol)));
-        properties->setWeakSelf(properties);
-        properties->createAdapters();
-        return properties;
-    }
-
-    using PropertiesDod640::addBoolDeviceValueSimpleAdapter;
-    using PropertiesDod640::addEnumDeviceValueSimpleAdapter;
-    using PropertiesDod640::addConnectionConstraints;
-    using PropertiesDod640::addFixedPointMCP9804DeviceValueSimpleAdapter;
-    using PropertiesDod640::addStatusConstraints;
-    using PropertiesDod640::addUnsignedDeviceValueSimpleAdapter;
-
-private:
-    TestableDod640(std::shared_ptr<core::DeviceInterfaceDod640> device, std::shared_ptr<core::connection::Status> status,
-                   std::shared_ptr<core::connection::ProtocolInterfaceRUDE> protocol)
-        : PropertiesDod640(std::move(device), std::move(status), std::move(protocol), Mode::DIRECT, nullptr)
-    {
-    }
-};
-
 // A link whose fatal-error flag a test raises.
 class BreakableLink : public sim::InMemoryLink {
 public:
@@ -100,7 +68,7 @@ protected:
     core::ScopedTimeSource installed{clock};
     sim::SimulatedCore core;
     std::shared_ptr<BreakableLink> link = std::make_shared<BreakableLink>(core);
-    std::shared_ptr<TestableDod640> properties = TestableDod640::create();
+    std::shared_ptr<PropertiesDod640> properties = PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
     int lost = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
+#include "support/dod640_test_set.h"
 
 namespace {
 
@@ -38,16 +39,15 @@ constexpr std::uint32_t DEAD_PIXELS_STAND_IN = 0x22000000;
 // clean-up must drop.
 class TriggerDod640 : public PropertiesDod640 {
 public:
+    TriggerDod640(std::shared_ptr<core::DeviceInterfaceDod640> device, std::shared_ptr<core::connection::Status> status,
+                  std::shared_ptr<core::connection::ProtocolInterfaceRUDE> protocol)
+        : PropertiesDod640(std::move(device), std::move(status), std::move(protocol), Mode::DIRECT, nullptr)
+    {
+    }
+
     static std::shared_ptr<TriggerDod640> create()
     {
-        auto status = std::make_shared<core::connection::Status>();
-        auto protocol = std::make_shared<core::connection::ProtocolInterfaceRUDE>(status);
-        auto device = std::make_shared<core::DeviceInterfaceDod640>(0, protocol, core::MemorySpaceDod640(std::nullopt),
-                                                                    status, STATUS_RANGE);
-        std::shared_ptr<TriggerDod640> properties(
-            new TriggerDod640(std::move(device), std::move(status), std::move(protocol)));
-        properties->setWeakSelf(properties);
-        properties->createAdapters();
+        auto properties = testing_support::createDod640Set<TriggerDod640>();
         properties->addUnsignedDeviceValueSimpleAdapter(Ids::DEAD_PIXELS_CURRENT,
                                                         {DEAD_PIXELS_STAND_IN, DEAD_PIXELS_STAND_IN + 3}, 0xFFFFFFFF,
                                                         DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::MAIN,
@@ -55,12 +55,8 @@ public:
         return properties;
     }
 
-private:
-    TriggerDod640(std::shared_ptr<core::DeviceInterfaceDod640> device, std::shared_ptr<core::connection::Status> status,
-                  std::shared_ptr<core::connection::ProtocolInterfaceRUDE> protocol)
-        : PropertiesDod640(std::move(device), std::move(status), std::move(protocol), Mode::DIRECT, nullptr)
-    {
-    }
+    using PropertiesDod640::createAdapters;
+    using PropertiesDod640::setWeakSelf;
 };
 
 class TriggersDod640Test : public ::testing::Test {
