@@ -2,12 +2,14 @@
 // register (and its flash twin at 0xD0800000 + the register), is reachable as its access pairs say
 // for each firmware, keeps its limits, and decodes the words the core holds.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,12 +48,148 @@ const std::set<PropertyId>& constrained()
     return ids;
 }
 
-// What an access pair grants to a firmware: device flag 1 is the main firmware, 2 the loader; mode
-// flag 1 is the admin login, 2 every other state.
-bool grants(core::DeviceFlags640 device, core::ModeFlags640 mode, Firmware640 firmware)
+// The map as the core documents it: register, and access as read d/m "/" write d/m (device flags 1
+// main firmware, 2 loader; mode flags 1 admin, 2 any other state).
+struct Documented {
+    PropertyId id;
+    std::uint32_t first;
+    std::uint32_t last;
+    const char* access;
+};
+const std::vector<Documented>& documentedMap()
 {
-    const auto d = static_cast<std::uint32_t>(device);
-    const auto m = static_cast<std::uint32_t>(mode);
+    static const std::vector<Documented> rows{
+        {Ids::STATUS, 0x0000000C, 0x0000000F, "33/00"},
+        {Ids::MAIN_FIRMWARE_VERSION, 0x00000100, 0x00000103, "33/00"},
+        {Ids::LOADER_FIRMWARE_VERSION, 0x00000170, 0x00000173, "33/00"},
+        {Ids::PLUGIN_TYPE, 0x00000104, 0x00000107, "33/00"},
+        {Ids::MAIN_FIRMWARE_TYPE, 0x00000108, 0x0000010B, "13/00"},
+        {Ids::FPGA_BOARD_TEMPERATURE, 0x0000010C, 0x0000010F, "13/00"},
+        {Ids::SHUTTER_TEMPERATURE, 0x00000110, 0x00000113, "13/00"},
+        {Ids::SERIAL_NUMBER_IN_FLASH, 0xD0800114, 0xD0800133, "13/11"},
+        {Ids::SERIAL_NUMBER_CURRENT, 0x00000114, 0x00000133, "13/00"},
+        {Ids::ARTICLE_NUMBER_CURRENT, 0x00000134, 0x00000153, "13/00"},
+        {Ids::ARTICLE_NUMBER_IN_FLASH, 0xD0800134, 0xD0800153, "13/11"},
+        {Ids::LED_R_BRIGHTNESS_CURRENT, 0x00000164, 0x00000167, "13/13"},
+        {Ids::LED_R_BRIGHTNESS_IN_FLASH, 0xD0800164, 0xD0800167, "13/13"},
+        {Ids::LED_G_BRIGHTNESS_CURRENT, 0x00000168, 0x0000016B, "13/13"},
+        {Ids::LED_G_BRIGHTNESS_IN_FLASH, 0xD0800168, 0xD080016B, "13/13"},
+        {Ids::LED_B_BRIGHTNESS_CURRENT, 0x0000016C, 0x0000016F, "13/13"},
+        {Ids::LED_B_BRIGHTNESS_IN_FLASH, 0xD080016C, 0xD080016F, "13/13"},
+        {Ids::AUXILARY_TRIGGER_MODE_CURRENT, 0x00000174, 0x00000177, "13/13"},
+        {Ids::AUXILARY_TRIGGER_MODE_IN_FLASH, 0xD0800174, 0xD0800177, "13/13"},
+        {Ids::AUXILARY_TRIGGER_PIN_0_CURRENT, 0x00000178, 0x0000017B, "13/13"},
+        {Ids::AUXILARY_TRIGGER_PIN_0_IN_FLASH, 0xD0800178, 0xD080017B, "13/13"},
+        {Ids::AUXILARY_TRIGGER_PIN_1_CURRENT, 0x0000017C, 0x0000017F, "13/13"},
+        {Ids::AUXILARY_TRIGGER_PIN_1_IN_FLASH, 0xD080017C, 0xD080017F, "13/13"},
+        {Ids::AUXILARY_TRIGGER_PIN_2_CURRENT, 0x00000180, 0x00000183, "13/13"},
+        {Ids::AUXILARY_TRIGGER_PIN_2_IN_FLASH, 0xD0800180, 0xD0800183, "13/13"},
+        {Ids::SHUTTER_COUNTER, 0x00000300, 0x00000303, "13/00"},
+        {Ids::TIME_FROM_LAST_NUC_OFFSET_UPDATE, 0x00000304, 0x00000307, "13/00"},
+        {Ids::NUC_UPDATE_MODE_CURRENT, 0x00000308, 0x0000030B, "13/13"},
+        {Ids::NUC_UPDATE_MODE_IN_FLASH, 0xD0800308, 0xD080030B, "13/13"},
+        {Ids::NUC_ENABLE, 0x0000030C, 0x0000030F, "13/11"},
+        {Ids::INTERNAL_SHUTTER_POSITION, 0x00000314, 0x00000317, "13/13"},
+        {Ids::SNUC_ENABLE, 0x00000318, 0x0000031B, "13/11"},
+        {Ids::NUC_MAX_PERIOD_CURRENT, 0x00000320, 0x00000323, "13/13"},
+        {Ids::NUC_MAX_PERIOD_IN_FLASH, 0xD0800320, 0xD0800323, "13/13"},
+        {Ids::NUC_UPDATE_MODE_ENABLE, 0x00000310, 0x00000313, "13/11"},
+        {Ids::NUC_ADAPTIVE_THRESHOLD_CURRENT, 0x00000324, 0x00000327, "13/13"},
+        {Ids::NUC_ADAPTIVE_THRESHOLD_IN_FLASH, 0xD0800324, 0xD0800327, "13/13"},
+        {Ids::UART_BAUDRATE_CURRENT, 0x00000400, 0x00000403, "33/33"},
+        {Ids::UART_BAUDRATE_IN_FLASH, 0xD0800400, 0xD0800403, "13/13"},
+        {Ids::BOOT_TO_LOADER_IN_FLASH, 0xD0800000, 0xD0800003, "22/22"},
+        {Ids::FPS_LOCK, 0x00000220, 0x00000223, "13/00"},
+        {Ids::FRAMERATE_CURRENT, 0x00000204, 0x00000207, "13/13"},
+        {Ids::FRAMERATE_IN_FLASH, 0xD0800204, 0xD0800207, "13/13"},
+        {Ids::IMAGE_FLIP_CURRENT, 0x00000208, 0x0000020B, "13/13"},
+        {Ids::IMAGE_FLIP_IN_FLASH, 0xD0800208, 0xD080020B, "13/13"},
+        {Ids::IMAGE_FREEZE, 0x0000020C, 0x0000020F, "13/13"},
+        {Ids::GAMMA_CORRECTION_CURRENT, 0x00000634, 0x00000637, "13/13"},
+        {Ids::GAMMA_CORRECTION_IN_FLASH, 0xD0800634, 0xD0800637, "13/13"},
+        {Ids::MAX_AMPLIFICATION_CURRENT, 0x00000638, 0x0000063B, "13/13"},
+        {Ids::MAX_AMPLIFICATION_IN_FLASH, 0xD0800638, 0xD080063B, "13/13"},
+        {Ids::TEST_PATTERN, 0x00000214, 0x00000217, "13/13"},
+        {Ids::VIDEO_FORMAT_CURRENT, 0x00000210, 0x00000213, "13/13"},
+        {Ids::VIDEO_FORMAT_IN_FLASH, 0xD0800210, 0xD0800213, "13/13"},
+        {Ids::DIGITAL_ZOOM_SCALE_CURRENT, 0x00000224, 0x00000227, "13/13"},
+        {Ids::DIGITAL_ZOOM_SCALE_IN_FLASH, 0xD0800224, 0xD0800227, "13/13"},
+        {Ids::DIGITAL_ZOOM_CENTER_X_CURRENT, 0x00000228, 0x0000022B, "13/13"},
+        {Ids::DIGITAL_ZOOM_CENTER_X_IN_FLASH, 0xD0800228, 0xD080022B, "13/13"},
+        {Ids::DIGITAL_ZOOM_CENTER_Y_CURRENT, 0x0000022C, 0x0000022F, "13/13"},
+        {Ids::DIGITAL_ZOOM_CENTER_Y_IN_FLASH, 0xD080022C, 0xD080022F, "13/13"},
+        {Ids::VIDEO_STANDARD_HDMI_CURRENT, 0x00000240, 0x00000243, "13/13"},
+        {Ids::VIDEO_STANDARD_HDMI_IN_FLASH, 0xD0800240, 0xD0800243, "13/13"},
+        {Ids::VIDEO_STANDARD_CVBS_CURRENT, 0x00000244, 0x00000247, "13/13"},
+        {Ids::VIDEO_STANDARD_CVBS_IN_FLASH, 0xD0800244, 0xD0800247, "13/13"},
+        {Ids::RETICLE_MODE_CURRENT, 0x00000234, 0x00000237, "13/13"},
+        {Ids::RETICLE_MODE_IN_FLASH, 0xD0800234, 0xD0800237, "13/13"},
+        {Ids::RETICLE_SHIFT_X_AXIS_CURRENT, 0x00000238, 0x0000023B, "13/13"},
+        {Ids::RETICLE_SHIFT_X_AXIS_IN_FLASH, 0xD0800238, 0xD080023B, "13/13"},
+        {Ids::RETICLE_SHIFT_Y_AXIS_CURRENT, 0x0000023C, 0x0000023F, "13/13"},
+        {Ids::RETICLE_SHIFT_Y_AXIS_IN_FLASH, 0xD080023C, 0xD080023F, "13/13"},
+        {Ids::BOLOMETER_TEMPERATURE_ADC, 0x00000500, 0x00000503, "13/00"},
+        {Ids::CURRENT_GSK_DAC, 0x00000504, 0x00000507, "13/00"},
+        {Ids::MANUAL_GSK_DAC_CURRENT, 0x0000051C, 0x0000051F, "13/11"},
+        {Ids::MANUAL_GSK_DAC_IN_FLASH, 0xD080051C, 0xD080051F, "13/11"},
+        {Ids::CURRENT_GFID_DAC, 0x00000508, 0x0000050B, "13/00"},
+        {Ids::MANUAL_GFID_DAC_CURRENT, 0x00000520, 0x00000523, "13/11"},
+        {Ids::MANUAL_GFID_DAC_IN_FLASH, 0xD0800520, 0xD0800523, "13/11"},
+        {Ids::CURRENT_VOFF_DAC, 0x0000050C, 0x0000050F, "13/00"},
+        {Ids::MANUAL_VOFF_DAC_CURRENT, 0x00000524, 0x00000527, "13/11"},
+        {Ids::MANUAL_VOFF_DAC_IN_FLASH, 0xD0800524, 0xD0800527, "13/11"},
+        {Ids::MANUAL_T_INT_CURRENT, 0x0000052C, 0x0000052F, "13/11"},
+        {Ids::MANUAL_T_INT_IN_FLASH, 0xD080052C, 0xD080052F, "13/11"},
+        {Ids::CURRENT_T_INT, 0x00000518, 0x0000051B, "13/00"},
+        {Ids::MANUAL_C_INT_CURRENT, 0x00000528, 0x0000052B, "13/11"},
+        {Ids::MANUAL_C_INT_IN_FLASH, 0xD0800528, 0xD080052B, "13/11"},
+        {Ids::CURRENT_C_INT, 0x00000514, 0x00000517, "13/00"},
+        {Ids::TEMPERATURE_DRIFT_COMPENSATION_ENABLE_CURRENT, 0x00000510, 0x00000513, "13/11"},
+        {Ids::TIME_DOMAIN_AVERAGE_CURRENT, 0x00000600, 0x00000603, "13/13"},
+        {Ids::TIME_DOMAIN_AVERAGE_IN_FLASH, 0xD0800600, 0xD0800603, "13/13"},
+        {Ids::IMAGE_EQUALIZATION_TYPE_CURRENT, 0x00000604, 0x00000607, "13/13"},
+        {Ids::IMAGE_EQUALIZATION_TYPE_IN_FLASH, 0xD0800604, 0xD0800607, "13/13"},
+        {Ids::LINEAR_GAIN_WEIGHT_CURRENT, 0x00000620, 0x00000623, "13/13"},
+        {Ids::LINEAR_GAIN_WEIGHT_IN_FLASH, 0xD0800620, 0xD0800623, "13/13"},
+        {Ids::CLIP_LIMIT_CURRENT, 0x00000624, 0x00000627, "13/13"},
+        {Ids::CLIP_LIMIT_IN_FLASH, 0xD0800624, 0xD0800627, "13/13"},
+        {Ids::PLATEAU_TAIL_REJECTION_CURRENT, 0x00000628, 0x0000062B, "13/13"},
+        {Ids::PLATEAU_TAIL_REJECTION_IN_FLASH, 0xD0800628, 0xD080062B, "13/13"},
+        {Ids::SMART_MEDIAN_THRESHOLD_CURRENT, 0x00000630, 0x00000633, "13/13"},
+        {Ids::SMART_MEDIAN_THRESHOLD_IN_FLASH, 0xD0800630, 0xD0800633, "13/13"},
+        {Ids::SMART_TIME_DOMAIN_AVERAGE_THRESHOLD_CURRENT, 0x0000062C, 0x0000062F, "13/13"},
+        {Ids::SMART_TIME_DOMAIN_AVERAGE_THRESHOLD_IN_FLASH, 0xD080062C, 0xD080062F, "13/13"},
+        {Ids::MGC_CONTRAST_BRIGHTNESS_CURRENT, 0x00000608, 0x0000060B, "13/13"},
+        {Ids::MGC_CONTRAST_BRIGHTNESS_IN_FLASH, 0xD0800608, 0xD080060B, "13/13"},
+        {Ids::FRAME_BLOCK_MEDIAN_CONBRIGHT_CURRENT, 0x0000060C, 0x0000060F, "13/00"},
+        {Ids::AGC_NH_SMOOTHING_CURRENT, 0x00000610, 0x00000613, "13/13"},
+        {Ids::AGC_NH_SMOOTHING_IN_FLASH, 0xD0800610, 0xD0800613, "13/13"},
+        {Ids::PLATEAU_SMOOTHING_CURRENT, 0x0000063C, 0x0000063F, "13/13"},
+        {Ids::PLATEAU_SMOOTHING_IN_FLASH, 0xD080063C, 0xD080063F, "13/13"},
+        {Ids::SPATIAL_MEDIAN_FILTER_ENABLE_CURRENT, 0x00000614, 0x00000617, "13/13"},
+        {Ids::SPATIAL_MEDIAN_FILTER_ENABLE_IN_FLASH, 0xD0800614, 0xD0800617, "13/13"},
+        {Ids::MOTOR_FOCUS_MODE, 0x00000900, 0x00000903, "13/13"},
+        {Ids::CURRENT_MF_POSITION, 0x00000904, 0x00000907, "13/00"},
+        {Ids::TARGET_MF_POSITION, 0x00000908, 0x0000090B, "13/13"},
+        {Ids::MAXIMAL_MF_POSITION, 0x0000090C, 0x0000090F, "13/11"},
+        {Ids::LENS_SERIAL_NUMBER, 0x00000910, 0x0000092F, "13/11"},
+        {Ids::LENS_ARTICLE_NUMBER, 0x00000930, 0x0000094F, "13/11"},
+        {Ids::DEAD_PIXELS_CORRECTION_ENABLED_FACTORY_CURRENT, 0x00000804, 0x00000807, "13/11"},
+        {Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, 0x00000800, 0x00000803, "13/13"},
+        {Ids::DEAD_PIXELS_CORRECTION_ENABLED_IN_FLASH, 0xD0800800, 0xD0800803, "13/13"},
+        {Ids::SELECTED_PRESET_INDEX_CURRENT, 0x00000A00, 0x00000A03, "13/13"},
+        {Ids::SELECTED_PRESET_INDEX_IN_FLASH, 0xD0800A00, 0xD0800A03, "13/13"},
+        {Ids::CURRENT_PRESET_INDEX, 0x00000A04, 0x00000A07, "13/00"},
+        {Ids::BOLOMETER_SERIAL_NUMBER, 0x50000000, 0x50000003, "13/00"},
+    };
+    return rows;
+}
+
+// Whether an access code like "13" grants a firmware.
+bool grantsCode(char device, char mode, Firmware640 firmware)
+{
+    const auto d = static_cast<std::uint32_t>(device - '0');
+    const auto m = static_cast<std::uint32_t>(mode - '0');
     const bool main = firmware != Firmware640::LOADER;
     return (d & (main ? 1u : 2u)) != 0 && (m & (firmware == Firmware640::ADMIN ? 1u : 2u)) != 0;
 }
@@ -156,22 +294,34 @@ TEST(RegisterMapDod640TableTest, RowsAreUniqueAlignedAndTwinsSitAtTheFlashOffset
 
 TEST_F(RegisterMapDod640Test, EveryRegisterSitsAtItsAddressWithItsAccessForEachFirmware)
 {
+    std::set<PropertyId> missing;
     for (const Firmware640 firmware : {Firmware640::USER, Firmware640::ADMIN, Firmware640::LOADER}) {
         attach(firmware);
         const auto transaction = properties->createTransaction();
-        for (const Registered& property : registeredProperties()) {
-            SCOPED_TRACE(std::string(property.id.getName()) + " firmware " + std::to_string(static_cast<int>(firmware)));
-            core::PropertyAdapterBase* adapter = transaction.getAdapter(property.id);
-            ASSERT_NE(adapter, nullptr);
-            EXPECT_EQ(adapter->getAddressRanges(), core::connection::AddressRanges(property.range));
-            if (constrained().contains(property.id)) {
+        for (const Documented& row : documentedMap()) {
+            SCOPED_TRACE(std::string(row.id.getName()) + " firmware " + std::to_string(static_cast<int>(firmware)));
+            core::PropertyAdapterBase* adapter = transaction.getAdapter(row.id);
+            if (adapter == nullptr) {
+                missing.insert(row.id);
                 continue;
             }
-            EXPECT_EQ(transaction.isPropertyReadable(property.id),
-                      grants(property.access.readDevice, property.access.readMode, firmware));
-            EXPECT_EQ(transaction.isPropertyWritable(property.id),
-                      grants(property.access.writeDevice, property.access.writeMode, firmware));
+            EXPECT_EQ(adapter->getAddressRanges(), core::AddressRanges(core::AddressRange{row.first, row.last}));
+            if (constrained().contains(row.id)) {
+                continue;
+            }
+            const std::string code = row.access;
+            EXPECT_EQ(transaction.isPropertyReadable(row.id), grantsCode(code[0], code[1], firmware));
+            EXPECT_EQ(transaction.isPropertyWritable(row.id), grantsCode(code[3], code[4], firmware));
         }
+    }
+    // The identity rows keep their place in the map; their builders are not part of the set yet.
+    EXPECT_EQ(missing, (std::set<PropertyId>{Ids::SERIAL_NUMBER_IN_FLASH, Ids::SERIAL_NUMBER_CURRENT,
+                                             Ids::ARTICLE_NUMBER_CURRENT, Ids::ARTICLE_NUMBER_IN_FLASH}));
+    // Every register property of the map is documented.
+    for (const Registered& property : registeredProperties()) {
+        EXPECT_TRUE(std::any_of(documentedMap().begin(), documentedMap().end(),
+                                [&](const Documented& row) { return row.id == property.id; }))
+            << property.id.getName();
     }
 }
 
