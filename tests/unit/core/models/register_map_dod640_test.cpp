@@ -325,47 +325,125 @@ TEST_F(RegisterMapDod640Test, EveryRegisterSitsAtItsAddressWithItsAccessForEachF
     }
 }
 
-TEST_F(RegisterMapDod640Test, NumericLimitsRefuseTheFirstValueOutside)
+TEST_F(RegisterMapDod640Test, NumbersAreMaskedOnReadingAndKeptWithinTheirLimits)
 {
+    struct Limits {
+        PropertyId id;
+        std::uint32_t mask; // the whole word for the signed registers
+        std::int64_t minimum;
+        std::int64_t maximum;
+    };
+    const Limits documented[] = {
+        {Ids::LED_R_BRIGHTNESS_CURRENT, 0x7, 1, 7},
+        {Ids::LED_R_BRIGHTNESS_IN_FLASH, 0x7, 1, 7},
+        {Ids::LED_G_BRIGHTNESS_CURRENT, 0x7, 0, 7},
+        {Ids::LED_G_BRIGHTNESS_IN_FLASH, 0x7, 0, 7},
+        {Ids::LED_B_BRIGHTNESS_CURRENT, 0x7, 0, 7},
+        {Ids::LED_B_BRIGHTNESS_IN_FLASH, 0x7, 0, 7},
+        {Ids::SHUTTER_COUNTER, 0xFFFFFFFF, 0, 4294967295},
+        {Ids::TIME_FROM_LAST_NUC_OFFSET_UPDATE, 0x7FF, 0, 2047},
+        {Ids::NUC_MAX_PERIOD_CURRENT, 0xFFFF, 120, 7200},
+        {Ids::NUC_MAX_PERIOD_IN_FLASH, 0xFFFF, 120, 7200},
+        {Ids::DIGITAL_ZOOM_SCALE_CURRENT, 0xFFFFFFFF, 32, 480},
+        {Ids::DIGITAL_ZOOM_SCALE_IN_FLASH, 0xFFFFFFFF, 32, 480},
+        {Ids::DIGITAL_ZOOM_CENTER_X_CURRENT, 0xFFFFFFFF, 1, 640},
+        {Ids::DIGITAL_ZOOM_CENTER_X_IN_FLASH, 0xFFFFFFFF, 1, 640},
+        {Ids::DIGITAL_ZOOM_CENTER_Y_CURRENT, 0xFFFFFFFF, 1, 480},
+        {Ids::DIGITAL_ZOOM_CENTER_Y_IN_FLASH, 0xFFFFFFFF, 1, 480},
+        {Ids::RETICLE_SHIFT_X_AXIS_CURRENT, 0xFFFFFFFF, -200, 200},
+        {Ids::RETICLE_SHIFT_X_AXIS_IN_FLASH, 0xFFFFFFFF, -200, 200},
+        {Ids::RETICLE_SHIFT_Y_AXIS_CURRENT, 0xFFFFFFFF, -100, 100},
+        {Ids::RETICLE_SHIFT_Y_AXIS_IN_FLASH, 0xFFFFFFFF, -100, 100},
+        {Ids::BOLOMETER_TEMPERATURE_ADC, 0xFFFF, 0, 65535},
+        {Ids::CURRENT_GSK_DAC, 0xFFFF, 7647, 16193},
+        {Ids::MANUAL_GSK_DAC_CURRENT, 0xFFFF, 7647, 16193},
+        {Ids::MANUAL_GSK_DAC_IN_FLASH, 0xFFFF, 7647, 16193},
+        {Ids::CURRENT_GFID_DAC, 0xFFFF, 4499, 13044},
+        {Ids::MANUAL_GFID_DAC_CURRENT, 0xFFFF, 4499, 13044},
+        {Ids::MANUAL_GFID_DAC_IN_FLASH, 0xFFFF, 4499, 13044},
+        {Ids::CURRENT_VOFF_DAC, 0xFFFF, 0, 16383},
+        {Ids::MANUAL_VOFF_DAC_CURRENT, 0xFFFF, 0, 16383},
+        {Ids::MANUAL_VOFF_DAC_IN_FLASH, 0xFFFF, 0, 16383},
+        {Ids::MANUAL_T_INT_CURRENT, 0xFFFF, 1, 650},
+        {Ids::MANUAL_T_INT_IN_FLASH, 0xFFFF, 1, 650},
+        {Ids::CURRENT_T_INT, 0xFFFF, 1, 650},
+        {Ids::LINEAR_GAIN_WEIGHT_CURRENT, 0xF, 0, 10},
+        {Ids::LINEAR_GAIN_WEIGHT_IN_FLASH, 0xF, 0, 10},
+        {Ids::CLIP_LIMIT_CURRENT, 0x7F, 1, 100},
+        {Ids::CLIP_LIMIT_IN_FLASH, 0x7F, 1, 100},
+        {Ids::PLATEAU_TAIL_REJECTION_CURRENT, 0x3F, 0, 49},
+        {Ids::PLATEAU_TAIL_REJECTION_IN_FLASH, 0x3F, 0, 49},
+        {Ids::SMART_MEDIAN_THRESHOLD_CURRENT, 0x1F, 0, 31},
+        {Ids::SMART_MEDIAN_THRESHOLD_IN_FLASH, 0x1F, 0, 31},
+        {Ids::SMART_TIME_DOMAIN_AVERAGE_THRESHOLD_CURRENT, 0x1F, 0, 31},
+        {Ids::SMART_TIME_DOMAIN_AVERAGE_THRESHOLD_IN_FLASH, 0x1F, 0, 31},
+        {Ids::AGC_NH_SMOOTHING_CURRENT, 0x7, 0, 4},
+        {Ids::AGC_NH_SMOOTHING_IN_FLASH, 0x7, 0, 4},
+        {Ids::PLATEAU_SMOOTHING_CURRENT, 0x7F, 0, 100},
+        {Ids::PLATEAU_SMOOTHING_IN_FLASH, 0x7F, 0, 100},
+        {Ids::CURRENT_MF_POSITION, 0xFFF, 0, 3000},
+        {Ids::TARGET_MF_POSITION, 0xFFF, 0, 3000},
+        {Ids::MAXIMAL_MF_POSITION, 0xFFF, 0, 3000},
+        {Ids::SELECTED_PRESET_INDEX_CURRENT, 0xFF, 0, 255},
+        {Ids::SELECTED_PRESET_INDEX_IN_FLASH, 0xFF, 0, 255},
+        {Ids::CURRENT_PRESET_INDEX, 0xFF, 0, 255},
+    };
+    for (const Limits& row : documented) {
+        const auto entry = std::find_if(documentedMap().begin(), documentedMap().end(),
+                                        [&](const Documented& d) { return d.id == row.id; });
+        ASSERT_NE(entry, documentedMap().end()) << row.id.getName();
+        // The bits outside the mask are set; the field holds the minimum.
+        sim::setRegister(core, entry->first,
+                         row.minimum < 0 ? 0xFFFFFFFF : ~row.mask | static_cast<std::uint32_t>(row.minimum));
+    }
     attach(Firmware640::ADMIN);
     const auto transaction = properties->createTransaction();
     const core::PropertyValues::Transaction& values = transaction.getValuesTransaction();
-    for (const Registered& property : registeredProperties()) {
-        SCOPED_TRACE(property.id.getName());
-        const RegisterRowDod640& row = *property.row;
-        switch (row.kind) {
-        case RegisterKindDod640::UNSIGNED: {
-            const auto low = static_cast<unsigned int>(row.minimum);
-            const auto high = static_cast<unsigned int>(row.maximum);
-            EXPECT_TRUE(values.validateValue<unsigned int>(property.id, low).isOk());
-            EXPECT_TRUE(values.validateValue<unsigned int>(property.id, high).isOk());
-            if (low > 0) {
-                EXPECT_EQ(values.validateValue<unsigned int>(property.id, low - 1).getMessage(), "Value out of range!");
-            }
-            if (high < 0xFFFFFFFF) {
-                EXPECT_EQ(values.validateValue<unsigned int>(property.id, high + 1).getMessage(), "Value out of range!");
-            }
-            break;
+    const std::string outside = "Value out of range!";
+    const auto held = [&](PropertyId id, auto type) {
+        transaction.forceReadProperty(id);
+        const auto value = transaction.getValue<decltype(type)>(id);
+        return value && value->isOk() ? std::optional(value->value()) : std::nullopt;
+    };
+    for (const Limits& row : documented) {
+        SCOPED_TRACE(row.id.getName());
+        if (row.minimum < 0) {
+            const auto low = static_cast<int>(row.minimum);
+            const auto high = static_cast<int>(row.maximum);
+            EXPECT_TRUE(values.validateValue<int>(row.id, low).isOk());
+            EXPECT_TRUE(values.validateValue<int>(row.id, high).isOk());
+            EXPECT_EQ(values.validateValue<int>(row.id, low - 1).getMessage(), outside);
+            EXPECT_EQ(values.validateValue<int>(row.id, high + 1).getMessage(), outside);
+            EXPECT_EQ(held(row.id, int{}), -1);
+            continue;
         }
-        case RegisterKindDod640::SIGNED:
-            EXPECT_TRUE(values.validateValue<int>(property.id, static_cast<int>(row.minimum)).isOk());
-            EXPECT_TRUE(values.validateValue<int>(property.id, static_cast<int>(row.maximum)).isOk());
-            EXPECT_FALSE(values.validateValue<int>(property.id, static_cast<int>(row.minimum) - 1).isOk());
-            EXPECT_FALSE(values.validateValue<int>(property.id, static_cast<int>(row.maximum) + 1).isOk());
-            break;
-        case RegisterKindDod640::MCP9804:
-        case RegisterKindDod640::FIXED_POINT:
-            EXPECT_TRUE(values.validateValue<double>(property.id, row.minimum).isOk());
-            EXPECT_TRUE(values.validateValue<double>(property.id, row.maximum).isOk());
-            EXPECT_FALSE(values.validateValue<double>(property.id, row.maximum + 0.5).isOk());
-            break;
-        default:
-            break;
+        const auto low = static_cast<unsigned int>(row.minimum);
+        const auto high = static_cast<unsigned int>(row.maximum);
+        EXPECT_TRUE(values.validateValue<unsigned int>(row.id, low).isOk());
+        EXPECT_TRUE(values.validateValue<unsigned int>(row.id, high).isOk());
+        if (low > 0) {
+            EXPECT_EQ(values.validateValue<unsigned int>(row.id, low - 1).getMessage(), outside);
         }
+        if (high < 0xFFFFFFFF) {
+            EXPECT_EQ(values.validateValue<unsigned int>(row.id, high + 1).getMessage(), outside);
+        }
+        EXPECT_EQ(held(row.id, 0u), low);
     }
-    // The red LED cannot be switched off; the green one can.
-    EXPECT_FALSE(values.validateValue<unsigned int>(Ids::LED_R_BRIGHTNESS_CURRENT, 0).isOk());
-    EXPECT_TRUE(values.validateValue<unsigned int>(Ids::LED_G_BRIGHTNESS_CURRENT, 0).isOk());
+    struct Fraction {
+        PropertyId id;
+        double minimum;
+        double maximum;
+    };
+    for (const Fraction& row : {Fraction{Ids::GAMMA_CORRECTION_IN_FLASH, 0.25, 4.0},
+                                Fraction{Ids::MAX_AMPLIFICATION_CURRENT, 0.25, 4.0},
+                                Fraction{Ids::NUC_ADAPTIVE_THRESHOLD_IN_FLASH, 0.25, 10.0},
+                                Fraction{Ids::SHUTTER_TEMPERATURE, -128.0, 255.9375}}) {
+        SCOPED_TRACE(row.id.getName());
+        EXPECT_TRUE(values.validateValue<double>(row.id, row.minimum).isOk());
+        EXPECT_TRUE(values.validateValue<double>(row.id, row.maximum).isOk());
+        EXPECT_FALSE(values.validateValue<double>(row.id, row.minimum - 0.125).isOk());
+        EXPECT_FALSE(values.validateValue<double>(row.id, row.maximum + 0.125).isOk());
+    }
 }
 
 TEST_F(RegisterMapDod640Test, RegisterWordsDecodeAsTheirValues)
