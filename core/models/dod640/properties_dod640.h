@@ -45,7 +45,7 @@ public:
 
     // The status register, and where the persistent copy of a register lives.
     static constexpr AddressRange STATUS_RANGE{0x0000000C, 0x0000000F};
-    static constexpr std::uint32_t FLASH_TWIN_OFFSET = 0xD0800000;
+    static constexpr std::uint32_t FLASH_TWIN_OFFSET = RegisterRowDod640::FLASH_TWIN_OFFSET;
 
     static std::shared_ptr<PropertiesDod640> create(Mode mode, std::shared_ptr<IMainThreadIndicator> mainThreadIndicator);
 
