@@ -120,4 +120,9 @@ NumberError readLeadingUint32(std::string_view text, std::uint32_t& number)
     return NumberError::NONE;
 }
 
+std::vector<std::uint8_t> toByteVector(const std::string& text)
+{
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
 } // namespace core

@@ -8,6 +8,9 @@
 
 namespace core {
 
+// The text's bytes in order, without a terminating zero: the bytes a string register is written with.
+std::vector<std::uint8_t> toByteVector(const std::string& text);
+
 // The texts joined by the separator; empty texts keep their separators ("a", "", "b" with "-" is "a--b").
 std::string joinStrings(const std::vector<std::string>& texts, const std::string& separator);
 

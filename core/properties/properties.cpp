@@ -180,6 +180,14 @@ std::set<PropertyId> Properties::collectIdsInRanges(const RangeMap& map, const c
     return ids;
 }
 
+void Properties::removeConflictingAdapters(std::set<PropertyId>& ids, const connection::AddressRanges& ranges) const
+{
+    std::erase_if(ids, [&](PropertyId id) {
+        const auto entry = adapters_.find(id);
+        return entry != adapters_.end() && entry->second->getAddressRanges() == ranges;
+    });
+}
+
 std::set<PropertyId> Properties::findPropertyIdsInRanges(const connection::AddressRange& range,
                                                          DeviceType deviceType) const
 {

@@ -276,8 +276,16 @@ public:
     std::shared_ptr<ConnectionStateTransactionData> getConnectionStateTransaction(
         const ConnectionExclusiveTransaction& transaction);
 
+    // The connection-exclusive transaction of the set that owns the transaction: the live one, or a
+    // new one around the given transaction.
+    static ConnectionExclusiveTransaction createConnectionExclusiveTransactionDirect(
+        const PropertiesTransaction& transaction);
+
     // Unregisters a property; nothing happens for an identifier without adapter.
     void removeAdapter(PropertyId id);
+    // Drops from `ids` every property whose adapter covers exactly `ranges` (the same list, in order):
+    // a property at the checked place itself is no conflict. Identifiers without an adapter stay.
+    void removeConflictingAdapters(std::set<PropertyId>& ids, const connection::AddressRanges& ranges) const;
     // Attaches the validator to the adapter of every identifier it watches; an identifier without an
     // adapter raises std::out_of_range.
     void addDependencyValidator(const std::shared_ptr<PropertyDependencyValidator>& validator);

@@ -108,13 +108,19 @@ void Properties::ConnectionStateTransactionData::setDeviceType(const std::option
 
 Properties::ConnectionExclusiveTransaction Properties::ConnectionStateTransactionData::getConnectionExclusiveTransaction()
 {
-    Properties& properties = transaction_.getProperties();
+    return createConnectionExclusiveTransactionDirect(transaction_);
+}
+
+Properties::ConnectionExclusiveTransaction Properties::createConnectionExclusiveTransactionDirect(
+    const PropertiesTransaction& transaction)
+{
+    Properties& properties = transaction.getProperties();
     if (const auto live = properties.currentConnectionExclusiveTransactionData_.lock()) {
         return ConnectionExclusiveTransaction(live, live->transaction);
     }
-    auto data = std::make_shared<ConnectionExclusiveTransactionData>(transaction_, false);
+    auto data = std::make_shared<ConnectionExclusiveTransactionData>(transaction, false);
     properties.currentConnectionExclusiveTransactionData_ = data;
-    return ConnectionExclusiveTransaction(std::move(data), transaction_);
+    return ConnectionExclusiveTransaction(std::move(data), transaction);
 }
 
 std::shared_ptr<Properties::ConnectionStateTransactionData> Properties::createConnectionStateTransaction()

@@ -23,6 +23,8 @@ class Dod640EndToEndTest : public ::testing::Test {
 protected:
     core::VoidResult connect()
     {
+        // The plug-in type decides whether the link's settings are reachable.
+        properties->setConnectionRefreshIds({Ids::PLUGIN_TYPE}, properties->createTransaction());
         const auto state = properties->createConnectionStateTransaction();
         return properties->connectUart(state, core::connection::getSerialPortInfo(simCore.portPath()),
                                        core::Baudrate::B_3000000, {});

@@ -3,8 +3,9 @@
 // Input: byte 0 picks the range length (1 to 64 bytes), bytes 1-2 the fixed-point field (fraction
 // bits, width, shift), bytes 3-10 a requested double (any bit pattern: NaN and infinities included);
 // the rest is the device memory from address 0, zero-filled up to the range. Every reader must answer
-// a value or an error; every writer must refuse or write; and what a transform gives must be what the
-// register then reads back.
+// a value or an error; every writer must refuse or write; what a transform gives must be what the
+// register then reads back; and a composite register (contrast and brightness, image flip) written
+// with what it read reads the same again.
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/models/common640/composite_builders_640.h"
 #include "core/models/common640/register_codecs_640.h"
 #include "core/models/dod640/model_holders_dod640.h"
 #include "core/properties/property_values.h"
@@ -88,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     touch(core::createEnumReader<core::Plugin>(range)(&device));
     touch(core::createEnumReader<core::SensorCintDod640>(range)(&device));
     touch(core::createEnumReader<core::BaudrateDod640>(range)(&device));
+    touch(core::createConbrightReader(range)(&device));
+    touch(core::createImageFlipReader(range)(&device));
 
     const auto values = core::PropertyValues::create();
     const core::PropertyValues::Transaction transaction = values->createTransaction();
@@ -109,6 +113,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (core::createFixedPointReader(range, field)(&device).value() != fixed) {
             throw std::logic_error("fixed-point field does not hold the transformed value");
         }
+    }
+    // A composite read back after writing what was read holds the same fields.
+    const core::ValueResult<core::Conbright> conbright = core::createConbrightReader(range)(&device);
+    if (conbright.isOk() && core::createConbrightWriter(range)(&device, conbright.value()).isOk() &&
+        !(core::createConbrightReader(range)(&device) == conbright)) {
+        throw std::logic_error("contrast and brightness do not survive a write");
+    }
+    const core::ValueResult<core::ImageFlip> flip = core::createImageFlipReader(range)(&device);
+    if (flip.isOk() && core::createImageFlipWriter(range)(&device, flip.value()).isOk() &&
+        !(core::createImageFlipReader(range)(&device) == flip)) {
+        throw std::logic_error("image flip does not survive a write");
     }
     touch(core::createStringReader(range)(&device));
     (void)core::createStringWriter(range)(&device, std::string(memory.begin(), memory.end()));

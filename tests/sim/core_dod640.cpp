@@ -27,6 +27,7 @@ void becomeDod640(SimulatedCore& core, Firmware640 firmware, std::uint32_t statu
 {
     become640(core, firmware, statusFlags);
     core.memory().poke(0x0, identifier);
+    setRegister(core, DOD640_PLUGIN_TYPE_ADDRESS, DOD640_PLUGIN_USB);
 }
 
 void setStatusDod640(SimulatedCore& core, Firmware640 firmware, std::uint32_t flags)

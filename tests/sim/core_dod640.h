@@ -29,7 +29,12 @@ inline constexpr std::uint32_t LENS_CHANGED = 1u << 30;
 inline constexpr std::uint32_t PRESET_CHANGED = 1u << 31;
 } // namespace StatusBitsDod640
 
-// A 640-class core running the firmware, identifying itself with the bytes given.
+// The plug-in board the core reports at 0x104, as its register value: USB (14), which talks to the
+// host over the UART, unless a test fits another board.
+inline constexpr std::uint32_t DOD640_PLUGIN_TYPE_ADDRESS = 0x104;
+inline constexpr std::uint32_t DOD640_PLUGIN_USB = 14;
+
+// A 640-class core running the firmware, identifying itself with the bytes given, with the USB plug-in.
 void becomeDod640(SimulatedCore& core, Firmware640 firmware, std::uint32_t statusFlags = 0,
                   std::array<std::uint8_t, 4> identifier = DOD640_IDENTIFIER);
 

@@ -26,12 +26,6 @@ struct DeadPixelListRow {
     M writeMode;
 };
 
-struct SwitchRow {
-    PropertyId id;
-    AddressRange range;
-    M writeMode;
-};
-
 constexpr std::uint32_t PALETTE_SLOTS = 16;
 constexpr std::uint32_t FACTORY_PALETTE_SLOTS = 14;
 constexpr std::uint32_t PALETTE_NAME_BYTES = 16;
@@ -62,18 +56,9 @@ std::vector<ValueAdapterPair> makeDeadPixelAdaptersDod640(const BuilderContext64
         {Ids::DEAD_PIXELS_CURRENT, {{0x22000000, 0x22001FFF}, {0x23000000, 0x23007FFF}}, M::ANY},
         {Ids::DEAD_PIXELS_IN_FLASH, {{0xD080B000, 0xD080CFFF}, {0xD080D000, 0xD0814FFF}}, M::ANY},
     };
-    // There is no flash copy of the factory switch.
-    const SwitchRow switches[] = {
-        {Ids::DEAD_PIXELS_CORRECTION_ENABLED_FACTORY_CURRENT, {0x00000804, 0x00000807}, M::ADMIN},
-        {Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, {0x00000800, 0x00000803}, M::ANY},
-        {Ids::DEAD_PIXELS_CORRECTION_ENABLED_IN_FLASH, {0xD0800800, 0xD0800803}, M::ANY},
-    };
     std::vector<ValueAdapterPair> pairs;
     for (const DeadPixelListRow& row : lists) {
         pairs.push_back(makeDeadPixelsAdapter640(context, row.id, row.blocks, accessWritableIn(row.writeMode)));
-    }
-    for (const SwitchRow& row : switches) {
-        pairs.push_back(makeBoolAdapter640(context, row.id, row.range, 0x1, accessWritableIn(row.writeMode)));
     }
     return pairs;
 }

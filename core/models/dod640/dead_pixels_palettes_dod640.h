@@ -9,8 +9,8 @@
 
 namespace core {
 
-// DEAD_PIXELS_FACTORY_CURRENT, _FACTORY_IN_FLASH, DEAD_PIXELS_CURRENT, _IN_FLASH, then the three
-// correction switches. The factory lists and switch are written by the admin only.
+// DEAD_PIXELS_FACTORY_CURRENT, _FACTORY_IN_FLASH, DEAD_PIXELS_CURRENT, _IN_FLASH; the factory lists
+// are written by the admin only. Their correction switches are ordinary rows of the register map.
 std::vector<ValueAdapterPair> makeDeadPixelAdaptersDod640(const BuilderContext640& context);
 
 // PALETTE_INDEX_CURRENT, _IN_FLASH, then per slot 0..15 its palette in effect and in flash. The

@@ -6,9 +6,16 @@
 #include "core/base/format.h"
 #include "core/base/string_helpers.h"
 #include "core/connection/data_link_uart.h"
+#include "core/connection/link_access.h"
+#include "core/adapters/property_adapter_value_derived.h"
+#include "core/base/standard_errors.h"
 #include "core/models/common640/bolometer_serial_640.h"
+#include "core/models/common640/composite_builders_640.h"
 #include "core/models/common640/identification_640.h"
-#include "core/models/common640/link_stream_640.h"
+#include "core/models/common640/rules_640.h"
+#include "core/models/common640/trigger_wait.h"
+#include "core/properties/property_dependency_validator_for2.h"
+#include "core/properties/video_format_rule.h"
 #include "core/models/common640/login_role_640.h"
 #include "core/models/common640/minimum_versions_640.h"
 #include "core/models/common640/status_adapter_640.h"
@@ -87,16 +94,14 @@ void PropertiesDod640::createAdapters()
 
     addControlAdapters();
     markVolatile({Ids::STATUS});
+    addGeneralAdapters();
     markVolatile({Ids::FPGA_BOARD_TEMPERATURE, Ids::SHUTTER_TEMPERATURE});
+    addNUCAdapters();
     refresh_.groups[0] = {Ids::SHUTTER_COUNTER};
     markVolatile({Ids::TIME_FROM_LAST_NUC_OFFSET_UPDATE, Ids::INTERNAL_SHUTTER_POSITION});
-    addEnumDeviceValueSimpleAdapter<BaudrateDod640>(Ids::UART_BAUDRATE_CURRENT, {0x00000400, 0x00000403},
-                                                    DeviceFlags::ANY, ModeFlags::ANY, DeviceFlags::ANY, ModeFlags::ANY);
-    addEnumDeviceValueSimpleAdapter<BaudrateDod640>(Ids::UART_BAUDRATE_IN_FLASH, {0xD0800400, 0xD0800403},
-                                                    DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::MAIN,
-                                                    ModeFlags::ANY);
-    addBoolDeviceValueSimpleAdapter(Ids::BOOT_TO_LOADER_IN_FLASH, {0xD0800000, 0xD0800003}, 0x1, DeviceFlags::LOADER,
-                                    ModeFlags::OTHER, DeviceFlags::LOADER, ModeFlags::OTHER);
+    addRegisterRows(RegisterGroupDod640::LINK);
+    addVideoAdapters();
+    addBolometerAdapters();
     refresh_.groups[1] = {Ids::CURRENT_GSK_DAC,
                           Ids::CURRENT_GFID_DAC,
                           Ids::CURRENT_VOFF_DAC,
@@ -104,11 +109,20 @@ void PropertiesDod640::createAdapters()
                           Ids::CURRENT_C_INT,
                           Ids::CURRENT_T_INT};
     markVolatile({Ids::BOLOMETER_TEMPERATURE_ADC});
+    addFiltersAdapters();
     markVolatile({Ids::FRAME_BLOCK_MEDIAN_CONBRIGHT_CURRENT});
+    addDPRAdapters();
+    addFocusAdapters();
     refresh_.groups[2] = {Ids::LENS_SERIAL_NUMBER, Ids::LENS_ARTICLE_NUMBER};
     markVolatile({Ids::CURRENT_MF_POSITION});
+    addPresetsAdapters();
     refresh_.groups[3] = {Ids::CURRENT_PRESET_INDEX};
+
+    addMotorFocusConstraints();
+    addImageFreezeConstraints();
     addConnectionConstraints();
+    addStatusConstraints();
+    addPluginConstraints();
 
     addValueAdapter(std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
                                                                         bolometerSerialText640),
@@ -136,6 +150,364 @@ void PropertiesDod640::addStatusConstraints()
 void PropertiesDod640::addConnectionConstraints()
 {
     addConstraint(Ids::PLUGIN_TYPE, uartPluginConstraint640, {Ids::UART_BAUDRATE_CURRENT, Ids::UART_BAUDRATE_IN_FLASH});
+}
+
+void PropertiesDod640::addMotorFocusConstraints()
+{
+    addConstraint(Ids::FOCUS_TYPE_CURRENT, motorFocusConstraint640,
+                  {Ids::MOTOR_FOCUS_MODE, Ids::CURRENT_MF_POSITION, Ids::TARGET_MF_POSITION, Ids::MAXIMAL_MF_POSITION});
+    addConstraint(Ids::FOCUS_TYPE_CURRENT, bayonetConstraint640, {Ids::LENS_SERIAL_NUMBER, Ids::LENS_ARTICLE_NUMBER});
+}
+
+void PropertiesDod640::addImageFreezeConstraints()
+{
+    addConstraint(Ids::IMAGE_FREEZE, imageFreezeConstraint640,
+                  {Ids::TEST_PATTERN, Ids::TEMPERATURE_DRIFT_COMPENSATION_ENABLE_CURRENT});
+}
+
+void PropertiesDod640::addPluginConstraints()
+{
+    addConstraint(
+        Ids::PLUGIN_TYPE,
+        [this](const PropertyValues::Transaction& transaction) {
+            const ValueResult<std::shared_ptr<IStream>> stream = stopStream();
+            const bool running = stream.isOk() && stream.value() && stream.value()->isRunning();
+            return videoFormatCurrentConstraint640(transaction, running);
+        },
+        {Ids::VIDEO_FORMAT_CURRENT});
+    addConstraint(Ids::PLUGIN_TYPE, videoFormatInFlashConstraint640, {Ids::VIDEO_FORMAT_IN_FLASH});
+    addConstraint(Ids::PLUGIN_TYPE, auxiliaryPinConstraint640,
+                  {Ids::AUXILARY_TRIGGER_MODE_CURRENT, Ids::AUXILARY_TRIGGER_MODE_IN_FLASH,
+                   Ids::AUXILARY_TRIGGER_PIN_0_CURRENT, Ids::AUXILARY_TRIGGER_PIN_0_IN_FLASH,
+                   Ids::AUXILARY_TRIGGER_PIN_1_CURRENT, Ids::AUXILARY_TRIGGER_PIN_1_IN_FLASH});
+    addConstraint(Ids::PLUGIN_TYPE, auxiliaryPin2Constraint640,
+                  {Ids::AUXILARY_TRIGGER_PIN_2_CURRENT, Ids::AUXILARY_TRIGGER_PIN_2_IN_FLASH});
+    addConstraint(Ids::PLUGIN_TYPE, PluginTypeConstraint<Plugin::HDMI>(),
+                  {Ids::VIDEO_STANDARD_HDMI_CURRENT, Ids::VIDEO_STANDARD_HDMI_IN_FLASH});
+    addConstraint(Ids::PLUGIN_TYPE, PluginTypeConstraint<Plugin::CVBS>(),
+                  {Ids::VIDEO_STANDARD_CVBS_CURRENT, Ids::VIDEO_STANDARD_CVBS_IN_FLASH});
+}
+
+// ---- Register map ----
+
+void PropertiesDod640::addGeneralAdapters()
+{
+    addRegisterRows(RegisterGroupDod640::GENERAL);
+}
+
+void PropertiesDod640::addNUCAdapters()
+{
+    addRegisterRows(RegisterGroupDod640::NUC);
+}
+
+void PropertiesDod640::addVideoAdapters()
+{
+    // The palette row heads the video group; its index and the sixteen slots are built as one block.
+    addPalettesAdapters();
+    addRegisterRows(RegisterGroupDod640::VIDEO);
+}
+
+void PropertiesDod640::addBolometerAdapters()
+{
+    addRegisterRows(RegisterGroupDod640::BOLOMETER);
+}
+
+void PropertiesDod640::addFiltersAdapters()
+{
+    addRegisterRows(RegisterGroupDod640::FILTERS);
+}
+
+void PropertiesDod640::addDPRAdapters()
+{
+    // The four lists head the group; the correction switches follow as ordinary register rows.
+    for (const ValueAdapterPair& pair : makeDeadPixelAdaptersDod640(builderContext())) {
+        registerPair(pair);
+    }
+    addRegisterRows(RegisterGroupDod640::DEAD_PIXELS);
+}
+
+void PropertiesDod640::addFocusAdapters()
+{
+    addRegisterRows(RegisterGroupDod640::FOCUS);
+}
+
+void PropertiesDod640::addPresetsAdapters()
+{
+    addRegisterRows(RegisterGroupDod640::PRESETS);
+}
+
+void PropertiesDod640::addRegisterRows(RegisterGroupDod640 group)
+{
+    for (const RegisterRowDod640& row : registerMapDod640()) {
+        if (row.group == group) {
+            addRegisterRow(row);
+        }
+    }
+}
+
+void PropertiesDod640::addRegisterRow(const RegisterRowDod640& row)
+{
+    if (!row.isRegistered()) {
+        return;
+    }
+    addRegisterProperty(row, row.id, row.range.value_or(AddressRange{}), row.access, row.partners);
+    if (const std::optional<AddressRange> twinRange = row.twinRange()) {
+        addRegisterProperty(row, *row.twin, *twinRange, row.flashAccess(), row.twinPartners);
+    }
+    if (row.kind == RegisterKindDod640::FRAMERATE) {
+        // The lock keeps the core at its lowest framerate until the flash maximum allows more.
+        addRule<bool, Framerate::Item>(Ids::FPS_LOCK, Ids::MAX_FRAMERATE_IN_FLASH, framerateLockValidator);
+    }
+}
+
+void PropertiesDod640::addRegisterProperty(const RegisterRowDod640& row, PropertyId id, const AddressRange& range,
+                                           const AccessPairs640& access,
+                                           const std::array<std::optional<PropertyId>, 2>& partners)
+{
+    using Kind = RegisterKindDod640;
+    const BuilderContext640 context = builderContext();
+    switch (row.kind) {
+    case Kind::BOOL:
+        registerPair(makeBoolAdapter640(context, id, range, row.mask, access));
+        break;
+    case Kind::UNSIGNED:
+        registerPair(makeUnsignedAdapter640(context, id, range, row.mask, access,
+                                            static_cast<unsigned int>(row.minimum),
+                                            static_cast<unsigned int>(row.maximum)));
+        break;
+    case Kind::SIGNED:
+        registerPair(makeSignedAdapter640(context, id, range, access, static_cast<int>(row.minimum),
+                                          static_cast<int>(row.maximum)));
+        break;
+    case Kind::STRING:
+        registerPair(makeStringAdapter640(context, id, range, access, {}, {}));
+        break;
+    case Kind::MCP9804:
+        registerPair(makeMcp9804Adapter640(context, id, range, access, row.signedFormat, row.minimum, row.maximum));
+        break;
+    case Kind::FIXED_POINT:
+        registerPair(makeFixedPointAdapter640(context, id, range, access, row.field, row.minimum, row.maximum));
+        break;
+    case Kind::VERSION:
+        registerPair(makeVersionAdapter640(context, id, range));
+        break;
+    case Kind::ENUM:
+        registerPair(row.makeEnum(context, id, range, access));
+        break;
+    case Kind::CINT:
+        addCintAdapter(id, range, access.hasWriter());
+        break;
+    case Kind::TEST_PATTERN: {
+        const DeviceType admin = DeviceTypeDod640::ADMIN;
+        registerPair(makeEnumAdapter640<ImageGenerator>(
+            context, id, range, access,
+            [this, admin](const ImageGenerator::Item& item) {
+                return checkTestPattern640(item, getLastDeviceType(), admin);
+            },
+            {}));
+        break;
+    }
+    case Kind::FRAMERATE:
+        addFramerateAdapter(id, range, partners[0]);
+        break;
+    case Kind::VIDEO_FORMAT:
+        addVideoFormatAdapter(id, range, access);
+        break;
+    case Kind::IMAGE_FLIP:
+        addImageFlipAdapters(id, partners[0].value(), partners[1].value(), range);
+        break;
+    case Kind::CONBRIGHT:
+        addConbrightAdapters(id, range, partners[0].value(), partners[1].value(), access);
+        break;
+    case Kind::BOLOMETER_TEMPERATURE:
+        addBolometerTemperatureAdapter();
+        break;
+    default:
+        break;
+    }
+}
+
+template <typename A, typename B, typename Rule>
+void PropertiesDod640::addRule(PropertyId first, PropertyId second, Rule rule)
+{
+    // The maximal framerates are fields of the article number; without them there is nothing to check.
+    if (!getAdapters().contains(first) || !getAdapters().contains(second)) {
+        return;
+    }
+    addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<A, B>>(
+        first, second, rule, getPropertyValues(), [this]() -> const bool& { return validatorHold_; }));
+}
+
+void PropertiesDod640::addFramerateAdapter(PropertyId framerate, const AddressRange& range,
+                                           std::optional<PropertyId> maximum)
+{
+    addEnumDeviceValueSimpleAdapter<Framerate>(framerate, range, DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::MAIN,
+                                               ModeFlags::ANY);
+    if (maximum) {
+        addRule<Framerate::Item, Framerate::Item>(framerate, *maximum, framerateRule);
+    }
+}
+
+void PropertiesDod640::addVideoFormatAdapter(PropertyId videoFormat, const AddressRange& range,
+                                             const AccessPairs640& access)
+{
+    addEnumDeviceValueSimpleAdapter<VideoFormat>(videoFormat, range, access.readDevice, access.readMode,
+                                                 access.writeDevice, access.writeMode);
+    addRule<Plugin::Item, VideoFormat::Item>(Ids::PLUGIN_TYPE, videoFormat, validatePluginVideoFormat);
+}
+
+void PropertiesDod640::addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
+                                            const AddressRange& range)
+{
+    for (const ValueAdapterPair& pair :
+         makeImageFlipAdapters640(builderContext(), getPropertyValues(), composite, horizontal, vertical, range)) {
+        registerPair(pair);
+    }
+}
+
+void PropertiesDod640::addConbrightAdapters(PropertyId composite, const AddressRange& range, PropertyId contrast,
+                                            PropertyId brightness, const AccessPairs640& access)
+{
+    for (const ValueAdapterPair& pair :
+         makeConbrightAdapters640(builderContext(), getPropertyValues(), composite, range, contrast, brightness, access)) {
+        registerPair(pair);
+    }
+}
+
+void PropertiesDod640::addCintAdapter(PropertyId id, const AddressRange& range, bool writable)
+{
+    addEnumDeviceValueSimpleAdapter<SensorCintDod640>(
+        id, range, DeviceFlags::MAIN, ModeFlags::ANY, writable ? DeviceFlags::MAIN : DeviceFlags::NONE,
+        writable ? ModeFlags::ADMIN : ModeFlags::NONE, {},
+        [](const SensorCint::Item& item, const PropertyValues::Transaction&) { return cintTransform640(item); });
+}
+
+void PropertiesDod640::addBolometerTemperatureAdapter()
+{
+    using Source = PropertyAdapterValue<unsigned int>;
+    const auto source = [this](PropertyId id) {
+        const auto entry = getAdapters().find(id);
+        if (entry == getAdapters().end()) {
+            throwInvalidMapKey();
+        }
+        return std::dynamic_pointer_cast<Source>(entry->second);
+    };
+    registerPair({std::make_shared<PropertyValue<double>>(Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS),
+                  std::make_shared<PropertyAdapterValueDerivedFrom2<double, unsigned int, unsigned int>>(
+                      Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS,
+                      createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
+                      getPropertyValues(), source(Ids::CURRENT_VOFF_DAC), source(Ids::BOLOMETER_TEMPERATURE_ADC),
+                      [](const OptionalResult<unsigned int>& voff, const OptionalResult<unsigned int>& adc,
+                         const PropertyValues::Transaction&) { return bolometerTemperatureCelsius640(voff, adc); })});
+}
+
+// ---- Triggers ----
+
+const TriggerTable& PropertiesDod640::commonTriggerTable()
+{
+    static const TriggerTable table = [] {
+        const std::set<DeviceType> main{DeviceTypeDod640::ADMIN, DeviceTypeDod640::USER};
+        const std::set<DeviceType> admin{DeviceTypeDod640::ADMIN};
+        const AddressRange trigger{0x00000004, 0x00000007};
+        const AddressRange adminTrigger{0x00000008, 0x0000000B};
+        return TriggerTable{
+            {CommonTrigger::NUC_OFFSET_UPDATE, {trigger, 0x00000004, main}},
+            {CommonTrigger::CLEAN_DP, {trigger, 0x00000008, main}},
+            {CommonTrigger::SET_SELECTED_PRESET, {trigger, 0x00000010, main}},
+            {CommonTrigger::FRAME_CAPTURE_START, {trigger, 0x00000040, main}},
+            {CommonTrigger::CLEAN_FACTORY_DP, {adminTrigger, 0x00000001, admin}},
+            {CommonTrigger::ADMIN_TRIGGER_BIT1, {adminTrigger, 0x00000002, admin}},
+        };
+    }();
+    return table;
+}
+
+const TriggerTable& PropertiesDod640::resetTriggerTable()
+{
+    static const TriggerTable table = [] {
+        const std::set<DeviceType> main{DeviceTypeDod640::ADMIN, DeviceTypeDod640::USER};
+        const std::set<DeviceType> loader{DeviceTypeDod640::LOADER};
+        const AddressRange trigger{0x00000004, 0x00000007};
+        // The loader and the main firmware read the same words as different commands.
+        return TriggerTable{
+            {ResetTrigger::RESET_FROM_LOADER, {trigger, 0x00000001, loader}},
+            {ResetTrigger::STAY_IN_LOADER, {trigger, 0x00000002, loader}},
+            {ResetTrigger::SOFTWARE_RESET, {trigger, 0x00000001, main}},
+            {ResetTrigger::RESET_TO_LOADER, {trigger, 0x00000002, main}},
+            {ResetTrigger::RESET_TO_FACTORY_DEFAULT, {trigger, 0x00000080, main}},
+            {ResetTrigger::RESET_TRIGGER_BIT31, {trigger, 0x80000000, main}},
+        };
+    }();
+    return table;
+}
+
+bool PropertiesDod640::supportsCommonTrigger(CommonTrigger::Item item)
+{
+    return commonTriggerTable().contains(item);
+}
+
+bool PropertiesDod640::supportsResetTrigger(ResetTrigger::Item item)
+{
+    return resetTriggerTable().contains(item);
+}
+
+VoidResult PropertiesDod640::activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
+                                                   CommonTrigger::Item item)
+{
+    const ValueResult<TriggerInfo> trigger = resolveTrigger(transaction, item, commonTriggerTable());
+    if (!trigger.isOk()) {
+        return trigger.toVoidResult();
+    }
+    const VoidResult written = writeTrigger(transaction, trigger.value());
+    if (!written.isOk()) {
+        return written;
+    }
+    if (item == CommonTrigger::CLEAN_DP) {
+        transaction.getPropertiesTransaction().invalidateProperty(Ids::DEAD_PIXELS_CURRENT);
+    } else if (item == CommonTrigger::CLEAN_FACTORY_DP) {
+        transaction.getPropertiesTransaction().invalidateProperty(Ids::DEAD_PIXELS_FACTORY_CURRENT);
+    }
+    return waitForTriggerEnd(transaction, STATUS_RANGE.firstAddress);
+}
+
+VoidResult PropertiesDod640::activateResetTrigger(const ConnectionExclusiveTransaction& transaction,
+                                                  ResetTrigger::Item item)
+{
+    const ValueResult<TriggerInfo> trigger = resolveTrigger(transaction, item, resetTriggerTable());
+    if (!trigger.isOk()) {
+        return trigger.toVoidResult();
+    }
+    const VoidResult written = writeTrigger(transaction, trigger.value());
+    if (!written.isOk()) {
+        return written;
+    }
+    waitForTriggerEnd(transaction, STATUS_RANGE.firstAddress);
+    return VoidResult::createOk();
+}
+
+// ---- Memory ranges of calibration properties ----
+
+VoidResult PropertiesDod640::checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const
+{
+    const ValueResult<MemoryDescriptorDod640> region = device_->getMemorySpace().findDescriptor(range);
+    if (!region.isOk() || region.value().type != MemoryTypeDod640::FLASH) {
+        return VoidResult::createError("Invalid memory range - flash expected!",
+                                       format("address range: {}", range.toString()));
+    }
+    for (const DeviceType deviceType : {DeviceType(DeviceTypeDod640::ADMIN), DeviceType(DeviceTypeDod640::USER)}) {
+        std::set<PropertyId> conflicts = findPropertyIdsInRanges(range, deviceType);
+        removeConflictingAdapters(conflicts, AddressRanges(range));
+        if (!conflicts.empty()) {
+            std::vector<std::string> names;
+            for (const PropertyId conflict : conflicts) {
+                names.emplace_back(conflict.getName());
+            }
+            return VoidResult::createError("Invalid memory range - conflict!",
+                                           format("property: {} address range: {} properties in conflict: {}",
+                                                  id.getName(), range.toString(), joinStrings(names, ", ")));
+        }
+    }
+    return VoidResult::createOk();
 }
 
 // ---- Builders ----
@@ -193,13 +565,6 @@ void PropertiesDod640::addVersionAdapter(PropertyId id, const AddressRange& rang
     registerPair(makeVersionAdapter640(builderContext(), id, range));
 }
 
-void PropertiesDod640::addDPRAdapters()
-{
-    for (const ValueAdapterPair& pair : makeDeadPixelAdaptersDod640(builderContext())) {
-        registerPair(pair);
-    }
-}
-
 void PropertiesDod640::addPalettesAdapters()
 {
     for (const ValueAdapterPair& pair : makePaletteAdaptersDod640(builderContext())) {
@@ -242,11 +607,7 @@ std::optional<Size> PropertiesDod640::frameSizeForDeviceType(const DeviceType& d
 
 std::string PropertiesDod640::formatComponentResults(const std::vector<std::pair<std::string, VoidResult>>& results)
 {
-    std::vector<std::string> lines;
-    for (const auto& [name, result] : results) {
-        lines.push_back(format("{} {}", name, result.isOk() ? "OK" : "Err"));
-    }
-    return joinStrings(lines, "\n");
+    return formatComponentResults640(results);
 }
 
 // ---- Overrides of the property set ----
@@ -386,9 +747,27 @@ void PropertiesDod640::removeDynamicPresetAdapters()
     }
 }
 
-ValueResult<std::shared_ptr<IStream>> PropertiesDod640::getVideoStream()
+std::optional<connection::SerialPortInfo> PropertiesDod640::getPortName() const
 {
-    return videoStreamOfLink640(getDataLink());
+    return connection::getLinkPort(getDataLink());
+}
+
+ValueResult<std::shared_ptr<IStream>> PropertiesDod640::startStream()
+{
+    return connection::getLinkStream(getDataLink());
+}
+
+ValueResult<std::shared_ptr<IStream>> PropertiesDod640::stopStream()
+{
+    return connection::getLinkCurrentStream(getDataLink());
+}
+
+std::shared_ptr<Properties::ConnectionStateTransactionData> PropertiesDod640::disconnectInTransaction(
+    const ConnectionExclusiveTransaction& transaction)
+{
+    std::shared_ptr<ConnectionStateTransactionData> state = getConnectionStateTransaction(transaction);
+    disconnect(state);
+    return state;
 }
 
 } // namespace core

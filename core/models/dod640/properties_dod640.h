@@ -4,6 +4,7 @@
 // what the core changes by itself, and attaches and detaches the data link (identifying the core on
 // attach). Made only by create() and owned through a shared pointer by the target object.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -26,6 +27,8 @@
 #include "core/models/common640/constraints_640.h"
 #include "core/models/common640/status_refresh_640.h"
 #include "core/models/dod640/memory_space_dod640.h"
+#include "core/models/dod640/register_map_dod640.h"
+#include "core/properties/trigger_resolution.h"
 #include "core/properties/properties.h"
 #include "core/types/image_data.h"
 #include "core/types/status_dod640.h"
@@ -42,7 +45,7 @@ public:
 
     // The status register, and where the persistent copy of a register lives.
     static constexpr AddressRange STATUS_RANGE{0x0000000C, 0x0000000F};
-    static constexpr std::uint32_t FLASH_TWIN_OFFSET = 0xD0800000;
+    static constexpr std::uint32_t FLASH_TWIN_OFFSET = RegisterRowDod640::FLASH_TWIN_OFFSET;
 
     static std::shared_ptr<PropertiesDod640> create(Mode mode, std::shared_ptr<IMainThreadIndicator> mainThreadIndicator);
 
@@ -86,8 +89,33 @@ public:
     std::shared_ptr<ConnectionStateTransactionData> disconnectInNewTransaction();
     void removeDynamicPresetAdapters();
 
-    // The live or a new video stream of the attached link; "No stream is present!" without one.
-    ValueResult<std::shared_ptr<IStream>> getVideoStream();
+    // The port record of the attached serial link; empty without one or over another kind of link.
+    std::optional<connection::SerialPortInfo> getPortName() const;
+    // The live or a new video stream of the attached link; "Stream source not available!" when the link
+    // has no stream. Nothing is opened here.
+    ValueResult<std::shared_ptr<IStream>> startStream();
+    // The live stream of the attached link (the link's error when none is live). Nothing is closed here.
+    ValueResult<std::shared_ptr<IStream>> stopStream();
+    // The stream the video-format adapter closes when the USB plug-in's format changes.
+    ValueResult<std::shared_ptr<IStream>> getVideoStream() { return startStream(); }
+    // The connection-state transaction of the exclusive transaction, after the set was detached in it.
+    std::shared_ptr<ConnectionStateTransactionData> disconnectInTransaction(
+        const ConnectionExclusiveTransaction& transaction);
+
+    // The trigger tables: per item, the register, the word and the device types that may fire it.
+    static const TriggerTable& commonTriggerTable();
+    static const TriggerTable& resetTriggerTable();
+    static bool supportsCommonTrigger(CommonTrigger::Item item);
+    static bool supportsResetTrigger(ResetTrigger::Item item);
+    // Fires the trigger and waits until the core reports it done (status bit 11 clear, at most 10 s).
+    // Cleaning a dead-pixel list drops the list held in the transaction, so the next read fetches it.
+    VoidResult activateCommonTrigger(const ConnectionExclusiveTransaction& transaction, CommonTrigger::Item item);
+    // Fires the reset; the core restarts, so how the wait ends does not count.
+    VoidResult activateResetTrigger(const ConnectionExclusiveTransaction& transaction, ResetTrigger::Item item);
+
+    // A calibration property added at run time must lie in flash and overlap no other property but
+    // one at exactly the same place, for the admin and the user firmware.
+    VoidResult checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const;
 
     const std::optional<Size>& getFrameSize() const { return frameSize_; }
     const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return lastUartPort_; }
@@ -104,6 +132,36 @@ protected:
     // Registers every static adapter, in the order the refresh groups and constraints rely on.
     void createAdapters();
     void addControlAdapters();
+    // The groups of the register map, each in row order.
+    void addGeneralAdapters();
+    void addNUCAdapters();
+    void addVideoAdapters();
+    void addBolometerAdapters();
+    void addFiltersAdapters();
+    void addDPRAdapters();
+    void addFocusAdapters();
+    void addPresetsAdapters();
+    void addRegisterRows(RegisterGroupDod640 group);
+    void addRegisterRow(const RegisterRowDod640& row);
+    // One property of a row: the row's RAM property, or its flash twin with the twin's own partners.
+    void addRegisterProperty(const RegisterRowDod640& row, PropertyId id, const AddressRange& range,
+                             const AccessPairs640& access, const std::array<std::optional<PropertyId>, 2>& partners);
+
+    // The rules between settings.
+    void addFramerateAdapter(PropertyId framerate, const AddressRange& range, std::optional<PropertyId> maximum);
+    void addVideoFormatAdapter(PropertyId videoFormat, const AddressRange& range, const AccessPairs640& access);
+    void addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
+                              const AddressRange& range);
+    void addConbrightAdapters(PropertyId composite, const AddressRange& range, PropertyId contrast,
+                              PropertyId brightness, const AccessPairs640& access);
+    void addCintAdapter(PropertyId id, const AddressRange& range, bool writable);
+    void addBolometerTemperatureAdapter();
+    void addMotorFocusConstraints();
+    void addImageFreezeConstraints();
+    void addPluginConstraints();
+    // A two-property rule, attached only when both properties are registered.
+    template <typename A, typename B, typename Rule>
+    void addRule(PropertyId first, PropertyId second, Rule rule);
     // BOLOMETER_TEMPERATURE_IN_CELSIUS only while status bit 2 is set.
     void addStatusConstraints();
     // The UART baud rate only while the plug-in talks over the UART (not ONVIF, VEZ or GIGE).
@@ -129,8 +187,7 @@ protected:
                                                        unsigned fractionBits, unsigned width, unsigned shift,
                                                        double minimum, double maximum);
     void addVersionAdapter(PropertyId id, const AddressRange& range);
-    // The dead-pixel lists with their correction switches, and the palette index with the palettes.
-    void addDPRAdapters();
+    // The palette index with the palettes, registered at the head of the video group.
     void addPalettesAdapters();
     template <typename E>
     void addEnumDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
@@ -168,6 +225,9 @@ private:
     std::vector<std::vector<PropertyId>> presetAdapterIds_;
     std::uint8_t presetCount_ = 0;
     StatusRefreshIds640 refresh_;
+    // Handed to the dependency validators as their suspension flag: never set, so a validator judges
+    // the candidates of writes and keeps no standing verdict of its own.
+    bool validatorHold_ = false;
 };
 
 } // namespace core

@@ -5,7 +5,7 @@
 #include "core/models/common640/composites_640.h"
 #include "core/models/common640/constraints_640.h"
 #include "core/models/common640/fixed_point_field_writer_640.h"
-#include "core/models/common640/link_stream_640.h"
+#include "core/connection/link_access.h"
 #include "core/models/common640/login_role_640.h"
 #include "core/models/common640/minimum_versions_640.h"
 #include "core/models/common640/status_adapter_640.h"
@@ -606,7 +606,7 @@ void PropertiesRed640A2::setDataLink(std::shared_ptr<connection::IDataLinkInterf
 
 ValueResult<std::shared_ptr<IStream>> PropertiesRed640A2::getVideoStream()
 {
-    return videoStreamOfLink640(getDataLink());
+    return connection::getLinkStream(getDataLink());
 }
 
 } // namespace core

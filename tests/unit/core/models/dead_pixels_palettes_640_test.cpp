@@ -212,33 +212,25 @@ protected:
 
 TEST_F(DeadPixelsPalettesDod640Test, OrderAndAccessByDeviceType)
 {
-    ASSERT_EQ(ids.size(), 7u + 2u + 32u);
+    ASSERT_EQ(ids.size(), 4u + 2u + 32u);
     EXPECT_EQ(ids[0], Ids::DEAD_PIXELS_FACTORY_CURRENT);
-    EXPECT_EQ(ids[6], Ids::DEAD_PIXELS_CORRECTION_ENABLED_IN_FLASH);
-    EXPECT_EQ(ids[7], Ids::PALETTE_INDEX_CURRENT);
-    EXPECT_EQ(ids[9], Ids::paletteCurrent(0));
-    EXPECT_EQ(ids[10], Ids::paletteInFlash(0));
-    EXPECT_EQ(ids[40], Ids::paletteInFlash(15));
+    EXPECT_EQ(ids[3], Ids::DEAD_PIXELS_IN_FLASH);
+    EXPECT_EQ(ids[4], Ids::PALETTE_INDEX_CURRENT);
+    EXPECT_EQ(ids[6], Ids::paletteCurrent(0));
+    EXPECT_EQ(ids[7], Ids::paletteInFlash(0));
+    EXPECT_EQ(ids[37], Ids::paletteInFlash(15));
 
     const std::vector<core::PropertyId> userWritable = {Ids::DEAD_PIXELS_CURRENT, Ids::DEAD_PIXELS_IN_FLASH,
-                                             Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, Ids::paletteCurrent(14),
-                                             Ids::paletteInFlash(15), Ids::PALETTE_INDEX_IN_FLASH};
+                                             Ids::paletteCurrent(14), Ids::paletteInFlash(15), Ids::PALETTE_INDEX_IN_FLASH};
     const std::vector<core::PropertyId> adminWritable = {Ids::DEAD_PIXELS_FACTORY_CURRENT, Ids::DEAD_PIXELS_FACTORY_IN_FLASH,
-                                              Ids::DEAD_PIXELS_CORRECTION_ENABLED_FACTORY_CURRENT,
                                               Ids::paletteCurrent(0), Ids::paletteInFlash(13)};
     expectMainFirmwareAccess(ids, userWritable, adminWritable);
 }
 
-TEST_F(DeadPixelsPalettesDod640Test, SwitchesAndListsThroughTheSet)
+TEST_F(DeadPixelsPalettesDod640Test, ListsAndPalettesThroughTheSet)
 {
     properties->connect(core::DeviceTypeDod640::USER);
     const auto transaction = properties->createTransaction();
-    device->setWord(0x800, 0xFFFFFFF0);
-    ASSERT_TRUE(set(transaction, Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, true).isOk());
-    EXPECT_EQ(device->word(0x800), 1u);
-    ASSERT_TRUE(set(transaction, Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, false).isOk());
-    EXPECT_EQ(device->word(0x800), 0u);
-
     const core::DeadPixels list = listOf({dead(rc(2, 3), {rc(2, 4)})});
     ASSERT_TRUE(set(transaction, Ids::DEAD_PIXELS_IN_FLASH, list).isOk());
     EXPECT_EQ(device->word(0xD080B000), 2 * 640 + 3 + 1u);

@@ -33,37 +33,7 @@ using Status = core::PropertyAdapterBase::Status;
 using sim::Firmware640;
 namespace Bits = sim::StatusBitsDod640;
 
-// The Dod640 set with its builders and constraints in reach, so a test can register the register
-// properties the constraints act on.
-class TestableDod640 : public PropertiesDod640 {
-public:
-    static std::shared_ptr<TestableDod640> create()
-    {
-        auto status = std::make_shared<core::connection::Status>();
-        auto protocol = std::make_shared<core::connection::ProtocolInterfaceRUDE>(status);
-        auto device = std::make_shared<core::DeviceInterfaceDod640>(0, protocol, core::MemorySpaceDod640(std::nullopt),
-                                                                    status, STATUS_RANGE);
-        std::shared_ptr<TestableDod640> properties(
-            new TestableDod640(std::move(device), std::move(status), std::move(protocol)));
-        properties->setWeakSelf(properties);
-        properties->createAdapters();
-        return properties;
-    }
-
-    using PropertiesDod640::addBoolDeviceValueSimpleAdapter;
-    using PropertiesDod640::addEnumDeviceValueSimpleAdapter;
-    using PropertiesDod640::addConnectionConstraints;
-    using PropertiesDod640::addFixedPointMCP9804DeviceValueSimpleAdapter;
-    using PropertiesDod640::addStatusConstraints;
-    using PropertiesDod640::addUnsignedDeviceValueSimpleAdapter;
-
-private:
-    TestableDod640(std::shared_ptr<core::DeviceInterfaceDod640> device, std::shared_ptr<core::connection::Status> status,
-                   std::shared_ptr<core::connection::ProtocolInterfaceRUDE> protocol)
-        : PropertiesDod640(std::move(device), std::move(status), std::move(protocol), Mode::DIRECT, nullptr)
-    {
-    }
-};
+constexpr std::uint32_t PLUGIN_TYPE_ADDRESS = sim::DOD640_PLUGIN_TYPE_ADDRESS;
 
 using testing_support::BreakableLink;
 
@@ -72,6 +42,8 @@ protected:
     PropertiesDod640Test()
     {
         sim::becomeDod640(core, Firmware640::USER);
+        // The plug-in type decides what is reachable, so attaching reads it, as the target object does.
+        properties->setConnectionRefreshIds({Ids::PLUGIN_TYPE}, properties->createTransaction());
         properties->connectionLost.connect([this] { ++lost; });
     }
 
@@ -88,7 +60,7 @@ protected:
     core::ScopedTimeSource installed{clock};
     sim::SimulatedCore core;
     std::shared_ptr<BreakableLink> link = std::make_shared<BreakableLink>(core);
-    std::shared_ptr<TestableDod640> properties = TestableDod640::create();
+    std::shared_ptr<PropertiesDod640> properties = PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
     int lost = 0;
 };
 
@@ -158,6 +130,7 @@ TEST_F(PropertiesDod640Test, StatusIsReadableWithEveryDeviceTypeAndShowsReadines
     ASSERT_TRUE(attach().isOk());
     sim::setStatusDod640(core, Firmware640::USER, Bits::NOT_READY | Bits::TRIGGER_RUNNING);
     const auto transaction = properties->createTransaction();
+    transaction.forceReadProperty(Ids::STATUS);
     const core::OptionalResult<StatusDod640> status = transaction.getValue<StatusDod640>(Ids::STATUS);
     ASSERT_TRUE(status && status->isOk());
     EXPECT_TRUE(status->value().isTriggerRunning());
@@ -220,14 +193,9 @@ TEST_F(PropertiesDod640Test, RefreshWithoutDeviceTypeReadsNothing)
 
 TEST_F(PropertiesDod640Test, ChangeBitsDropTheirGroupAndVolatileValuesAreReadAgain)
 {
-    // Plain registers standing for SHUTTER_COUNTER (group 0) and CURRENT_PRESET_INDEX (group 3).
-    const auto user = PropertiesDod640::DeviceFlags::MAIN;
-    properties->addUnsignedDeviceValueSimpleAdapter(Ids::SHUTTER_COUNTER, {0x100, 0x103}, 0xFFFFFFFF, user,
-                                                    ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE, 0, 0xFFFFFFFF);
-    properties->addUnsignedDeviceValueSimpleAdapter(Ids::CURRENT_PRESET_INDEX, {0x104, 0x107}, 0xFF, user,
-                                                    ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE, 0, 15);
-    sim::setRegister(core, 0x100, 7);
-    sim::setRegister(core, 0x104, 2);
+    // SHUTTER_COUNTER (group 0) and CURRENT_PRESET_INDEX (group 3).
+    sim::setRegister(core, 0x300, 7);
+    sim::setRegister(core, 0xA04, 2);
     ASSERT_TRUE(attach().isOk());
     const std::set<PropertyId> ids{Ids::SHUTTER_COUNTER, Ids::STATUS};
     {
@@ -236,8 +204,8 @@ TEST_F(PropertiesDod640Test, ChangeBitsDropTheirGroupAndVolatileValuesAreReadAga
         // CURRENT_PRESET_INDEX is read here, outside the refresh.
         EXPECT_EQ(transaction->getValue<unsigned int>(Ids::CURRENT_PRESET_INDEX)->value(), 2u);
     }
-    sim::setRegister(core, 0x100, 8);
-    sim::setRegister(core, 0x104, 3);
+    sim::setRegister(core, 0x300, 8);
+    sim::setRegister(core, 0xA04, 3);
     sim::setStatusDod640(core, Firmware640::USER, Bits::SHUTTER_COUNTER_CHANGED | Bits::PRESET_CHANGED);
     std::optional<core::Properties::PropertiesTransaction> transaction = properties->createTransaction();
     properties->readPropertiesIfNeeded(ids, transaction);
@@ -294,10 +262,6 @@ TEST_F(PropertiesDod640Test, AccessFollowsTheAttachedDeviceType)
 
 TEST_F(PropertiesDod640Test, StatusBitTwoGatesTheBolometerTemperature)
 {
-    properties->addFixedPointMCP9804DeviceValueSimpleAdapter(Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS, {0x200, 0x203},
-                                                             DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE,
-                                                             ModeFlags::NONE, true, std::nullopt, std::nullopt);
-    properties->addStatusConstraints();
     ASSERT_TRUE(attach().isOk());
     for (const auto& [flags, readable] : {std::pair{Bits::TRIGGER_ACTIVE | Bits::TRIGGER_RUNNING, true},
                                           std::pair{Bits::TRIGGER_RUNNING, false}}) {
@@ -310,9 +274,6 @@ TEST_F(PropertiesDod640Test, StatusBitTwoGatesTheBolometerTemperature)
 
 TEST_F(PropertiesDod640Test, UartBaudRateOnlyWhileThePluginTalksOverTheUart)
 {
-    properties->addEnumDeviceValueSimpleAdapter<core::Plugin>(Ids::PLUGIN_TYPE, {0x300, 0x303}, DeviceFlags::ANY,
-                                                              ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE);
-    properties->addConnectionConstraints();
     ASSERT_TRUE(attach().isOk());
     struct Case {
         core::Plugin::Item plugin;
@@ -322,7 +283,7 @@ TEST_F(PropertiesDod640Test, UartBaudRateOnlyWhileThePluginTalksOverTheUart)
                           {core::Plugin::GIGE, false}, {core::Plugin::VEZ, false}, {core::Plugin::ONVIF, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.plugin));
-        sim::setRegister(core, 0x300, core::deviceValueOf(core::Plugin::nameTable, c.plugin).value());
+        sim::setRegister(core, PLUGIN_TYPE_ADDRESS, core::deviceValueOf(core::Plugin::nameTable, c.plugin).value());
         auto transaction = properties->createTransaction();
         transaction.forceReadProperty(Ids::PLUGIN_TYPE);
         EXPECT_EQ(transaction.isPropertyReadable(Ids::UART_BAUDRATE_CURRENT), c.available);

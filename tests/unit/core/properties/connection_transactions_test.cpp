@@ -285,3 +285,25 @@ TEST(AdapterTaskCreatorTest, CreatorOfAGoneSetCreatesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConnectionStateTest, DirectExclusiveTransactionServesAPlainTransactionOfTheSet)
+{
+    auto device = std::make_shared<MemoryDevice>();
+    auto properties = connectedSet(Mode::QUEUED, device);
+    auto state = properties->createConnectionStateTransaction();
+    state->setDeviceType(DeviceTypeDod640::USER);
+    // The state's exclusive part is gone: the regular manager refuses tasks.
+    const Properties::PropertiesTransaction transaction =
+        state->getConnectionExclusiveTransaction().getPropertiesTransaction();
+    const auto exclusive = Properties::createConnectionExclusiveTransactionDirect(transaction);
+    exclusive.getPropertiesTransaction().forceReadProperty(RATE);
+    EXPECT_TRUE(transaction.getValuesTransaction().hasValue(RATE));
+    // A second one joins the live exclusive transaction instead of waiting for it.
+    const auto joined = Properties::createConnectionExclusiveTransactionDirect(transaction);
+    joined.getPropertiesTransaction().forceReadProperty(RATE_FLASH);
+    EXPECT_TRUE(transaction.getValuesTransaction().hasValue(RATE_FLASH));
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#include "core/connection/link_access.h"
+
+#include "core/connection/data_link_uart.h"
+
+namespace core::connection {
+
+namespace {
+
+ValueResult<std::shared_ptr<IStream>> noStreamSource()
+{
+    return ValueResult<std::shared_ptr<IStream>>::createError("Stream source not available!", "");
+}
+
+} // namespace
+
+std::optional<SerialPortInfo> getLinkPort(const std::shared_ptr<IDataLinkInterface>& link)
+{
+    if (const auto* uart = dynamic_cast<const DataLinkUart*>(link.get())) {
+        return uart->getPortInfo();
+    }
+    return std::nullopt;
+}
+
+ValueResult<std::shared_ptr<IStream>> getLinkStream(const std::shared_ptr<IDataLinkInterface>& link)
+{
+    auto* source = dynamic_cast<IStreamSource*>(link.get());
+    return source != nullptr ? source->getStream() : noStreamSource();
+}
+
+ValueResult<std::shared_ptr<IStream>> getLinkCurrentStream(const std::shared_ptr<IDataLinkInterface>& link)
+{
+    auto* source = dynamic_cast<IStreamSource*>(link.get());
+    return source != nullptr ? source->getCurrentStream() : noStreamSource();
+}
+
+} // namespace core::connection

@@ -1,0 +1,318 @@
+#include "core/models/dod640/register_map_dod640.h"
+
+#include <vector>
+
+#include "core/models/dod640/model_holders_dod640.h"
+#include "core/types/enumerations.h"
+#include "core/types/property_ids.h"
+
+namespace core {
+
+namespace {
+
+using G = RegisterGroupDod640;
+using K = RegisterKindDod640;
+using Ids = PropertyIds;
+using Row = RegisterRowDod640;
+using D = DeviceFlags640;
+using M = ModeFlags640;
+
+// Access pairs as read d/m, write d/m.
+constexpr AccessPairs640 ANY_READ{D::ANY, M::ANY, D::NONE, M::NONE};      // 3/3 0/0
+constexpr AccessPairs640 ANY_RW{D::ANY, M::ANY, D::ANY, M::ANY};          // 3/3 3/3
+constexpr AccessPairs640 MAIN_READ{D::MAIN, M::ANY, D::NONE, M::NONE};    // 1/3 0/0
+constexpr AccessPairs640 MAIN_RW{D::MAIN, M::ANY, D::MAIN, M::ANY};       // 1/3 1/3
+constexpr AccessPairs640 ADMIN_WRITE{D::MAIN, M::ANY, D::MAIN, M::ADMIN}; // 1/3 1/1
+constexpr AccessPairs640 LOADER_RW{D::LOADER, M::OTHER, D::LOADER, M::OTHER}; // 2/2 2/2
+
+Row make(G group, PropertyId id, K kind, std::optional<AddressRange> range, AccessPairs640 access)
+{
+    Row row;
+    row.group = group;
+    row.id = id;
+    row.kind = kind;
+    row.range = range;
+    row.access = access;
+    return row;
+}
+
+Row boolean(G group, PropertyId id, AddressRange range, AccessPairs640 access)
+{
+    Row row = make(group, id, K::BOOL, range, access);
+    row.mask = 0x1;
+    return row;
+}
+
+Row unsignedRow(G group, PropertyId id, AddressRange range, std::uint32_t mask, double minimum, double maximum,
+                AccessPairs640 access)
+{
+    Row row = make(group, id, K::UNSIGNED, range, access);
+    row.mask = mask;
+    row.minimum = minimum;
+    row.maximum = maximum;
+    return row;
+}
+
+Row signedRow(G group, PropertyId id, AddressRange range, double minimum, double maximum, AccessPairs640 access)
+{
+    Row row = make(group, id, K::SIGNED, range, access);
+    row.minimum = minimum;
+    row.maximum = maximum;
+    return row;
+}
+
+Row mcp9804(G group, PropertyId id, AddressRange range, bool signedFormat, double minimum, double maximum,
+            AccessPairs640 access)
+{
+    Row row = make(group, id, K::MCP9804, range, access);
+    row.signedFormat = signedFormat;
+    row.minimum = minimum;
+    row.maximum = maximum;
+    return row;
+}
+
+Row fixedPoint(G group, PropertyId id, AddressRange range, FixedPointField640 field, double minimum, double maximum,
+               AccessPairs640 access)
+{
+    Row row = make(group, id, K::FIXED_POINT, range, access);
+    row.field = field;
+    row.minimum = minimum;
+    row.maximum = maximum;
+    return row;
+}
+
+template <typename E>
+Row enumeration(G group, PropertyId id, AddressRange range, AccessPairs640 access, K kind = K::ENUM)
+{
+    Row row = make(group, id, kind, range, access);
+    row.makeEnum = &buildEnumRowDod640<E>;
+    return row;
+}
+
+Row withTwin(Row row, PropertyId twin)
+{
+    row.twin = twin;
+    return row;
+}
+
+Row withPartners(Row row, std::array<std::optional<PropertyId>, 2> partners,
+                 std::array<std::optional<PropertyId>, 2> twinPartners = {})
+{
+    row.partners = partners;
+    row.twinPartners = twinPartners;
+    return row;
+}
+
+std::vector<Row> buildRows()
+{
+    return {
+        // General
+        make(G::GENERAL, Ids::MAIN_FIRMWARE_VERSION, K::VERSION, AddressRange{0x00000100, 0x00000103}, ANY_READ),
+        make(G::GENERAL, Ids::LOADER_FIRMWARE_VERSION, K::VERSION, AddressRange{0x00000170, 0x00000173}, ANY_READ),
+        enumeration<Plugin>(G::GENERAL, Ids::PLUGIN_TYPE, {0x00000104, 0x00000107}, ANY_READ),
+        enumeration<FirmwareType>(G::GENERAL, Ids::MAIN_FIRMWARE_TYPE, {0x00000108, 0x0000010B}, MAIN_READ),
+        mcp9804(G::GENERAL, Ids::FPGA_BOARD_TEMPERATURE, {0x0000010C, 0x0000010F}, true, -128.0, 255.9375, MAIN_READ),
+        mcp9804(G::GENERAL, Ids::SHUTTER_TEMPERATURE, {0x00000110, 0x00000113}, true, -128.0, 255.9375, MAIN_READ),
+        make(G::GENERAL, Ids::SERIAL_NUMBER_IN_FLASH, K::SERIAL_NUMBER, AddressRange{0xD0800114, 0xD0800133},
+             ADMIN_WRITE),
+        make(G::GENERAL, Ids::SERIAL_NUMBER_CURRENT, K::SERIAL_NUMBER, AddressRange{0x00000114, 0x00000133}, MAIN_READ),
+        make(G::GENERAL, Ids::PRODUCTION_DATE, K::PRODUCTION_DATE, std::nullopt, MAIN_READ),
+        make(G::GENERAL, Ids::ARTICLE_NUMBER_CURRENT, K::ARTICLE_NUMBER, AddressRange{0x00000134, 0x00000153},
+             MAIN_READ),
+        make(G::GENERAL, Ids::ARTICLE_NUMBER_IN_FLASH, K::ARTICLE_NUMBER, AddressRange{0xD0800134, 0xD0800153},
+             ADMIN_WRITE),
+        withTwin(unsignedRow(G::GENERAL, Ids::LED_R_BRIGHTNESS_CURRENT, {0x00000164, 0x00000167}, 0x7, 1, 7, MAIN_RW),
+                 Ids::LED_R_BRIGHTNESS_IN_FLASH),
+        withTwin(unsignedRow(G::GENERAL, Ids::LED_G_BRIGHTNESS_CURRENT, {0x00000168, 0x0000016B}, 0x7, 0, 7, MAIN_RW),
+                 Ids::LED_G_BRIGHTNESS_IN_FLASH),
+        withTwin(unsignedRow(G::GENERAL, Ids::LED_B_BRIGHTNESS_CURRENT, {0x0000016C, 0x0000016F}, 0x7, 0, 7, MAIN_RW),
+                 Ids::LED_B_BRIGHTNESS_IN_FLASH),
+        withTwin(enumeration<AuxilaryPinTriggerMode>(G::GENERAL, Ids::AUXILARY_TRIGGER_MODE_CURRENT,
+                                                     {0x00000174, 0x00000177}, MAIN_RW),
+                 Ids::AUXILARY_TRIGGER_MODE_IN_FLASH),
+        withTwin(enumeration<AuxilaryPinTriggerState>(G::GENERAL, Ids::AUXILARY_TRIGGER_PIN_0_CURRENT,
+                                                      {0x00000178, 0x0000017B}, MAIN_RW),
+                 Ids::AUXILARY_TRIGGER_PIN_0_IN_FLASH),
+        withTwin(enumeration<AuxilaryPinTriggerState>(G::GENERAL, Ids::AUXILARY_TRIGGER_PIN_1_CURRENT,
+                                                      {0x0000017C, 0x0000017F}, MAIN_RW),
+                 Ids::AUXILARY_TRIGGER_PIN_1_IN_FLASH),
+        withTwin(enumeration<AuxilaryPinTriggerState>(G::GENERAL, Ids::AUXILARY_TRIGGER_PIN_2_CURRENT,
+                                                      {0x00000180, 0x00000183}, MAIN_RW),
+                 Ids::AUXILARY_TRIGGER_PIN_2_IN_FLASH),
+
+        // NUC
+        unsignedRow(G::NUC, Ids::SHUTTER_COUNTER, {0x00000300, 0x00000303}, 0xFFFFFFFF, 0, 4294967295.0, MAIN_READ),
+        unsignedRow(G::NUC, Ids::TIME_FROM_LAST_NUC_OFFSET_UPDATE, {0x00000304, 0x00000307}, 0x7FF, 0, 2047,
+                    MAIN_READ),
+        withTwin(enumeration<ShutterUpdateMode>(G::NUC, Ids::NUC_UPDATE_MODE_CURRENT, {0x00000308, 0x0000030B},
+                                                MAIN_RW),
+                 Ids::NUC_UPDATE_MODE_IN_FLASH),
+        boolean(G::NUC, Ids::NUC_ENABLE, {0x0000030C, 0x0000030F}, ADMIN_WRITE),
+        enumeration<InternalShutterState>(G::NUC, Ids::INTERNAL_SHUTTER_POSITION, {0x00000314, 0x00000317}, MAIN_RW),
+        enumeration<OnucState>(G::NUC, Ids::SNUC_ENABLE, {0x00000318, 0x0000031B}, ADMIN_WRITE),
+        withTwin(unsignedRow(G::NUC, Ids::NUC_MAX_PERIOD_CURRENT, {0x00000320, 0x00000323}, 0xFFFF, 120, 7200,
+                             MAIN_RW),
+                 Ids::NUC_MAX_PERIOD_IN_FLASH),
+        boolean(G::NUC, Ids::NUC_UPDATE_MODE_ENABLE, {0x00000310, 0x00000313}, ADMIN_WRITE),
+        withTwin(mcp9804(G::NUC, Ids::NUC_ADAPTIVE_THRESHOLD_CURRENT, {0x00000324, 0x00000327}, false, 0.25, 10.0,
+                         MAIN_RW),
+                 Ids::NUC_ADAPTIVE_THRESHOLD_IN_FLASH),
+
+        // Link and loader: the RAM baud rate is reachable in every firmware, its twin only in the main one.
+        [] {
+            Row row = withTwin(enumeration<BaudrateDod640>(G::LINK, Ids::UART_BAUDRATE_CURRENT,
+                                                           {0x00000400, 0x00000403}, ANY_RW),
+                               Ids::UART_BAUDRATE_IN_FLASH);
+            row.twinAccess = MAIN_RW;
+            return row;
+        }(),
+        boolean(G::LINK, Ids::BOOT_TO_LOADER_IN_FLASH, {0xD0800000, 0xD0800003}, LOADER_RW),
+
+        // Video
+        make(G::VIDEO, Ids::PALETTE_INDEX_CURRENT, K::PALETTES, AddressRange{0x00000200, 0x00000203}, MAIN_RW),
+        boolean(G::VIDEO, Ids::FPS_LOCK, {0x00000220, 0x00000223}, MAIN_READ),
+        withPartners(withTwin(enumeration<Framerate>(G::VIDEO, Ids::FRAMERATE_CURRENT, {0x00000204, 0x00000207},
+                                                     MAIN_RW, K::FRAMERATE),
+                              Ids::FRAMERATE_IN_FLASH),
+                     {Ids::MAX_FRAMERATE_CURRENT}, {Ids::MAX_FRAMERATE_IN_FLASH}),
+        withPartners(withTwin(make(G::VIDEO, Ids::IMAGE_FLIP_CURRENT, K::IMAGE_FLIP,
+                                   AddressRange{0x00000208, 0x0000020B}, MAIN_RW),
+                              Ids::IMAGE_FLIP_IN_FLASH),
+                     {Ids::FLIP_IMAGE_HORIZONTALLY_CURRENT, Ids::FLIP_IMAGE_VERTICALLY_CURRENT},
+                     {Ids::FLIP_IMAGE_HORIZONTALLY_IN_FLASH, Ids::FLIP_IMAGE_VERTICALLY_IN_FLASH}),
+        boolean(G::VIDEO, Ids::IMAGE_FREEZE, {0x0000020C, 0x0000020F}, MAIN_RW),
+        withTwin(fixedPoint(G::VIDEO, Ids::GAMMA_CORRECTION_CURRENT, {0x00000634, 0x00000637},
+                            FixedPointField640{2, 5, 2}, 0.25, 4.0, MAIN_RW),
+                 Ids::GAMMA_CORRECTION_IN_FLASH),
+        withTwin(fixedPoint(G::VIDEO, Ids::MAX_AMPLIFICATION_CURRENT, {0x00000638, 0x0000063B},
+                            FixedPointField640{3, 6, 0}, 0.25, 4.0, MAIN_RW),
+                 Ids::MAX_AMPLIFICATION_IN_FLASH),
+        enumeration<ImageGenerator>(G::VIDEO, Ids::TEST_PATTERN, {0x00000214, 0x00000217}, MAIN_RW, K::TEST_PATTERN),
+        withTwin(enumeration<VideoFormat>(G::VIDEO, Ids::VIDEO_FORMAT_CURRENT, {0x00000210, 0x00000213}, MAIN_RW,
+                                          K::VIDEO_FORMAT),
+                 Ids::VIDEO_FORMAT_IN_FLASH),
+        withTwin(unsignedRow(G::VIDEO, Ids::DIGITAL_ZOOM_SCALE_CURRENT, {0x00000224, 0x00000227}, 0xFFFFFFFF, 32, 480,
+                             MAIN_RW),
+                 Ids::DIGITAL_ZOOM_SCALE_IN_FLASH),
+        withTwin(unsignedRow(G::VIDEO, Ids::DIGITAL_ZOOM_CENTER_X_CURRENT, {0x00000228, 0x0000022B}, 0xFFFFFFFF, 1,
+                             640, MAIN_RW),
+                 Ids::DIGITAL_ZOOM_CENTER_X_IN_FLASH),
+        withTwin(unsignedRow(G::VIDEO, Ids::DIGITAL_ZOOM_CENTER_Y_CURRENT, {0x0000022C, 0x0000022F}, 0xFFFFFFFF, 1,
+                             480, MAIN_RW),
+                 Ids::DIGITAL_ZOOM_CENTER_Y_IN_FLASH),
+        withTwin(enumeration<VideoStandartHdmi>(G::VIDEO, Ids::VIDEO_STANDARD_HDMI_CURRENT, {0x00000240, 0x00000243},
+                                                MAIN_RW),
+                 Ids::VIDEO_STANDARD_HDMI_IN_FLASH),
+        withTwin(enumeration<VideoStandartCvbs>(G::VIDEO, Ids::VIDEO_STANDARD_CVBS_CURRENT, {0x00000244, 0x00000247},
+                                                MAIN_RW),
+                 Ids::VIDEO_STANDARD_CVBS_IN_FLASH),
+        withTwin(enumeration<ReticleMode>(G::VIDEO, Ids::RETICLE_MODE_CURRENT, {0x00000234, 0x00000237}, MAIN_RW),
+                 Ids::RETICLE_MODE_IN_FLASH),
+        withTwin(signedRow(G::VIDEO, Ids::RETICLE_SHIFT_X_AXIS_CURRENT, {0x00000238, 0x0000023B}, -200, 200, MAIN_RW),
+                 Ids::RETICLE_SHIFT_X_AXIS_IN_FLASH),
+        withTwin(signedRow(G::VIDEO, Ids::RETICLE_SHIFT_Y_AXIS_CURRENT, {0x0000023C, 0x0000023F}, -100, 100, MAIN_RW),
+                 Ids::RETICLE_SHIFT_Y_AXIS_IN_FLASH),
+
+        // Bolometer
+        unsignedRow(G::BOLOMETER, Ids::BOLOMETER_TEMPERATURE_ADC, {0x00000500, 0x00000503}, 0xFFFF, 0, 65535,
+                    MAIN_READ),
+        unsignedRow(G::BOLOMETER, Ids::CURRENT_GSK_DAC, {0x00000504, 0x00000507}, 0xFFFF, 7647, 16193, MAIN_READ),
+        withTwin(unsignedRow(G::BOLOMETER, Ids::MANUAL_GSK_DAC_CURRENT, {0x0000051C, 0x0000051F}, 0xFFFF, 7647, 16193,
+                             ADMIN_WRITE),
+                 Ids::MANUAL_GSK_DAC_IN_FLASH),
+        unsignedRow(G::BOLOMETER, Ids::CURRENT_GFID_DAC, {0x00000508, 0x0000050B}, 0xFFFF, 4499, 13044, MAIN_READ),
+        withTwin(unsignedRow(G::BOLOMETER, Ids::MANUAL_GFID_DAC_CURRENT, {0x00000520, 0x00000523}, 0xFFFF, 4499,
+                             13044, ADMIN_WRITE),
+                 Ids::MANUAL_GFID_DAC_IN_FLASH),
+        unsignedRow(G::BOLOMETER, Ids::CURRENT_VOFF_DAC, {0x0000050C, 0x0000050F}, 0xFFFF, 0, 16383, MAIN_READ),
+        withTwin(unsignedRow(G::BOLOMETER, Ids::MANUAL_VOFF_DAC_CURRENT, {0x00000524, 0x00000527}, 0xFFFF, 0, 16383,
+                             ADMIN_WRITE),
+                 Ids::MANUAL_VOFF_DAC_IN_FLASH),
+        withTwin(unsignedRow(G::BOLOMETER, Ids::MANUAL_T_INT_CURRENT, {0x0000052C, 0x0000052F}, 0xFFFF, 1, 650,
+                             ADMIN_WRITE),
+                 Ids::MANUAL_T_INT_IN_FLASH),
+        unsignedRow(G::BOLOMETER, Ids::CURRENT_T_INT, {0x00000518, 0x0000051B}, 0xFFFF, 1, 650, MAIN_READ),
+        withTwin(enumeration<SensorCintDod640>(G::BOLOMETER, Ids::MANUAL_C_INT_CURRENT, {0x00000528, 0x0000052B},
+                                               ADMIN_WRITE, K::CINT),
+                 Ids::MANUAL_C_INT_IN_FLASH),
+        enumeration<SensorCintDod640>(G::BOLOMETER, Ids::CURRENT_C_INT, {0x00000514, 0x00000517}, MAIN_READ, K::CINT),
+        make(G::BOLOMETER, Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS, K::BOLOMETER_TEMPERATURE, std::nullopt, MAIN_READ),
+        boolean(G::BOLOMETER, Ids::TEMPERATURE_DRIFT_COMPENSATION_ENABLE_CURRENT, {0x00000510, 0x00000513},
+                ADMIN_WRITE),
+
+        // Filters
+        withTwin(enumeration<TimeDomainAveraging>(G::FILTERS, Ids::TIME_DOMAIN_AVERAGE_CURRENT,
+                                                  {0x00000600, 0x00000603}, MAIN_RW),
+                 Ids::TIME_DOMAIN_AVERAGE_IN_FLASH),
+        withTwin(enumeration<ImageEqualizationTypeDod640>(G::FILTERS, Ids::IMAGE_EQUALIZATION_TYPE_CURRENT,
+                                                          {0x00000604, 0x00000607}, MAIN_RW),
+                 Ids::IMAGE_EQUALIZATION_TYPE_IN_FLASH),
+        withTwin(unsignedRow(G::FILTERS, Ids::LINEAR_GAIN_WEIGHT_CURRENT, {0x00000620, 0x00000623}, 0xF, 0, 10,
+                             MAIN_RW),
+                 Ids::LINEAR_GAIN_WEIGHT_IN_FLASH),
+        withTwin(unsignedRow(G::FILTERS, Ids::CLIP_LIMIT_CURRENT, {0x00000624, 0x00000627}, 0x7F, 1, 100, MAIN_RW),
+                 Ids::CLIP_LIMIT_IN_FLASH),
+        withTwin(unsignedRow(G::FILTERS, Ids::PLATEAU_TAIL_REJECTION_CURRENT, {0x00000628, 0x0000062B}, 0x3F, 0, 49,
+                             MAIN_RW),
+                 Ids::PLATEAU_TAIL_REJECTION_IN_FLASH),
+        withTwin(unsignedRow(G::FILTERS, Ids::SMART_MEDIAN_THRESHOLD_CURRENT, {0x00000630, 0x00000633}, 0x1F, 0, 31,
+                             MAIN_RW),
+                 Ids::SMART_MEDIAN_THRESHOLD_IN_FLASH),
+        withTwin(unsignedRow(G::FILTERS, Ids::SMART_TIME_DOMAIN_AVERAGE_THRESHOLD_CURRENT, {0x0000062C, 0x0000062F},
+                             0x1F, 0, 31, MAIN_RW),
+                 Ids::SMART_TIME_DOMAIN_AVERAGE_THRESHOLD_IN_FLASH),
+        withPartners(withTwin(make(G::FILTERS, Ids::MGC_CONTRAST_BRIGHTNESS_CURRENT, K::CONBRIGHT,
+                                   AddressRange{0x00000608, 0x0000060B}, MAIN_RW),
+                              Ids::MGC_CONTRAST_BRIGHTNESS_IN_FLASH),
+                     {Ids::MGC_CONTRAST_CURRENT, Ids::MGC_BRIGHTNESS_CURRENT},
+                     {Ids::MGC_CONTRAST_IN_FLASH, Ids::MGC_BRIGHTNESS_IN_FLASH}),
+        withPartners(make(G::FILTERS, Ids::FRAME_BLOCK_MEDIAN_CONBRIGHT_CURRENT, K::CONBRIGHT,
+                          AddressRange{0x0000060C, 0x0000060F}, MAIN_READ),
+                     {Ids::FRAME_BLOCK_MEDIAN_CONTRAST_CURRENT, Ids::FRAME_BLOCK_MEDIAN_BRIGHTNESS_CURRENT}),
+        withTwin(unsignedRow(G::FILTERS, Ids::AGC_NH_SMOOTHING_CURRENT, {0x00000610, 0x00000613}, 0x7, 0, 4, MAIN_RW),
+                 Ids::AGC_NH_SMOOTHING_IN_FLASH),
+        withTwin(unsignedRow(G::FILTERS, Ids::PLATEAU_SMOOTHING_CURRENT, {0x0000063C, 0x0000063F}, 0x7F, 0, 100,
+                             MAIN_RW),
+                 Ids::PLATEAU_SMOOTHING_IN_FLASH),
+        withTwin(boolean(G::FILTERS, Ids::SPATIAL_MEDIAN_FILTER_ENABLE_CURRENT, {0x00000614, 0x00000617}, MAIN_RW),
+                 Ids::SPATIAL_MEDIAN_FILTER_ENABLE_IN_FLASH),
+
+        // Dead pixels: the lists lie in memory blocks; the switches are plain registers.
+        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_FACTORY_CURRENT, K::DEAD_PIXEL_BLOCKS, std::nullopt, ADMIN_WRITE),
+        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_FACTORY_IN_FLASH, K::DEAD_PIXEL_BLOCKS, std::nullopt, ADMIN_WRITE),
+        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CURRENT, K::DEAD_PIXEL_BLOCKS, std::nullopt, MAIN_RW),
+        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_IN_FLASH, K::DEAD_PIXEL_BLOCKS, std::nullopt, MAIN_RW),
+        boolean(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CORRECTION_ENABLED_FACTORY_CURRENT, {0x00000804, 0x00000807},
+                ADMIN_WRITE),
+        boolean(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, {0x00000800, 0x00000803}, MAIN_RW),
+        boolean(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CORRECTION_ENABLED_IN_FLASH, {0xD0800800, 0xD0800803}, MAIN_RW),
+
+        // Focus
+        enumeration<MotorFocusMode>(G::FOCUS, Ids::MOTOR_FOCUS_MODE, {0x00000900, 0x00000903}, MAIN_RW),
+        unsignedRow(G::FOCUS, Ids::CURRENT_MF_POSITION, {0x00000904, 0x00000907}, 0xFFF, 0, 3000, MAIN_READ),
+        unsignedRow(G::FOCUS, Ids::TARGET_MF_POSITION, {0x00000908, 0x0000090B}, 0xFFF, 0, 3000, MAIN_RW),
+        unsignedRow(G::FOCUS, Ids::MAXIMAL_MF_POSITION, {0x0000090C, 0x0000090F}, 0xFFF, 0, 3000, ADMIN_WRITE),
+        make(G::FOCUS, Ids::LENS_SERIAL_NUMBER, K::STRING, AddressRange{0x00000910, 0x0000092F}, ADMIN_WRITE),
+        make(G::FOCUS, Ids::LENS_ARTICLE_NUMBER, K::STRING, AddressRange{0x00000930, 0x0000094F}, ADMIN_WRITE),
+
+        // Presets; 0xA08-0xA13 serve the preset table query and belong to no property.
+        withTwin(unsignedRow(G::PRESETS, Ids::SELECTED_PRESET_INDEX_CURRENT, {0x00000A00, 0x00000A03}, 0xFF, 0, 255,
+                             MAIN_RW),
+                 Ids::SELECTED_PRESET_INDEX_IN_FLASH),
+        unsignedRow(G::PRESETS, Ids::CURRENT_PRESET_INDEX, {0x00000A04, 0x00000A07}, 0xFF, 0, 255, MAIN_READ),
+        make(G::PRESETS, Ids::SELECTED_LENS_RANGE_CURRENT, K::LENS_RANGES, std::nullopt, MAIN_RW),
+        make(G::PRESETS, Ids::SELECTED_LENS_RANGE_IN_FLASH, K::LENS_RANGES, std::nullopt, MAIN_RW),
+        make(G::PRESETS, Ids::ACTIVE_LENS_RANGE, K::LENS_RANGES, std::nullopt, MAIN_READ),
+        make(G::PRESETS, Ids::ALL_VALID_LENS_RANGES, K::LENS_RANGES, std::nullopt, MAIN_READ),
+    };
+}
+
+} // namespace
+
+std::span<const RegisterRowDod640> registerMapDod640()
+{
+    static const std::vector<RegisterRowDod640> rows = buildRows();
+    return rows;
+}
+
+} // namespace core
