@@ -577,3 +577,26 @@ TEST_F(RegisterMapDod640Test, PluginTypeAndFreezeGovernTheVideoSettings)
 }
 
 } // namespace
+
+namespace {
+
+// The memory blocks join the map in their groups: the dead-pixel lists ahead of their switches, the
+// palette index and the sixteen slots at the head of the video group, each readable on main firmware.
+TEST_F(RegisterMapDod640Test, DeadPixelListsAndPalettesAreRegisteredWithTheirGroups)
+{
+    attach(Firmware640::USER);
+    const auto transaction = properties->createTransaction();
+    std::vector<PropertyId> ids{Ids::DEAD_PIXELS_FACTORY_CURRENT, Ids::DEAD_PIXELS_FACTORY_IN_FLASH,
+                                Ids::DEAD_PIXELS_CURRENT, Ids::DEAD_PIXELS_IN_FLASH, Ids::PALETTE_INDEX_CURRENT,
+                                Ids::PALETTE_INDEX_IN_FLASH};
+    for (std::uint32_t slot = 0; slot < 16; ++slot) {
+        ids.push_back(Ids::paletteCurrent(slot));
+        ids.push_back(Ids::paletteInFlash(slot));
+    }
+    for (const PropertyId id : ids) {
+        EXPECT_NE(transaction.getAdapter(id), nullptr) << id.getName();
+        EXPECT_TRUE(transaction.isPropertyReadable(id)) << id.getName();
+    }
+}
+
+} // namespace
