@@ -9,6 +9,7 @@
 #include "core/models/common640/identification_640.h"
 #include "core/models/common640/login_role_640.h"
 #include "core/models/dod640/model_holders_dod640.h"
+#include "core/types/bolometer_serial_number.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
 
@@ -49,12 +50,6 @@ ValueResult<std::array<unsigned int, 3>> readBolometerSerialNumber(connection::I
     }
     const std::uint32_t word = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
     return Serial{word >> 18, (word >> 13) & 0x1F, (word >> 2) & 0x7FF};
-}
-
-std::string bolometerSerialText(const std::array<unsigned int, 3>& serial)
-{
-    return format("{}-{}-{}", serial[0], padLeft(std::to_string(serial[1]), '0', 2),
-                  padLeft(std::to_string(serial[2]), '0', 3));
 }
 
 } // namespace
