@@ -10,6 +10,7 @@
 #include "core/adapters/property_adapter_value_device_simple.h"
 #include "core/base/format.h"
 #include "core/connection/device_words.h"
+#include "core/models/zoz1280/access_flags_zoz1280.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/models/zoz1280/register_conversions_zoz1280.h"
 #include "core/types/bolometer_serial_number.h"
@@ -21,14 +22,8 @@ namespace core {
 namespace {
 
 using Ids = PropertyIds;
-using Flags = PropertiesZoz1280::DeviceFlags;
-using Modes = PropertiesZoz1280::ModeFlags;
 
-constexpr Flags MAIN = Flags::MAIN_FIRMWARE;
-constexpr Flags NO = Flags::NONE;
-constexpr Modes BOTH = Modes::ADMIN_AND_USER;
-constexpr Modes ADMIN = Modes::ADMIN;
-constexpr Modes NEVER = Modes::NONE;
+using namespace access_zoz1280;
 constexpr unsigned int ANY_WORD = 0xFFFFFFFFu;
 
 constexpr AddressRange BOLOMETER_SERIAL_RANGE{0x500, 0x50B};

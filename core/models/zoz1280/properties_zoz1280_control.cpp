@@ -13,6 +13,7 @@
 #include "core/base/format.h"
 #include "core/connection/device_words.h"
 #include "core/models/common640/login_role_640.h"
+#include "core/models/zoz1280/access_flags_zoz1280.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/models/zoz1280/register_conversions_zoz1280.h"
 #include "core/properties/framerate_rule.h"
@@ -24,14 +25,8 @@ namespace core {
 namespace {
 
 using Ids = PropertyIds;
-using Flags = PropertiesZoz1280::DeviceFlags;
-using Modes = PropertiesZoz1280::ModeFlags;
 
-constexpr Flags MAIN = Flags::MAIN_FIRMWARE;
-constexpr Flags NO = Flags::NONE;
-constexpr Modes BOTH = Modes::ADMIN_AND_USER;
-constexpr Modes ADMIN = Modes::ADMIN;
-constexpr Modes NEVER = Modes::NONE;
+using namespace access_zoz1280;
 
 constexpr AddressRange ARTICLE_NUMBER_RANGE{0x130, 0x14F};
 constexpr AddressRange FIRMWARE_VERSION_RANGE{0x100, 0x103};

@@ -10,6 +10,7 @@
 #include "core/base/lowercase_hex.h"
 #include "core/connection/device_words.h"
 #include "core/models/common640/adapter_builders_640.h"
+#include "core/models/zoz1280/access_flags_zoz1280.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/properties/framerate_rule.h"
 #include "core/properties/property_dependency_validator_for2.h"
@@ -21,15 +22,9 @@ namespace core {
 namespace {
 
 using Ids = PropertyIds;
-using Flags = PropertiesZoz1280::DeviceFlags;
-using Modes = PropertiesZoz1280::ModeFlags;
 using Status = PropertyAdapterBase::Status;
 
-constexpr Flags MAIN = Flags::MAIN_FIRMWARE;
-constexpr Flags NO = Flags::NONE;
-constexpr Modes BOTH = Modes::ADMIN_AND_USER;
-constexpr Modes ADMIN = Modes::ADMIN;
-constexpr Modes NEVER = Modes::NONE;
+using namespace access_zoz1280;
 
 constexpr AddressRange ADMIN_KEY_RANGE{0xC00, 0xC3F};
 constexpr std::size_t ADMIN_KEY_LENGTH = 64;
