@@ -27,6 +27,35 @@ using core::ValueResult;
 constexpr std::uint32_t ADMIN = sim::ADMIN_BIT_ZOZ1280;
 constexpr std::uint32_t USER = 0;
 
+// A stream that only tells whether it runs.
+class IdleStream : public core::IStream {
+public:
+    explicit IdleStream(bool running) : running_(running) {}
+    VoidResult open(core::ImageData::Type) override { return VoidResult::createOk(); }
+    VoidResult close() override { return VoidResult::createOk(); }
+    bool isRunning() override { return running_; }
+    VoidResult getFrame(core::ImageData&) override { return VoidResult::createOk(); }
+    core::Size getSize() override { return {1280, 1024}; }
+
+private:
+    const bool running_;
+};
+
+// The link to the simulated core with a current video stream.
+class StreamingLink : public sim::InMemoryLink, public core::IStreamSource {
+public:
+    StreamingLink(sim::SimulatedCore& core, std::shared_ptr<core::IStream> stream)
+        : InMemoryLink([&core](std::span<const std::uint8_t> bytes) { return core.receive(bytes); }),
+          stream_(std::move(stream))
+    {
+    }
+    ValueResult<std::shared_ptr<core::IStream>> getStream() override { return stream_; }
+    ValueResult<std::shared_ptr<core::IStream>> getCurrentStream() override { return stream_; }
+
+private:
+    const std::shared_ptr<core::IStream> stream_;
+};
+
 class AdaptersZoz1280Test : public testing_support::Zoz1280Fixture {
 protected:
     void attachAs(std::uint32_t status)
@@ -274,6 +303,19 @@ TEST_F(AdaptersZoz1280Test, VideoFormatDependsOnThePluginType)
     const auto transaction = set->createTransaction();
     EXPECT_TRUE(transaction.isPropertyReadable(PropertyIds::VIDEO_FORMAT_CURRENT));
     EXPECT_FALSE(transaction.isPropertyWritable(PropertyIds::VIDEO_FORMAT_CURRENT));
+}
+
+TEST_F(AdaptersZoz1280Test, VideoFormatIsWritableOnlyWhileTheUsbStreamRuns)
+{
+    for (const bool running : {false, true}) {
+        link = std::make_shared<StreamingLink>(core, std::make_shared<IdleStream>(running));
+        attachAs(USER);
+        setWord(0x104, 14); // USB
+        (void)read<core::Plugin::Item>(*set, PropertyIds::PLUGIN_TYPE);
+        const auto transaction = set->createTransaction();
+        EXPECT_TRUE(transaction.isPropertyReadable(PropertyIds::VIDEO_FORMAT_CURRENT));
+        EXPECT_EQ(transaction.isPropertyWritable(PropertyIds::VIDEO_FORMAT_CURRENT), running);
+    }
 }
 
 TEST_F(AdaptersZoz1280Test, GroupSaveWaitsForItsOwnDirtyBits)
