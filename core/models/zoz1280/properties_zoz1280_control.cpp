@@ -50,20 +50,7 @@ ValueResult<ArticleNumber> readArticleNumber(connection::IDeviceInterface* devic
     if (!text.isOk()) {
         return errorAs<ArticleNumber>(text);
     }
-    const ValueResult<ArticleNumber> parsed = parseArticleNumber(text.value());
-    if (!parsed.isOk()) {
-        return parsed;
-    }
-    const ValueResult<Sensor::Item>& sensor = parsed.value().sensor;
-    if (!sensor.isOk()) {
-        return errorAs<ArticleNumber>(sensor);
-    }
-    if (sensor.value() != Sensor::ZOZ1280) {
-        return ValueResult<ArticleNumber>::createError(
-            "Invalid article number!", format("sensor type: {} expected: {}", static_cast<int>(sensor.value()),
-                                              static_cast<int>(Sensor::ZOZ1280)));
-    }
-    return parsed;
+    return articleNumberFromRegisterText(text.value());
 }
 
 // major = bits 31-24, minor = bits 23-16, patch = bits 15-0.
