@@ -21,10 +21,4 @@ RegisterReader<BolometerSerial640> createBolometerSerialReader640(const AddressR
     };
 }
 
-std::string bolometerSerialText640(const BolometerSerial640& serial)
-{
-    return format("{}-{}-{}", serial[0], padLeft(std::to_string(serial[1]), '0', 2),
-                  padLeft(std::to_string(serial[2]), '0', 3));
-}
-
 } // namespace core

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "core/models/common640/register_codecs_640.h"
+#include "core/types/bolometer_serial_number.h"
 
 namespace core {
 
-using BolometerSerial640 = std::array<unsigned int, 3>;
+using BolometerSerial640 = BolometerSerialNumber;
 
 inline constexpr AddressRange BOLOMETER_SERIAL_RANGE_640{0x50000000, 0x50000003};
 
 // Reads the range as bytes; a failed read is passed on, fewer than four bytes give "Read error!".
 RegisterReader<BolometerSerial640> createBolometerSerialReader640(const AddressRange& range);
-std::string bolometerSerialText640(const BolometerSerial640& serial);
 
 } // namespace core

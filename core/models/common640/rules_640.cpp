@@ -105,29 +105,6 @@ RankedValidationResult framerateRule(const OptionalResult<Framerate::Item>& fram
     return RankedValidationResult::createOk();
 }
 
-RankedValidationResult framerateLockValidator(const OptionalResult<bool>& lock,
-                                              const OptionalResult<Framerate::Item>& maximum)
-{
-    if (maximum && maximum->isOk() && maximum->value() == Framerate::FPS_8_57) {
-        return RankedValidationResult::createOk();
-    }
-    if (!lock.has_value() || !hasValue(maximum)) {
-        return RankedValidationResult::createNotReady(hasValue(maximum) ? "unknown fps lock" : "unknown max framerate");
-    }
-    if (!maximum->isOk()) {
-        return RankedValidationResult::createError("Invalid max framerate!", "");
-    }
-    if (!lock->isOk()) {
-        return RankedValidationResult::createError("Invalid FPS lock!", "");
-    }
-    if (!lock->value()) {
-        return RankedValidationResult::createOk();
-    }
-    return RankedValidationResult::createError("Cannot set higher framerate while lock is active!",
-                                               format("FPS_LOCK is true but framerate value is {}",
-                                                      framerateToFps(maximum->value())));
-}
-
 VoidResult checkTestPattern640(ImageGenerator::Item item, const std::optional<DeviceType>& deviceType,
                                const DeviceType& admin)
 {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/base/result.h"
+#include "core/properties/framerate_rule.h"
 #include "core/properties/property_adapter_base.h"
 #include "core/properties/property_values.h"
 #include "core/properties/ranked_validation_result.h"
@@ -52,9 +53,8 @@ struct PluginTypeConstraint {
 // framerate may not exceed the maximum.
 RankedValidationResult framerateRule(const OptionalResult<Framerate::Item>& framerate,
                                      const OptionalResult<Framerate::Item>& maximum);
-// The maximal framerate kept in flash may rise above 8.57 fps only while the FPS lock is off.
-RankedValidationResult framerateLockValidator(const OptionalResult<bool>& lock,
-                                              const OptionalResult<Framerate::Item>& maximum);
+// The FPS lock rule, shared with the 1280-class core, is framerateLockValidator of
+// core/properties/framerate_rule.h.
 
 // TEST_PATTERN outside the admin login: only the detector and the two user test patterns (0, 1, 3).
 // `deviceType` is the set's last device type; unknown or admin passes every value.

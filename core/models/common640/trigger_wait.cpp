@@ -16,6 +16,13 @@ constexpr DurationNs TRIGGER_POLL = milliseconds(100);
 
 VoidResult waitForTriggerEnd(const Properties::ConnectionExclusiveTransaction& transaction, std::uint32_t statusAddress)
 {
+    return waitForTriggerEnd(transaction, statusAddress,
+                             [](std::uint32_t word) { return StatusWord640(word).isTriggerRunning(); });
+}
+
+VoidResult waitForTriggerEnd(const Properties::ConnectionExclusiveTransaction& transaction, std::uint32_t statusAddress,
+                             const std::function<bool(std::uint32_t)>& isTriggerRunning)
+{
     const Timeout timeout(TRIGGER_TIMEOUT);
     while (!timeout.isExpired()) {
         const ValueResult<std::vector<std::uint32_t>> status =
@@ -23,7 +30,7 @@ VoidResult waitForTriggerEnd(const Properties::ConnectionExclusiveTransaction& t
         if (!status.isOk()) {
             return status.toVoidResult();
         }
-        if (!StatusWord640(status.value().at(0)).isTriggerRunning()) {
+        if (!isTriggerRunning(status.value().at(0))) {
             return VoidResult::createOk();
         }
         timeSource().sleepFor(TRIGGER_POLL);

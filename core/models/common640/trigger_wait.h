@@ -4,6 +4,7 @@
 // property sets inside the connection-exclusive transaction that fired the trigger.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/properties/properties.h"
 #include "core/base/result.h"
@@ -15,5 +16,8 @@ namespace core {
 // read happens at once. All waiting uses the injectable time source.
 VoidResult waitForTriggerEnd(const Properties::ConnectionExclusiveTransaction& transaction,
                              std::uint32_t statusAddress);
+// The same wait for a core whose status word keeps its trigger-running flag elsewhere.
+VoidResult waitForTriggerEnd(const Properties::ConnectionExclusiveTransaction& transaction,
+                             std::uint32_t statusAddress, const std::function<bool(std::uint32_t)>& isTriggerRunning);
 
 } // namespace core

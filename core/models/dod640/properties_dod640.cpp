@@ -21,6 +21,7 @@
 #include "core/models/common640/status_adapter_640.h"
 #include "core/models/dod640/dead_pixels_palettes_dod640.h"
 #include "core/models/dod640/model_holders_dod640.h"
+#include "core/types/bolometer_serial_number.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
 
@@ -125,7 +126,7 @@ void PropertiesDod640::createAdapters()
     addPluginConstraints();
 
     addValueAdapter(std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
-                                                                        bolometerSerialText640),
+                                                                        bolometerSerialText),
                     std::make_shared<PropertyAdapterValueDeviceSimple<BolometerSerial640>>(
                         Ids::BOLOMETER_SERIAL_NUMBER,
                         createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),

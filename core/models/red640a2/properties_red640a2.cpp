@@ -437,7 +437,7 @@ void PropertiesRed640A2::addConstraints()
 void PropertiesRed640A2::addBolometerSerialNumberAdapter()
 {
     addValueAdapter(std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
-                                                                        bolometerSerialText640),
+                                                                        bolometerSerialText),
                     std::make_shared<PropertyAdapterValueDeviceSimple<BolometerSerial640>>(
                         Ids::BOLOMETER_SERIAL_NUMBER, builderContext().statusFunction(READ_MAIN),
                         AdapterTaskCreator(getWeakSelf()), AddressRanges(BOLOMETER_SERIAL_RANGE_640),

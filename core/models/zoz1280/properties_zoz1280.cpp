@@ -55,18 +55,27 @@ void PropertiesZoz1280::addAdapters()
     constexpr Flags MAIN = Flags::MAIN_FIRMWARE;
     constexpr Modes BOTH = Modes::ADMIN_AND_USER;
 
+    addControlAdapters();
+    addSecurityAdapters();
     volatilePropertyIds.insert(PropertyIds::STATUS);
+    addGeneralAdapters();
     volatilePropertyIds.insert(PropertyIds::FPGA_BOARD_TEMPERATURE);
     volatilePropertyIds.insert(PropertyIds::SHUTTER_TEMPERATURE);
+    addVideoAdapters();
+    addNUCAdapters();
     addEnumDeviceValueSimpleAdapter<BaudrateZoz1280>(PropertyIds::UART_BAUDRATE_CURRENT, {0x400, 0x403}, MAIN, BOTH,
                                                      MAIN, BOTH, {});
+    addBolometerAdapters();
     addBoolDeviceValueSimpleAdapter(PropertyIds::SPATIAL_MEDIAN_FILTER_ENABLE_CURRENT, {0x600, 0x603}, 0x1, MAIN, BOTH,
                                     MAIN, BOTH);
     addUnsignedDeviceValueSimpleAdapter(PropertyIds::SMART_MEDIAN_THRESHOLD_CURRENT, {0x604, 0x607}, 0x7F, MAIN, BOTH,
                                         MAIN, BOTH, 0, 127);
+    addIGCAdapters();
     volatilePropertyIds.insert(PropertyIds::FRAME_BLOCK_MEDIAN_CONBRIGHT_CURRENT);
     volatilePropertyIds.insert(PropertyIds::FRAME_BLOCK_MEDIAN_CONTRAST_CURRENT);
     volatilePropertyIds.insert(PropertyIds::FRAME_BLOCK_MEDIAN_BRIGHTNESS_CURRENT);
+    addPersistenceAdapters();
+    addPluginConstraints();
     volatilePropertyIds.insert(PropertyIds::BOLOMETER_TEMPERATURE_IN_CELSIUS);
     addDPRAdapters();
     addPalettesAdapters();

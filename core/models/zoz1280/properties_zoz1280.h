@@ -37,6 +37,7 @@
 #include "core/types/device_types.h"
 #include "core/types/enumerations.h"
 #include "core/types/image_data.h"
+#include "core/types/preset_id.h"
 #include "core/types/status_zoz1280.h"
 #include "core/types/trigger_info.h"
 
@@ -101,6 +102,40 @@ public:
 
     // The update triggers (apply, enter and leave update mode).
     static const std::map<std::int32_t, TriggerInfo>& updateTriggerTable() { return updateTriggerTableZoz1280(); }
+
+    // Commands: each writes its value to the trigger register and is allowed for the listed device
+    // types. The core has no frame capture, no dead-pixel clean of its own and no loader.
+    static const std::map<CommonTrigger::Item, TriggerInfo>& commonTriggerTable();
+    static const std::map<ResetTrigger::Item, TriggerInfo>& resetTriggerTable();
+    static bool supportsCommonTrigger(CommonTrigger::Item item);
+    static bool supportsResetTrigger(ResetTrigger::Item item);
+    // Resolves the trigger for the set's device type, writes its word and waits for the core to finish
+    // it. Nothing is written when the trigger may not be fired.
+    static VoidResult activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
+                                            CommonTrigger::Item item);
+    // Polls the status word at the range's first address every 100 ms until the trigger-running bit
+    // (2) is clear; "Trigger unfinished!" ("timedout: {}[ms]") after 10 s; a failed read ends it.
+    static VoidResult waitForTriggerFinished(const ConnectionExclusiveTransaction& transaction,
+                                             const connection::AddressRange& statusRange);
+    // Makes the requested preset the active one: nothing happens when it already is; otherwise it is
+    // written to selectedId and SET_SELECTED_PRESET is fired. A failure becomes the sub-task's text.
+    VoidResult setPreset(PropertyId selectedId, PropertyId activeId, const PresetId& preset,
+                         ProgressController progress);
+
+    // Leaves the firmware-update mode after a failed step and hands back the step's own error; the
+    // leave request (the update procedure's request 2) is given by the caller, and its failure is
+    // only logged, since the first error is what the user must see.
+    using LeaveUpdateMode = std::function<VoidResult(const ConnectionExclusiveTransaction&)>;
+    static VoidResult exitUpdateModeAfterSetupFailure(const ConnectionExclusiveTransaction& transaction,
+                                                      const VoidResult& firstError, ProgressController progress,
+                                                      const LeaveUpdateMode& leaveUpdateMode);
+    static VoidResult exitUpdateModeAfterPreApplyFailure(const ConnectionExclusiveTransaction& transaction,
+                                                         const VoidResult& firstError,
+                                                         const LeaveUpdateMode& leaveUpdateMode);
+
+    // The availability of VIDEO_FORMAT_CURRENT: only the USB plug-in sends video the host can choose
+    // the format of, and only a running stream may be switched (readable only otherwise).
+    PropertyAdapterBase::Status videoFormatStatus(const PropertyValues::Transaction& transaction);
 
     // Register readers and writers of one 32-bit word at the range's first address (strings: the
     // whole range). Device failures pass through unchanged.
@@ -217,6 +252,23 @@ protected:
                                          const std::function<VoidResult(typename E::Item)>& validator);
 
     AdapterTaskCreator taskCreator() const { return AdapterTaskCreator(getWeakSelf()); }
+
+    // The register groups, in the order create() calls them.
+    void addControlAdapters();
+    void addSecurityAdapters();
+    void addGeneralAdapters();
+    void addVideoAdapters();
+    void addNUCAdapters();
+    void addBolometerAdapters();
+    void addIGCAdapters();
+    void addPersistenceAdapters();
+    void addPluginConstraints();
+    // A contrast-and-brightness pair kept in two whole words, with one component property per word;
+    // it is writable only when the write mode flags are not NONE.
+    void addConbrightAdapters(PropertyId compositeId, const connection::AddressRange& contrastRange,
+                              const connection::AddressRange& brightnessRange, PropertyId contrastId,
+                              PropertyId brightnessId, DeviceFlags writeDevice, ModeFlags writeMode,
+                              unsigned int maximum);
 
     Size cachedFrameSize{0, 0};
     // Never set by this set; bound into validators that must not re-run when their values change.

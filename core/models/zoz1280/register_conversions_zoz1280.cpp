@@ -34,4 +34,22 @@ ValueResult<unsigned int> floatBitsFromDouble(double value)
     return static_cast<unsigned int>(std::bit_cast<std::uint32_t>(static_cast<float>(value)));
 }
 
+ValueResult<ArticleNumber> articleNumberFromRegisterText(const std::string& text)
+{
+    const ValueResult<ArticleNumber> parsed = parseArticleNumber(text);
+    if (!parsed.isOk()) {
+        return parsed;
+    }
+    const ValueResult<Sensor::Item>& sensor = parsed.value().sensor;
+    if (!sensor.isOk()) {
+        return errorAs<ArticleNumber>(sensor);
+    }
+    if (sensor.value() != Sensor::ZOZ1280) {
+        return ValueResult<ArticleNumber>::createError(
+            "Invalid article number!", format("sensor type: {} expected: {}", static_cast<int>(sensor.value()),
+                                              static_cast<int>(Sensor::ZOZ1280)));
+    }
+    return parsed;
+}
+
 } // namespace core

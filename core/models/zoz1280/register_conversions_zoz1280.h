@@ -3,7 +3,10 @@
 // properties show: temperatures stored in hundredths of a kelvin and shown in degrees Celsius, and
 // numbers stored as IEEE 754 single-precision bits.
 
+#include <string>
+
 #include "core/base/result.h"
+#include "core/types/article_number.h"
 
 namespace core {
 
@@ -17,5 +20,9 @@ ValueResult<unsigned int> centikelvinFromCelsius(double value);
 ValueResult<double> doubleFromFloatBits(unsigned int word);
 // The value rounded to the nearest single-precision number, as its bits.
 ValueResult<unsigned int> floatBitsFromDouble(double value);
+
+// The article number the core stores as text: parse errors as the parser gives them, and "Invalid
+// article number!" ("sensor type: {} expected: 1") for an article number of another sensor.
+ValueResult<ArticleNumber> articleNumberFromRegisterText(const std::string& text);
 
 } // namespace core

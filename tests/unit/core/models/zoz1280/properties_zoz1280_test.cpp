@@ -90,8 +90,14 @@ TEST_F(PropertiesZoz1280Test, CreationRegistersTheSetsOwnRegistersAndVolatileIds
         PropertyIds::FRAME_BLOCK_MEDIAN_CONTRAST_CURRENT,
         PropertyIds::FRAME_BLOCK_MEDIAN_BRIGHTNESS_CURRENT,
         PropertyIds::BOLOMETER_TEMPERATURE_IN_CELSIUS,
+        PropertyIds::SHUTTER_COUNTER,
+        PropertyIds::TIME_FROM_LAST_NUC_OFFSET_UPDATE,
+        PropertyIds::GROUP_DIRTY_FLAGS,
     };
-    EXPECT_EQ(set->getVolatilePropertyIds(), volatileIds);
+    // The preset builders add the preset indexes of their own.
+    for (const core::PropertyId id : volatileIds) {
+        EXPECT_TRUE(set->getVolatilePropertyIds().contains(id)) << id.getName();
+    }
     const auto transaction = set->createTransaction();
     EXPECT_EQ(transaction.getValueType(PropertyIds::UART_BAUDRATE_CURRENT), typeid(core::Baudrate::Item));
     EXPECT_EQ(transaction.getValueType(PropertyIds::SPATIAL_MEDIAN_FILTER_ENABLE_CURRENT), typeid(bool));
