@@ -1,11 +1,13 @@
 #include "qvnlib/replacement_assignment.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstddef>
+#include <tuple>
 #include <utility>
 
-#include <boost/heap/fibonacci_heap.hpp>
-#include <boost/unordered/unordered_flat_set.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 
 namespace qvnlib {
 
@@ -17,205 +19,393 @@ int defaultReplacementCost(int rowOffset, int columnOffset)
 
 namespace {
 
-// A pixel waiting to be expanded for a row. Only keys are compared, so among equal keys the heap's own
-// order decides, and that order can pick between equally cheap assignments.
-struct PixelEntry {
-    int key;
-    int row;
-    int pixel;
+// Where a candidate lies from a dead pixel, and in which copy: a candidate serves up to two dead pixels,
+// so it is two columns of the assignment, the second one dearer by 1.
+struct Offset {
+    int rowOffset;
+    int columnOffset;
+    int copy;    // 0 for the first use of the candidate, 1 for its second
+    int cost;    // cost of the pair, the extra 1 of a second use included
+    int arrival; // order in which a search reaches this offset (see OffsetTable)
 };
 
-struct PixelEntryOrder {
-    // Boost heaps keep the greatest element on top; reversing the test puts the smallest key there.
-    bool operator()(const PixelEntry& a, const PixelEntry& b) const { return a.key > b.key; }
-};
-
-// The cheapest known way to reach a column; at most one entry per column, lowered in place.
-struct ColumnEntry {
-    int key;
-    int row;
-    int column;
-};
-
-struct ColumnEntryOrder {
-    // Smallest key first, and among equal keys the smallest column.
-    bool operator()(const ColumnEntry& a, const ColumnEntry& b) const
+// The offsets around a dead pixel in the order a search reaches them, grown on demand.
+//
+// A search reaches a candidate as a flood over the sensor grid does: when it reaches the cheapest pixel
+// next to it (or the candidate's other copy), not at the candidate's own cost. Among dead pixels that reach
+// a candidate at the same reduced cost, the one that reached it first becomes its predecessor on the
+// augmenting path, and that picks between equally cheap assignments; replacement maps already stored in
+// cores were computed with this rule, so the table keeps the flood's order. For a dead pixel in the top row
+// the neighbours above do not exist, which changes the order of offsets in its own row: it has a table of
+// its own.
+class OffsetTable {
+public:
+    OffsetTable(const ReplacementCost& cost, bool topRow, int limit) : cost_(cost), topRow_(topRow), limit_(limit)
     {
-        return a.key != b.key ? a.key > b.key : a.column > b.column;
     }
+
+    // The k-th offset, or none past the last offset a sensor of this size can hold.
+    const Offset* at(std::size_t k)
+    {
+        while (k >= valid_ && !complete_) {
+            grow();
+        }
+        return k < valid_ ? &offsets_[k] : nullptr;
+    }
+
+private:
+    // Rebuilds the table for the square of offsets up to twice the present half-size. Offsets outside the
+    // square arrive no earlier than the cheapest offset on its border (a cost that grows outward is
+    // cheaper on the way in), so the sorted entries that arrive before that are final: growing again keeps
+    // them where they are, and the searches' positions in the table stay valid.
+    void grow()
+    {
+        half_ = half_ == 0 ? 4 : std::min(2 * half_, limit_);
+        complete_ = half_ >= limit_;
+        const int side = 2 * half_ + 3; // one more ring for the neighbours of the border
+        std::vector<int> costs(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+        auto costAt = [&](int rowOffset, int columnOffset) -> int& {
+            return costs[static_cast<std::size_t>(rowOffset + half_ + 1) * static_cast<std::size_t>(side) +
+                         static_cast<std::size_t>(columnOffset + half_ + 1)];
+        };
+        for (int rowOffset = -half_ - 1; rowOffset <= half_ + 1; ++rowOffset) {
+            for (int columnOffset = -half_ - 1; columnOffset <= half_ + 1; ++columnOffset) {
+                costAt(rowOffset, columnOffset) = cost_(rowOffset, columnOffset);
+            }
+        }
+
+        offsets_.clear();
+        int borderMinimum = INT_MAX;
+        for (int rowOffset = -half_; rowOffset <= half_; ++rowOffset) {
+            for (int columnOffset = -half_; columnOffset <= half_; ++columnOffset) {
+                const int own = costAt(rowOffset, columnOffset);
+                if (std::max(std::abs(rowOffset), std::abs(columnOffset)) == half_) {
+                    borderMinimum = std::min(borderMinimum, own);
+                }
+                if (rowOffset == 0 && columnOffset == 0) {
+                    continue; // the dead pixel itself
+                }
+                int neighbourMinimum = INT_MAX;
+                for (int dr = -1; dr <= 1; ++dr) {
+                    if (topRow_ && rowOffset + dr < 0) {
+                        continue;
+                    }
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        if (dr != 0 || dc != 0) {
+                            neighbourMinimum = std::min(neighbourMinimum, costAt(rowOffset + dr, columnOffset + dc));
+                        }
+                    }
+                }
+                for (int copy = 0; copy < 2; ++copy) {
+                    // Reached through a neighbour, through the other copy (dearer by 1 when this is the
+                    // first), or, for a cost that does not grow outward, no later than its own cost.
+                    const int otherCopy = own + 1 - copy;
+                    const int arrival = std::min({neighbourMinimum, otherCopy, own + copy});
+                    offsets_.push_back({rowOffset, columnOffset, copy, own + copy, arrival});
+                }
+            }
+        }
+        std::sort(offsets_.begin(), offsets_.end(), [](const Offset& a, const Offset& b) {
+            return std::tie(a.arrival, a.rowOffset, a.columnOffset, a.copy) <
+                   std::tie(b.arrival, b.rowOffset, b.columnOffset, b.copy);
+        });
+        if (complete_) {
+            valid_ = offsets_.size();
+        } else {
+            valid_ = static_cast<std::size_t>(
+                std::partition_point(offsets_.begin(), offsets_.end(),
+                                     [&](const Offset& o) { return o.arrival < borderMinimum; }) -
+                offsets_.begin());
+        }
+    }
+
+    const ReplacementCost& cost_;
+    bool topRow_;
+    int limit_;
+    int half_ = 0;
+    bool complete_ = false;
+    std::vector<Offset> offsets_;
+    std::size_t valid_ = 0;
 };
 
-using PixelQueue = boost::heap::fibonacci_heap<PixelEntry, boost::heap::compare<PixelEntryOrder>>;
-using ColumnQueue = boost::heap::fibonacci_heap<ColumnEntry, boost::heap::compare<ColumnEntryOrder>>;
-
-std::uint64_t flagKey(int row, int pixel)
-{
-    return (std::uint64_t{static_cast<std::uint32_t>(row)} << 32) | static_cast<std::uint32_t>(pixel);
-}
-
-// The solver over any type with the five operations of HungarianOperations as callable members; the
-// sensor instance passes plain members so the inner loop needs no indirect calls.
-template <typename Operations>
-std::vector<int> solve(int rows, int columns, const Operations& operations)
-{
-    std::vector<int> rowMatch(rows > 0 ? static_cast<std::size_t>(rows) : 0, -1);
-    if (rows <= 0) {
-        return rowMatch;
-    }
-    // A column serves one row, so with fewer columns than rows some search would run out of free
-    // columns; refuse the instance instead.
-    if (columns < rows) {
-        return {};
+// One call's assignment. Columns are numbered in a space holding every pixel twice: pixel p is column p in
+// its first use and p + N in its second, which orders them as the candidates' scan order, first uses first.
+// State is kept in hash maps of the pixels the searches reach, never in arrays the size of the sensor.
+class Assignment {
+public:
+    Assignment(int height, int width, const std::vector<SimplePixel>& deadPixels, const ReplacementCost& cost)
+        : height_(height),
+          width_(width),
+          pixelCount_(height * width),
+          deadPixels_(deadPixels),
+          tables_{OffsetTable(cost, false, std::max(height, width) - 1),
+                  OffsetTable(cost, true, std::max(height, width) - 1)},
+          u_(deadPixels.size(), 0),
+          rowMatch_(deadPixels.size(), ROOT)
+    {
     }
 
-    const int root = columns;
-    const auto columnSlots = static_cast<std::size_t>(columns) + 1;
-    std::vector<int> colMatch(columnSlots, -1);
-    std::vector<int> u(rowMatch.size(), 0);
-    std::vector<int> v(columnSlots, 0);
-    std::vector<int> way(columnSlots, -1);
-    std::vector<char> used(columnSlots, 0);
-    std::vector<ColumnQueue::handle_type> handles(static_cast<std::size_t>(columns));
-    std::vector<char> queued(static_cast<std::size_t>(columns), 0);
-
-    // Per-search state. Only what a search touched is reset before the next one, so a search costs in
-    // proportion to the pixels it reaches rather than to the sensor.
-    std::vector<int> usedList;
-    std::vector<int> touchedColumns;
-    boost::unordered_flat_set<std::uint64_t> queuedPixels; // (row, pixel) pairs already queued
-    PixelQueue pixelQueue;
-    ColumnQueue columnQueue;
-
-    std::vector<int> neighbours;
-    std::vector<PixelEntry> newEntries;
-
-    auto expand = [&](const PixelEntry& entry) {
-        const int x = entry.row;
-        const int rowOffset = u[x] + v[root]; // constant for a row while it is in the search
-        neighbours.clear();
-        operations.neighbours(entry.pixel, neighbours);
-        for (const int a : neighbours) {
-            const int cost = operations.pixelCost(x, a);
-            if (queuedPixels.insert(flagKey(x, a)).second) {
-                newEntries.push_back({cost - rowOffset, x, a});
+    // False when the dead pixels are not distinct and inside the sensor.
+    bool markDeadPixels()
+    {
+        pixels_.reserve(deadPixels_.size() * 2);
+        for (const SimplePixel& pixel : deadPixels_) {
+            if (pixel.row < 0 || pixel.row >= height_ || pixel.column < 0 || pixel.column >= width_) {
+                return false;
             }
-            const std::optional<int> column = operations.columnOfPixel(a);
-            if (!column || *column < 0 || used[*column]) {
-                continue;
+            PixelState& state = pixels_[pixel.row * width_ + pixel.column];
+            if (state.dead) {
+                return false;
             }
-            const int c = *column;
-            const int key = cost - rowOffset - v[c];
-            if (!queued[c]) {
-                handles[c] = columnQueue.push({key, x, c});
-                queued[c] = 1;
-                touchedColumns.push_back(c);
-            } else if (key < (*handles[c]).key) {
-                columnQueue.increase(handles[c], {key, x, c});
-            } else {
-                continue;
+            state.dead = true;
+        }
+        return true;
+    }
+
+    // Assigns every dead pixel; false when some dead pixel reaches no free column.
+    bool solve()
+    {
+        for (int row = 0; row < static_cast<int>(deadPixels_.size()); ++row) {
+            if (!search(row)) {
+                return false;
             }
-            way[c] = rowMatch[x];
+        }
+        return true;
+    }
+
+    std::vector<SimplePixel> replacements() const
+    {
+        std::vector<SimplePixel> result;
+        result.reserve(rowMatch_.size());
+        for (const int column : rowMatch_) {
+            const int pixel = column >= pixelCount_ ? column - pixelCount_ : column;
+            result.push_back({pixel / width_, pixel % width_});
+        }
+        return result;
+    }
+
+private:
+    static constexpr int ROOT = -1; // the column the search of a new row starts from
+
+    // A dead pixel, or a candidate that serves or once served: its rows and column potentials per copy.
+    struct PixelState {
+        bool dead = false;
+        int row[2] = {-1, -1};
+        int v[2] = {0, 0};
+    };
+
+    // A column reached by the present search: the cheapest key so far and the column of the row that
+    // offered it first.
+    struct ColumnState {
+        int key;
+        int way;
+        bool used;
+    };
+
+    // A row in the present search and its position in its offset table.
+    struct TreeRow {
+        int row;
+        int column; // the column the row holds: the search reached the row through it
+        int base;   // the row's keys are its costs plus this, fixed while the search runs
+        SimplePixel dead;
+        OffsetTable* table;
+        std::size_t next;
+    };
+
+    struct Arrival {
+        int at;
+        int slot;
+    };
+    struct ArrivalLater {
+        bool operator()(const Arrival& a, const Arrival& b) const
+        {
+            return a.at != b.at ? a.at > b.at : a.slot > b.slot;
         }
     };
 
-    for (int i = 0; i < rows; ++i) {
-        colMatch[root] = i;
-        rowMatch[i] = root;
-
-        for (const int c : usedList) {
-            used[c] = 0;
+    struct Candidate {
+        int key;
+        int column;
+    };
+    // Smallest key first, and among equal keys the smallest column.
+    struct CandidateLater {
+        bool operator()(const Candidate& a, const Candidate& b) const
+        {
+            return a.key != b.key ? a.key > b.key : a.column > b.column;
         }
-        for (const int c : touchedColumns) {
-            way[c] = -1;
-            queued[c] = 0;
+    };
+
+    PixelState* findPixel(int pixel)
+    {
+        const auto it = pixels_.find(pixel);
+        return it == pixels_.end() ? nullptr : &it->second;
+    }
+
+    int copyOf(int column) const { return column >= pixelCount_ ? 1 : 0; }
+    int pixelOf(int column) const { return column >= pixelCount_ ? column - pixelCount_ : column; }
+
+    // The row holding a column before this search's augmentation; the root column holds the new row.
+    int holder(int column, int newRow)
+    {
+        if (column == ROOT) {
+            return newRow;
         }
-        usedList.clear();
-        touchedColumns.clear();
-        queuedPixels.clear();
-        pixelQueue.clear();
-        columnQueue.clear();
+        const PixelState* state = findPixel(pixelOf(column));
+        return state ? state->row[copyOf(column)] : -1;
+    }
 
-        int j0 = root;
-        while (colMatch[j0] != -1) {
-            used[j0] = 1;
-            usedList.push_back(j0);
+    void enterRow(int row, int column, int level)
+    {
+        const SimplePixel dead = deadPixels_[row];
+        OffsetTable* table = &tables_[dead.row == 0 ? 1 : 0];
+        const int slot = static_cast<int>(tree_.size());
+        tree_.push_back({row, column, level - u_[row], dead, table, 0});
+        if (const Offset* first = table->at(0)) {
+            pushArrival({tree_.back().base + first->arrival, slot});
+        }
+    }
 
-            const int h = colMatch[j0];
-            const int f = operations.deadPixelOfRow(h);
-            pixelQueue.push({operations.pixelCost(h, f) - u[h] - v[root], h, f});
-            queuedPixels.insert(flagKey(h, f));
+    void pushArrival(Arrival arrival)
+    {
+        arrivals_.push_back(arrival);
+        std::push_heap(arrivals_.begin(), arrivals_.end(), ArrivalLater{});
+    }
 
-            while (!pixelQueue.empty()) {
-                const PixelEntry q = pixelQueue.top();
-                if (!columnQueue.empty() && columnQueue.top().key < q.key) {
+    void pushCandidate(Candidate candidate)
+    {
+        candidates_.push_back(candidate);
+        std::push_heap(candidates_.begin(), candidates_.end(), CandidateLater{});
+    }
+
+    // Drops entries left behind by a lowered key or a column already taken.
+    void cleanCandidates()
+    {
+        while (!candidates_.empty()) {
+            const Candidate& top = candidates_.front();
+            const ColumnState& state = columns_.find(top.column)->second;
+            if (!state.used && state.key == top.key) {
+                return;
+            }
+            std::pop_heap(candidates_.begin(), candidates_.end(), CandidateLater{});
+            candidates_.pop_back();
+        }
+    }
+
+    // The tree row reaches the candidate at its next offset.
+    void reach(TreeRow& tree)
+    {
+        const Offset& offset = *tree.table->at(tree.next);
+        const int row = tree.dead.row + offset.rowOffset;
+        const int column = tree.dead.column + offset.columnOffset;
+        if (row < 0 || row >= height_ || column < 0 || column >= width_) {
+            return;
+        }
+        const int pixel = row * width_ + column;
+        int v = 0;
+        if (const PixelState* state = findPixel(pixel)) {
+            if (state->dead) {
+                return;
+            }
+            v = state->v[offset.copy];
+        }
+        const int id = pixel + offset.copy * pixelCount_;
+        const int key = tree.base + offset.cost - v;
+        const auto [it, inserted] = columns_.try_emplace(id, ColumnState{key, tree.column, false});
+        if (inserted) {
+            pushCandidate({key, id});
+        } else if (!it->second.used && key < it->second.key) {
+            it->second.key = key;
+            it->second.way = tree.column;
+            pushCandidate({key, id});
+        }
+    }
+
+    bool search(int newRow)
+    {
+        columns_.clear();
+        tree_.clear();
+        arrivals_.clear();
+        candidates_.clear();
+        usedColumns_.clear();
+
+        usedColumns_.push_back({ROOT, 0});
+        enterRow(newRow, ROOT, 0);
+        for (;;) {
+            // Reach every candidate that arrives no later than the cheapest column known: a column's key
+            // is final once no row can still offer less.
+            while (!arrivals_.empty()) {
+                cleanCandidates();
+                const Arrival next = arrivals_.front();
+                if (!candidates_.empty() && candidates_.front().key < next.at) {
                     break;
                 }
-                newEntries.clear();
-                expand(q);
-                // With a cost that grows outward no new entry is cheaper than q, and q is popped after the
-                // new entries are in, as the tie order of the heap expects. A cost that breaks this must
-                // not make the pop take a new entry in place of q.
-                bool cheaperEntry = false;
-                for (const PixelEntry& e : newEntries) {
-                    cheaperEntry = cheaperEntry || e.key < q.key;
-                }
-                if (cheaperEntry) {
-                    pixelQueue.pop();
-                }
-                for (const PixelEntry& e : newEntries) {
-                    pixelQueue.push(e);
-                }
-                if (!cheaperEntry) {
-                    pixelQueue.pop();
+                std::pop_heap(arrivals_.begin(), arrivals_.end(), ArrivalLater{});
+                arrivals_.pop_back();
+                TreeRow& tree = tree_[static_cast<std::size_t>(next.slot)];
+                reach(tree);
+                if (const Offset* following = tree.table->at(++tree.next)) {
+                    pushArrival({tree.base + following->arrival, next.slot});
                 }
             }
+            cleanCandidates();
+            if (candidates_.empty()) {
+                return false;
+            }
+            const Candidate taken = candidates_.front();
+            std::pop_heap(candidates_.begin(), candidates_.end(), CandidateLater{});
+            candidates_.pop_back();
+            columns_.find(taken.column)->second.used = true;
 
-            // Every reachable pixel was expanded and no free column turned up.
-            if (columnQueue.empty()) {
-                return {};
+            const int holding = holder(taken.column, newRow);
+            if (holding < 0) {
+                finish(newRow, taken);
+                return true;
             }
-            const ColumnEntry next = columnQueue.top();
-            const int delta = operations.pixelCost(next.row, operations.pixelOfColumn(next.column)) - u[next.row] -
-                              v[next.column];
-            queued[next.column] = 0;
-            columnQueue.pop();
-            for (const int a : usedList) {
-                u[colMatch[a]] += delta;
-                v[a] -= delta;
-            }
-            j0 = next.column;
+            usedColumns_.push_back({taken.column, taken.key});
+            enterRow(holding, taken.column, taken.key);
         }
-
-        // Augment along the way back to the root column.
-        do {
-            const int j1 = way[j0];
-            colMatch[j0] = colMatch[j1];
-            rowMatch[colMatch[j1]] = j0;
-            j0 = j1;
-        } while (j0 != root);
-        colMatch[root] = -1;
     }
-    return rowMatch;
-}
 
-// The five operations as plain members.
-template <typename Neighbours, typename DeadPixelOfRow, typename PixelOfColumn, typename ColumnOfPixel,
-          typename PixelCost>
-struct SensorOperations {
-    Neighbours neighbours;
-    DeadPixelOfRow deadPixelOfRow;
-    PixelOfColumn pixelOfColumn;
-    ColumnOfPixel columnOfPixel;
-    PixelCost pixelCost;
+    // Settles the potentials of the columns the search used, then augments along the way back to the root.
+    // A column used at level k takes every step from k to the final level at once, rather than each step
+    // as it happens.
+    void finish(int newRow, Candidate free)
+    {
+        for (const auto& [column, level] : usedColumns_) {
+            const int delta = free.key - level;
+            u_[holder(column, newRow)] += delta;
+            if (column != ROOT) {
+                pixels_[pixelOf(column)].v[copyOf(column)] -= delta;
+            }
+        }
+        int column = free.column;
+        do {
+            const int previous = columns_.find(column)->second.way;
+            const int row = holder(previous, newRow);
+            pixels_[pixelOf(column)].row[copyOf(column)] = row;
+            rowMatch_[row] = column;
+            column = previous;
+        } while (column != ROOT);
+    }
+
+    int height_;
+    int width_;
+    int pixelCount_;
+    const std::vector<SimplePixel>& deadPixels_;
+    OffsetTable tables_[2];
+    std::vector<int> u_;
+    std::vector<int> rowMatch_;
+    boost::unordered_flat_map<int, PixelState> pixels_;
+
+    // Per search, cleared (keeping their storage) when the next one starts.
+    boost::unordered_flat_map<int, ColumnState> columns_;
+    std::vector<TreeRow> tree_;
+    std::vector<Arrival> arrivals_;
+    std::vector<Candidate> candidates_;
+    std::vector<std::pair<int, int>> usedColumns_; // column and the level at which the search took it
 };
 
 } // namespace
-
-std::vector<int> hungarianSolve(int rows, int columns, int pixels, const HungarianOperations& operations)
-{
-    (void)pixels; // the pixel flags are kept sparse, so the size of the pixel space sizes nothing
-    return solve(rows, columns, operations);
-}
 
 std::vector<SimplePixel> hungarianDeadPixelsInstance(int height, int width, std::vector<SimplePixel> deadPixels,
                                                      ReplacementCost cost)
@@ -223,92 +413,20 @@ std::vector<SimplePixel> hungarianDeadPixelsInstance(int height, int width, std:
     if (deadPixels.empty()) {
         return {};
     }
-    // The doubled pixel space is numbered with ints.
+    // Columns are numbered with ints over every pixel twice.
     if (height <= 0 || width <= 0 || std::int64_t{height} * width > INT_MAX / 2) {
         return {};
     }
-    const int n = height * width;
-
-    std::vector<char> dead(static_cast<std::size_t>(n), 0);
-    for (const SimplePixel& pixel : deadPixels) {
-        if (pixel.row < 0 || pixel.row >= height || pixel.column < 0 || pixel.column >= width) {
-            return {};
-        }
-        char& flag = dead[static_cast<std::size_t>(pixel.row * width + pixel.column)];
-        if (flag) {
-            return {};
-        }
-        flag = 1;
-    }
-
-    std::vector<SimplePixel> candidates;
-    candidates.reserve(static_cast<std::size_t>(n) - deadPixels.size());
-    std::vector<int> candidateOfPixel(static_cast<std::size_t>(n), -1);
-    for (int p = 0; p < n; ++p) {
-        if (!dead[p]) {
-            candidateOfPixel[p] = static_cast<int>(candidates.size());
-            candidates.push_back({p / width, p % width});
-        }
-    }
-    const int c = static_cast<int>(candidates.size());
-    const int rows = n - c;
-
-    auto neighbours = [n, width, height](int a, std::vector<int>& out) {
-        const int p = a % n;
-        const int row = p / width;
-        const int column = p % width;
-        const bool up = row > 0;
-        const bool down = row < height - 1;
-        const bool left = column > 0;
-        const bool right = column < width - 1;
-        out.push_back(p);
-        out.push_back(p + n);
-        for (const int offset : {0, n}) {
-            if (up && left) out.push_back(p - width - 1 + offset);
-            if (up) out.push_back(p - width + offset);
-            if (up && right) out.push_back(p - width + 1 + offset);
-            if (left) out.push_back(p - 1 + offset);
-            if (right) out.push_back(p + 1 + offset);
-            if (down && left) out.push_back(p + width - 1 + offset);
-            if (down) out.push_back(p + width + offset);
-            if (down && right) out.push_back(p + width + 1 + offset);
-        }
-    };
-    auto deadPixelOfRow = [&deadPixels, width](int row) {
-        return deadPixels[row].row * width + deadPixels[row].column;
-    };
-    auto pixelOfColumn = [&candidates, c, n, width](int column) {
-        const SimplePixel& candidate = candidates[column % c];
-        return candidate.row * width + candidate.column + (column >= c ? n : 0);
-    };
-    auto columnOfPixel = [&candidateOfPixel, c, n](int a) -> std::optional<int> {
-        if (a < n) {
-            return candidateOfPixel[a];
-        }
-        const int candidate = candidateOfPixel[a - n];
-        if (candidate < 0) {
-            return std::nullopt;
-        }
-        return candidate + c;
-    };
-    auto pixelCost = [&deadPixels, &cost, n, width](int row, int a) {
-        const int p = a % n;
-        const SimplePixel& deadPixel = deadPixels[row];
-        return cost(p / width - deadPixel.row, p % width - deadPixel.column) + (a >= n ? 1 : 0);
-    };
-
-    const SensorOperations operations{neighbours, deadPixelOfRow, pixelOfColumn, columnOfPixel, pixelCost};
-
-    const std::vector<int> rowMatch = solve(rows, 2 * c, operations);
-    if (rowMatch.size() != deadPixels.size()) {
+    // Each healthy pixel serves at most two dead pixels.
+    const std::int64_t healthy = std::int64_t{height} * width - static_cast<std::int64_t>(deadPixels.size());
+    if (healthy < 0 || 2 * healthy < static_cast<std::int64_t>(deadPixels.size())) {
         return {};
     }
-    std::vector<SimplePixel> replacements;
-    replacements.reserve(rowMatch.size());
-    for (const int column : rowMatch) {
-        replacements.push_back(candidates[column % c]);
+    Assignment assignment(height, width, deadPixels, cost);
+    if (!assignment.markDeadPixels() || !assignment.solve()) {
+        return {};
     }
-    return replacements;
+    return assignment.replacements();
 }
 
 } // namespace qvnlib
