@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 namespace qvnlib {
 
@@ -130,7 +131,7 @@ private:
 
 // One call's assignment. Columns are numbered in a space holding every pixel twice: pixel p is column p in
 // its first use and p + N in its second, which orders them as the candidates' scan order, first uses first.
-// State is kept in hash maps of the pixels the searches reach, never in arrays the size of the sensor.
+// State is kept for the pixels the searches reach, never in arrays the size of the sensor.
 class Assignment {
 public:
     Assignment(int height, int width, const std::vector<SimplePixel>& deadPixels, const ReplacementCost& cost)
@@ -141,23 +142,22 @@ public:
           tables_{OffsetTable(cost, false, std::max(height, width) - 1),
                   OffsetTable(cost, true, std::max(height, width) - 1)},
           u_(deadPixels.size(), 0),
-          rowMatch_(deadPixels.size(), ROOT)
+          rowMatch_(deadPixels.size(), ROOT),
+          reached_(deadPixels.size())
     {
     }
 
     // False when the dead pixels are not distinct and inside the sensor.
     bool markDeadPixels()
     {
-        pixels_.reserve(deadPixels_.size() * 2);
+        dead_.reserve(deadPixels_.size());
         for (const SimplePixel& pixel : deadPixels_) {
             if (pixel.row < 0 || pixel.row >= height_ || pixel.column < 0 || pixel.column >= width_) {
                 return false;
             }
-            PixelState& state = pixels_[pixel.row * width_ + pixel.column];
-            if (state.dead) {
+            if (!dead_.insert(pixel.row * width_ + pixel.column).second) {
                 return false;
             }
-            state.dead = true;
         }
         return true;
     }
@@ -177,7 +177,8 @@ public:
     {
         std::vector<SimplePixel> result;
         result.reserve(rowMatch_.size());
-        for (const int column : rowMatch_) {
+        for (const int slot : rowMatch_) {
+            const int column = columns_[static_cast<std::size_t>(slot)].id;
             const int pixel = column >= pixelCount_ ? column - pixelCount_ : column;
             result.push_back({pixel / width_, pixel % width_});
         }
@@ -187,81 +188,106 @@ public:
 private:
     static constexpr int ROOT = -1; // the column the search of a new row starts from
 
-    // A dead pixel, or a candidate that serves or once served: its rows and column potentials per copy.
-    struct PixelState {
-        bool dead = false;
-        int row[2] = {-1, -1};
-        int v[2] = {0, 0};
+    // A column some search reached, by its slot in columns_. The potential and the holding row last for
+    // the call; the rest belongs to the search numbered `search` and is stale in any other.
+    struct Column {
+        int id;
+        int v = 0;
+        int row = -1;
+        int search = -1;
+        int key = 0;
+        int way = ROOT;
+        bool used = false;
     };
 
-    // A column reached by the present search: the cheapest key so far and the column of the row that
-    // offered it first.
-    struct ColumnState {
-        int key;
-        int way;
-        bool used;
+    // A healthy candidate around one dead pixel, in the order of its offset table.
+    struct Reach {
+        int slot;
+        int cost;
+        int arrival;
     };
 
-    // A row in the present search and its position in its offset table.
+    // The candidates one dead pixel has reached so far, kept for the call: later searches walk them again
+    // without looking at the dead pixels and the sensor edge in between.
+    struct Reached {
+        std::vector<Reach> reaches;
+        std::size_t scanned = 0; // offsets of the table looked at
+    };
+
+    // A row in the present search and its position among its reached candidates.
     struct TreeRow {
         int row;
-        int column; // the column the row holds: the search reached the row through it
+        int column; // slot of the column the row holds: the search reached the row through it
         int base;   // the row's keys are its costs plus this, fixed while the search runs
-        SimplePixel dead;
-        OffsetTable* table;
         std::size_t next;
     };
 
     struct Arrival {
         int at;
-        int slot;
+        int tree;
     };
     struct ArrivalLater {
         bool operator()(const Arrival& a, const Arrival& b) const
         {
-            return a.at != b.at ? a.at > b.at : a.slot > b.slot;
+            return a.at != b.at ? a.at > b.at : a.tree > b.tree;
         }
     };
 
     struct Candidate {
         int key;
-        int column;
+        int id;
+        int slot;
     };
     // Smallest key first, and among equal keys the smallest column.
     struct CandidateLater {
         bool operator()(const Candidate& a, const Candidate& b) const
         {
-            return a.key != b.key ? a.key > b.key : a.column > b.column;
+            return a.key != b.key ? a.key > b.key : a.id > b.id;
         }
     };
 
-    PixelState* findPixel(int pixel)
+    int slotOf(int id)
     {
-        const auto it = pixels_.find(pixel);
-        return it == pixels_.end() ? nullptr : &it->second;
+        const auto [it, inserted] = slots_.try_emplace(id, static_cast<int>(columns_.size()));
+        if (inserted) {
+            columns_.push_back(Column{id});
+        }
+        return it->second;
     }
 
-    int copyOf(int column) const { return column >= pixelCount_ ? 1 : 0; }
-    int pixelOf(int column) const { return column >= pixelCount_ ? column - pixelCount_ : column; }
-
-    // The row holding a column before this search's augmentation; the root column holds the new row.
-    int holder(int column, int newRow)
+    // The k-th healthy candidate of a row, reaching further into its table when needed; none when the
+    // table is exhausted.
+    const Reach* reachOf(int row, std::size_t k)
     {
-        if (column == ROOT) {
-            return newRow;
+        Reached& reached = reached_[static_cast<std::size_t>(row)];
+        const SimplePixel dead = deadPixels_[static_cast<std::size_t>(row)];
+        OffsetTable& table = tables_[dead.row == 0 ? 1 : 0];
+        while (k >= reached.reaches.size()) {
+            const Offset* offset = table.at(reached.scanned);
+            if (!offset) {
+                return nullptr;
+            }
+            ++reached.scanned;
+            const int r = dead.row + offset->rowOffset;
+            const int c = dead.column + offset->columnOffset;
+            if (r < 0 || r >= height_ || c < 0 || c >= width_) {
+                continue;
+            }
+            const int pixel = r * width_ + c;
+            if (dead_.contains(pixel)) {
+                continue;
+            }
+            reached.reaches.push_back({slotOf(pixel + offset->copy * pixelCount_), offset->cost, offset->arrival});
         }
-        const PixelState* state = findPixel(pixelOf(column));
-        return state ? state->row[copyOf(column)] : -1;
+        return &reached.reaches[k];
     }
 
     void enterRow(int row, int column, int level)
     {
-        const SimplePixel dead = deadPixels_[row];
-        OffsetTable* table = &tables_[dead.row == 0 ? 1 : 0];
-        const int slot = static_cast<int>(tree_.size());
-        tree_.push_back({row, column, level - u_[row], dead, table, 0});
-        if (const Offset* first = table->at(0)) {
-            pushArrival({tree_.back().base + first->arrival, slot});
+        const int tree = static_cast<int>(tree_.size());
+        tree_.push_back({row, column, level - u_[static_cast<std::size_t>(row)], 0});
+        if (const Reach* first = reachOf(row, 0)) {
+            pushArrival({tree_.back().base + first->arrival, tree});
         }
     }
 
@@ -282,8 +308,8 @@ private:
     {
         while (!candidates_.empty()) {
             const Candidate& top = candidates_.front();
-            const ColumnState& state = columns_.find(top.column)->second;
-            if (!state.used && state.key == top.key) {
+            const Column& column = columns_[static_cast<std::size_t>(top.slot)];
+            if (!column.used && column.key == top.key) {
                 return;
             }
             std::pop_heap(candidates_.begin(), candidates_.end(), CandidateLater{});
@@ -291,38 +317,25 @@ private:
         }
     }
 
-    // The tree row reaches the candidate at its next offset.
-    void reach(TreeRow& tree)
+    // The tree row reaches a candidate: the column keeps the smallest key, and of equal keys the first.
+    void reach(const TreeRow& tree, const Reach& reach)
     {
-        const Offset& offset = *tree.table->at(tree.next);
-        const int row = tree.dead.row + offset.rowOffset;
-        const int column = tree.dead.column + offset.columnOffset;
-        if (row < 0 || row >= height_ || column < 0 || column >= width_) {
+        Column& column = columns_[static_cast<std::size_t>(reach.slot)];
+        const int key = tree.base + reach.cost - column.v;
+        if (column.search != searchNumber_) {
+            column.search = searchNumber_;
+            column.used = false;
+        } else if (column.used || key >= column.key) {
             return;
         }
-        const int pixel = row * width_ + column;
-        int v = 0;
-        if (const PixelState* state = findPixel(pixel)) {
-            if (state->dead) {
-                return;
-            }
-            v = state->v[offset.copy];
-        }
-        const int id = pixel + offset.copy * pixelCount_;
-        const int key = tree.base + offset.cost - v;
-        const auto [it, inserted] = columns_.try_emplace(id, ColumnState{key, tree.column, false});
-        if (inserted) {
-            pushCandidate({key, id});
-        } else if (!it->second.used && key < it->second.key) {
-            it->second.key = key;
-            it->second.way = tree.column;
-            pushCandidate({key, id});
-        }
+        column.key = key;
+        column.way = tree.column;
+        pushCandidate({key, column.id, reach.slot});
     }
 
     bool search(int newRow)
     {
-        columns_.clear();
+        searchNumber_ = newRow;
         tree_.clear();
         arrivals_.clear();
         candidates_.clear();
@@ -341,10 +354,22 @@ private:
                 }
                 std::pop_heap(arrivals_.begin(), arrivals_.end(), ArrivalLater{});
                 arrivals_.pop_back();
-                TreeRow& tree = tree_[static_cast<std::size_t>(next.slot)];
-                reach(tree);
-                if (const Offset* following = tree.table->at(++tree.next)) {
-                    pushArrival({tree.base + following->arrival, next.slot});
+                // Stay with this row while it stays ahead of every other row and of the cheapest column,
+                // which is the order the queue would give, without a round through it for each candidate.
+                TreeRow& tree = tree_[static_cast<std::size_t>(next.tree)];
+                const int row = tree.row;
+                for (Arrival current = next;;) {
+                    reach(tree, reached_[static_cast<std::size_t>(row)].reaches[tree.next]);
+                    const Reach* following = reachOf(row, ++tree.next);
+                    if (!following) {
+                        break;
+                    }
+                    current.at = tree.base + following->arrival;
+                    if ((!arrivals_.empty() && ArrivalLater{}(current, arrivals_.front())) ||
+                        (!candidates_.empty() && candidates_.front().key < current.at)) {
+                        pushArrival(current);
+                        break;
+                    }
                 }
             }
             cleanCandidates();
@@ -354,16 +379,20 @@ private:
             const Candidate taken = candidates_.front();
             std::pop_heap(candidates_.begin(), candidates_.end(), CandidateLater{});
             candidates_.pop_back();
-            columns_.find(taken.column)->second.used = true;
-
-            const int holding = holder(taken.column, newRow);
-            if (holding < 0) {
+            Column& column = columns_[static_cast<std::size_t>(taken.slot)];
+            column.used = true;
+            if (column.row < 0) {
                 finish(newRow, taken);
                 return true;
             }
-            usedColumns_.push_back({taken.column, taken.key});
-            enterRow(holding, taken.column, taken.key);
+            usedColumns_.push_back({taken.slot, taken.key});
+            enterRow(column.row, taken.slot, taken.key);
         }
+    }
+
+    int holder(int slot, int newRow) const
+    {
+        return slot == ROOT ? newRow : columns_[static_cast<std::size_t>(slot)].row;
     }
 
     // Settles the potentials of the columns the search used, then augments along the way back to the root.
@@ -371,21 +400,21 @@ private:
     // as it happens.
     void finish(int newRow, Candidate free)
     {
-        for (const auto& [column, level] : usedColumns_) {
+        for (const auto& [slot, level] : usedColumns_) {
             const int delta = free.key - level;
-            u_[holder(column, newRow)] += delta;
-            if (column != ROOT) {
-                pixels_[pixelOf(column)].v[copyOf(column)] -= delta;
+            u_[static_cast<std::size_t>(holder(slot, newRow))] += delta;
+            if (slot != ROOT) {
+                columns_[static_cast<std::size_t>(slot)].v -= delta;
             }
         }
-        int column = free.column;
+        int slot = free.slot;
         do {
-            const int previous = columns_.find(column)->second.way;
+            const int previous = columns_[static_cast<std::size_t>(slot)].way;
             const int row = holder(previous, newRow);
-            pixels_[pixelOf(column)].row[copyOf(column)] = row;
-            rowMatch_[row] = column;
-            column = previous;
-        } while (column != ROOT);
+            columns_[static_cast<std::size_t>(slot)].row = row;
+            rowMatch_[static_cast<std::size_t>(row)] = slot;
+            slot = previous;
+        } while (slot != ROOT);
     }
 
     int height_;
@@ -394,15 +423,18 @@ private:
     const std::vector<SimplePixel>& deadPixels_;
     OffsetTable tables_[2];
     std::vector<int> u_;
-    std::vector<int> rowMatch_;
-    boost::unordered_flat_map<int, PixelState> pixels_;
+    std::vector<int> rowMatch_; // slot of each row's column
+    std::vector<Reached> reached_;
+    boost::unordered_flat_set<int> dead_;
+    boost::unordered_flat_map<int, int> slots_; // column to its slot in columns_
+    std::vector<Column> columns_;
 
     // Per search, cleared (keeping their storage) when the next one starts.
-    boost::unordered_flat_map<int, ColumnState> columns_;
+    int searchNumber_ = -1;
     std::vector<TreeRow> tree_;
     std::vector<Arrival> arrivals_;
     std::vector<Candidate> candidates_;
-    std::vector<std::pair<int, int>> usedColumns_; // column and the level at which the search took it
+    std::vector<std::pair<int, int>> usedColumns_; // slot and the level at which the search took it
 };
 
 } // namespace
