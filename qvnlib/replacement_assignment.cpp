@@ -151,6 +151,7 @@ public:
     bool markDeadPixels()
     {
         dead_.reserve(deadPixels_.size());
+        matched_.reserve(deadPixels_.size());
         for (const SimplePixel& pixel : deadPixels_) {
             if (pixel.row < 0 || pixel.row >= height_ || pixel.column < 0 || pixel.column >= width_) {
                 return false;
@@ -177,8 +178,7 @@ public:
     {
         std::vector<SimplePixel> result;
         result.reserve(rowMatch_.size());
-        for (const int slot : rowMatch_) {
-            const int column = columns_[static_cast<std::size_t>(slot)].id;
+        for (const int column : rowMatch_) {
             const int pixel = column >= pixelCount_ ? column - pixelCount_ : column;
             result.push_back({pixel / width_, pixel % width_});
         }
@@ -188,28 +188,33 @@ public:
 private:
     static constexpr int ROOT = -1; // the column the search of a new row starts from
 
-    // A column some search reached, by its slot in columns_. The potential and the holding row last for
-    // the call; the rest belongs to the search numbered `search` and is stale in any other.
-    struct Column {
-        int id;
+    // A column that serves a row: its potential and the row. Only such columns have a potential other
+    // than 0, since a search changes the potentials of the columns it takes, and those stay matched.
+    struct Matched {
         int v = 0;
         int row = -1;
-        int search = -1;
-        int key = 0;
-        int way = ROOT;
-        bool used = false;
+    };
+
+    // A column the present search reached: the cheapest key so far, the column of the row that offered
+    // it first, and what the search needs of its Matched entry.
+    struct Reached {
+        int key;
+        int way;
+        int v;
+        int row;
+        bool used;
     };
 
     // A healthy candidate around one dead pixel, in the order of its offset table.
     struct Reach {
-        int slot;
+        int column;
         int cost;
         int arrival;
     };
 
     // The candidates one dead pixel has reached so far, kept for the call: later searches walk them again
     // without looking at the dead pixels and the sensor edge in between.
-    struct Reached {
+    struct Reaches {
         std::vector<Reach> reaches;
         std::size_t scanned = 0; // offsets of the table looked at
     };
@@ -217,7 +222,7 @@ private:
     // A row in the present search and its position among its reached candidates.
     struct TreeRow {
         int row;
-        int column; // slot of the column the row holds: the search reached the row through it
+        int column; // the column the row holds: the search reached the row through it
         int base;   // the row's keys are its costs plus this, fixed while the search runs
         std::size_t next;
     };
@@ -235,39 +240,32 @@ private:
 
     struct Candidate {
         int key;
-        int id;
-        int slot;
+        int column;
     };
     // Smallest key first, and among equal keys the smallest column.
     struct CandidateLater {
         bool operator()(const Candidate& a, const Candidate& b) const
         {
-            return a.key != b.key ? a.key > b.key : a.id > b.id;
+            return a.key != b.key ? a.key > b.key : a.column > b.column;
         }
     };
-
-    int slotOf(int id)
-    {
-        const auto [it, inserted] = slots_.try_emplace(id, static_cast<int>(columns_.size()));
-        if (inserted) {
-            columns_.push_back(Column{id});
-        }
-        return it->second;
-    }
 
     // The k-th healthy candidate of a row, reaching further into its table when needed; none when the
     // table is exhausted.
     const Reach* reachOf(int row, std::size_t k)
     {
-        Reached& reached = reached_[static_cast<std::size_t>(row)];
+        Reaches& reaches = reached_[static_cast<std::size_t>(row)];
+        if (k < reaches.reaches.size()) {
+            return &reaches.reaches[k];
+        }
         const SimplePixel dead = deadPixels_[static_cast<std::size_t>(row)];
         OffsetTable& table = tables_[dead.row == 0 ? 1 : 0];
-        while (k >= reached.reaches.size()) {
-            const Offset* offset = table.at(reached.scanned);
+        while (k >= reaches.reaches.size()) {
+            const Offset* offset = table.at(reaches.scanned);
             if (!offset) {
                 return nullptr;
             }
-            ++reached.scanned;
+            ++reaches.scanned;
             const int r = dead.row + offset->rowOffset;
             const int c = dead.column + offset->columnOffset;
             if (r < 0 || r >= height_ || c < 0 || c >= width_) {
@@ -277,9 +275,9 @@ private:
             if (dead_.contains(pixel)) {
                 continue;
             }
-            reached.reaches.push_back({slotOf(pixel + offset->copy * pixelCount_), offset->cost, offset->arrival});
+            reaches.reaches.push_back({pixel + offset->copy * pixelCount_, offset->cost, offset->arrival});
         }
-        return &reached.reaches[k];
+        return &reaches.reaches[k];
     }
 
     void enterRow(int row, int column, int level)
@@ -308,7 +306,7 @@ private:
     {
         while (!candidates_.empty()) {
             const Candidate& top = candidates_.front();
-            const Column& column = columns_[static_cast<std::size_t>(top.slot)];
+            const Reached& column = columns_.find(top.column)->second;
             if (!column.used && column.key == top.key) {
                 return;
             }
@@ -320,22 +318,24 @@ private:
     // The tree row reaches a candidate: the column keeps the smallest key, and of equal keys the first.
     void reach(const TreeRow& tree, const Reach& reach)
     {
-        Column& column = columns_[static_cast<std::size_t>(reach.slot)];
-        const int key = tree.base + reach.cost - column.v;
-        if (column.search != searchNumber_) {
-            column.search = searchNumber_;
+        const auto [it, inserted] = columns_.try_emplace(reach.column);
+        Reached& column = it->second;
+        if (inserted) {
+            const auto matched = matched_.find(reach.column);
+            column.v = matched == matched_.end() ? 0 : matched->second.v;
+            column.row = matched == matched_.end() ? -1 : matched->second.row;
             column.used = false;
-        } else if (column.used || key >= column.key) {
+        } else if (column.used || tree.base + reach.cost - column.v >= column.key) {
             return;
         }
-        column.key = key;
+        column.key = tree.base + reach.cost - column.v;
         column.way = tree.column;
-        pushCandidate({key, column.id, reach.slot});
+        pushCandidate({column.key, reach.column});
     }
 
     bool search(int newRow)
     {
-        searchNumber_ = newRow;
+        columns_.clear();
         tree_.clear();
         arrivals_.clear();
         candidates_.clear();
@@ -379,20 +379,21 @@ private:
             const Candidate taken = candidates_.front();
             std::pop_heap(candidates_.begin(), candidates_.end(), CandidateLater{});
             candidates_.pop_back();
-            Column& column = columns_[static_cast<std::size_t>(taken.slot)];
+            Reached& column = columns_.find(taken.column)->second;
             column.used = true;
             if (column.row < 0) {
                 finish(newRow, taken);
                 return true;
             }
-            usedColumns_.push_back({taken.slot, taken.key});
-            enterRow(column.row, taken.slot, taken.key);
+            usedColumns_.push_back({taken.column, taken.key});
+            enterRow(column.row, taken.column, taken.key);
         }
     }
 
-    int holder(int slot, int newRow) const
+    // The row holding a column before this search's augmentation; the root column holds the new row.
+    int holder(int column, int newRow) const
     {
-        return slot == ROOT ? newRow : columns_[static_cast<std::size_t>(slot)].row;
+        return column == ROOT ? newRow : columns_.find(column)->second.row;
     }
 
     // Settles the potentials of the columns the search used, then augments along the way back to the root.
@@ -400,21 +401,21 @@ private:
     // as it happens.
     void finish(int newRow, Candidate free)
     {
-        for (const auto& [slot, level] : usedColumns_) {
+        for (const auto& [column, level] : usedColumns_) {
             const int delta = free.key - level;
-            u_[static_cast<std::size_t>(holder(slot, newRow))] += delta;
-            if (slot != ROOT) {
-                columns_[static_cast<std::size_t>(slot)].v -= delta;
+            u_[static_cast<std::size_t>(holder(column, newRow))] += delta;
+            if (column != ROOT) {
+                matched_[column].v -= delta;
             }
         }
-        int slot = free.slot;
+        int column = free.column;
         do {
-            const int previous = columns_[static_cast<std::size_t>(slot)].way;
+            const int previous = columns_.find(column)->second.way;
             const int row = holder(previous, newRow);
-            columns_[static_cast<std::size_t>(slot)].row = row;
-            rowMatch_[static_cast<std::size_t>(row)] = slot;
-            slot = previous;
-        } while (slot != ROOT);
+            matched_[column].row = row;
+            rowMatch_[static_cast<std::size_t>(row)] = column;
+            column = previous;
+        } while (column != ROOT);
     }
 
     int height_;
@@ -423,18 +424,17 @@ private:
     const std::vector<SimplePixel>& deadPixels_;
     OffsetTable tables_[2];
     std::vector<int> u_;
-    std::vector<int> rowMatch_; // slot of each row's column
-    std::vector<Reached> reached_;
+    std::vector<int> rowMatch_;
+    std::vector<Reaches> reached_;
     boost::unordered_flat_set<int> dead_;
-    boost::unordered_flat_map<int, int> slots_; // column to its slot in columns_
-    std::vector<Column> columns_;
+    boost::unordered_flat_map<int, Matched> matched_;
 
     // Per search, cleared (keeping their storage) when the next one starts.
-    int searchNumber_ = -1;
+    boost::unordered_flat_map<int, Reached> columns_;
     std::vector<TreeRow> tree_;
     std::vector<Arrival> arrivals_;
     std::vector<Candidate> candidates_;
-    std::vector<std::pair<int, int>> usedColumns_; // slot and the level at which the search took it
+    std::vector<std::pair<int, int>> usedColumns_; // column and the level at which the search took it
 };
 
 } // namespace
