@@ -4,7 +4,7 @@
 // Warm: the usual Google Benchmark run, min and median over interleaved repetitions:
 //     dead_pixels_bench
 // First call in a fresh process: each case and solver runs in a new process of this program, which times
-// its first call and then the best of a few more; min and median over the rounds, and new/old ratios:
+// its first call and then the best of a few warm calls; min and median over the rounds, new/old ratios:
 //     dead_pixels_bench --fresh-process [--rounds=5]
 // The reference solver is left out where one call takes minutes (the 64 × 64 block).
 
@@ -122,7 +122,9 @@ int oneCase(const std::string& name, bool reference, int warmRuns)
             benchmark::DoNotOptimize(solve(reference, map));
             const double first = milliseconds(std::chrono::steady_clock::now() - start);
             double warm = first;
-            for (int k = 0; k < warmRuns; ++k) {
+            // At least one warm call; no more once they have taken a few seconds.
+            const auto warmDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            for (int k = 0; k < warmRuns && (k == 0 || std::chrono::steady_clock::now() < warmDeadline); ++k) {
                 start = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(solve(reference, map));
                 warm = std::min(warm, milliseconds(std::chrono::steady_clock::now() - start));

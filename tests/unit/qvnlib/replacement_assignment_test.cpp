@@ -51,6 +51,14 @@ TEST(ReplacementAssignmentTest, EqualCostsResolveTowardsEarlierPixels)
     }
 }
 
+TEST(ReplacementAssignmentTest, AHugeSensorCostsOnlyThePixelsTheSearchesReach)
+{
+    // 900 million pixels: state the size of the sensor would take gigabytes and seconds per call.
+    const std::vector<SimplePixel> dead = {{15000, 15000}, {0, 0}, {29999, 29999}, {15000, 15001}};
+    const std::vector<SimplePixel> expected = {{14999, 15000}, {0, 1}, {29998, 29999}, {14999, 15001}};
+    EXPECT_EQ(qvnlib::hungarianDeadPixelsInstance(30000, 30000, dead), expected);
+}
+
 TEST(ReplacementAssignmentTest, RefusesInputWithoutAnAssignment)
 {
     struct Case {
