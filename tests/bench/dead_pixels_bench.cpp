@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -118,6 +119,9 @@ int oneCase(const std::string& name, bool reference, int warmRuns)
     for (const Case& c : cases()) {
         if (name == c.name) {
             const DeadPixelMap map = c.map();
+            // Let the start of the process (loader, static set-up of the linked libraries) settle, so the
+            // first call measures what the solver itself costs cold.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(solve(reference, map));
             const double first = milliseconds(std::chrono::steady_clock::now() - start);
