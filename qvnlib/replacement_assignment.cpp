@@ -212,19 +212,24 @@ private:
         int arrival;
     };
 
-    // The candidates one dead pixel has reached so far, kept for the call: later searches walk them again
-    // without looking at the dead pixels and the sensor edge in between.
+    // The candidates one dead pixel has reached so far. A dead pixel's first walk reads its offset table
+    // directly, and most dead pixels (scattered ones) are never walked again; from the second walk on, the
+    // candidates are kept for the call, so later searches skip the dead pixels and the sensor edge between
+    // them.
     struct Reaches {
         std::vector<Reach> reaches;
         std::size_t scanned = 0; // offsets of the table looked at
+        bool walked = false;
     };
 
-    // A row in the present search and its position among its reached candidates.
+    // A row in the present search, its position among its candidates and the candidate at hand.
     struct TreeRow {
         int row;
         int column; // the column the row holds: the search reached the row through it
         int base;   // the row's keys are its costs plus this, fixed while the search runs
-        std::size_t next;
+        bool direct; // walking the offset table, not the kept candidates
+        std::size_t position;
+        Reach current;
     };
 
     struct Arrival {
@@ -250,22 +255,18 @@ private:
         }
     };
 
-    // The k-th healthy candidate of a row, reaching further into its table when needed; none when the
-    // table is exhausted.
-    const Reach* reachOf(int row, std::size_t k)
+    // The next healthy candidate of a row from a position in its offset table on; false when the table
+    // is exhausted.
+    bool scanTable(int row, std::size_t& position, Reach& found)
     {
-        Reaches& reaches = reached_[static_cast<std::size_t>(row)];
-        if (k < reaches.reaches.size()) {
-            return &reaches.reaches[k];
-        }
         const SimplePixel dead = deadPixels_[static_cast<std::size_t>(row)];
         OffsetTable& table = tables_[dead.row == 0 ? 1 : 0];
-        while (k >= reaches.reaches.size()) {
-            const Offset* offset = table.at(reaches.scanned);
+        for (;;) {
+            const Offset* offset = table.at(position);
             if (!offset) {
-                return nullptr;
+                return false;
             }
-            ++reaches.scanned;
+            ++position;
             const int r = dead.row + offset->rowOffset;
             const int c = dead.column + offset->columnOffset;
             if (r < 0 || r >= height_ || c < 0 || c >= width_) {
@@ -275,17 +276,38 @@ private:
             if (dead_.contains(pixel)) {
                 continue;
             }
-            reaches.reaches.push_back({pixel + offset->copy * pixelCount_, offset->cost, offset->arrival});
+            found = {pixel + offset->copy * pixelCount_, offset->cost, offset->arrival};
+            return true;
         }
-        return &reaches.reaches[k];
+    }
+
+    // Moves a tree row to its next candidate; false when it has none left.
+    bool advance(TreeRow& tree)
+    {
+        if (tree.direct) {
+            return scanTable(tree.row, tree.position, tree.current);
+        }
+        Reaches& reaches = reached_[static_cast<std::size_t>(tree.row)];
+        if (tree.position == reaches.reaches.size()) {
+            Reach found;
+            if (!scanTable(tree.row, reaches.scanned, found)) {
+                return false;
+            }
+            reaches.reaches.push_back(found);
+        }
+        tree.current = reaches.reaches[tree.position++];
+        return true;
     }
 
     void enterRow(int row, int column, int level)
     {
+        Reaches& reaches = reached_[static_cast<std::size_t>(row)];
+        const bool direct = !reaches.walked;
+        reaches.walked = true;
         const int tree = static_cast<int>(tree_.size());
-        tree_.push_back({row, column, level - u_[static_cast<std::size_t>(row)], 0});
-        if (const Reach* first = reachOf(row, 0)) {
-            pushArrival({tree_.back().base + first->arrival, tree});
+        tree_.push_back({row, column, level - u_[static_cast<std::size_t>(row)], direct, 0, Reach{}});
+        if (advance(tree_.back())) {
+            pushArrival({tree_.back().base + tree_.back().current.arrival, tree});
         }
     }
 
@@ -357,14 +379,12 @@ private:
                 // Stay with this row while it stays ahead of every other row and of the cheapest column,
                 // which is the order the queue would give, without a round through it for each candidate.
                 TreeRow& tree = tree_[static_cast<std::size_t>(next.tree)];
-                const int row = tree.row;
                 for (Arrival current = next;;) {
-                    reach(tree, reached_[static_cast<std::size_t>(row)].reaches[tree.next]);
-                    const Reach* following = reachOf(row, ++tree.next);
-                    if (!following) {
+                    reach(tree, tree.current);
+                    if (!advance(tree)) {
                         break;
                     }
-                    current.at = tree.base + following->arrival;
+                    current.at = tree.base + tree.current.arrival;
                     if ((!arrivals_.empty() && ArrivalLater{}(current, arrivals_.front())) ||
                         (!candidates_.empty() && candidates_.front().key < current.at)) {
                         pushArrival(current);
