@@ -35,10 +35,10 @@ struct Offset {
 // A search reaches a candidate as a flood over the sensor grid does: when it reaches the cheapest pixel
 // next to it (or the candidate's other copy), not at the candidate's own cost. Among dead pixels that reach
 // a candidate at the same reduced cost, the one that reached it first becomes its predecessor on the
-// augmenting path, and that picks between equally cheap assignments; replacement maps already stored in
-// cores were computed with this rule, so the table keeps the flood's order. For a dead pixel in the top row
-// the neighbours above do not exist, which changes the order of offsets in its own row: it has a table of
-// its own.
+// augmenting path, and that picks between equally cheap assignments. Recomputing a map must give the
+// replacements earlier versions of this library gave, so the table keeps the flood's order. For a dead
+// pixel in the top row the neighbours above do not exist, which changes the order of offsets in its own
+// row: it has a table of its own.
 class OffsetTable {
 public:
     OffsetTable(const ReplacementCost& cost, bool topRow, int limit) : cost_(cost), topRow_(topRow), limit_(limit)
