@@ -213,6 +213,7 @@ TEST(ReplacementAssignmentTest, SameAssignmentAsReferenceOnAFullSizeSensor)
         {"10 x 10 block and a pixel on each edge",
          DeadPixelMap(1024, 1280).block(500, 600, 10, 10).add(0, 700).add(1023, 3).add(40, 0).add(900, 1279).sorted()},
         {"two adjacent columns", DeadPixelMap(1024, 1280).column(640).column(641).sorted()},
+        {"a row and the first column", DeadPixelMap(1024, 1280).row(300).column(0).sorted()},
     };
     for (const MapCase& c : maps) {
         expectSameAsReference(c.map, c.name);
