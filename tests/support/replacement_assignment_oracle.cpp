@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include <boost/heap/fibonacci_heap.hpp>
@@ -50,8 +52,8 @@ std::uint64_t flagKey(int row, int pixel)
     return (std::uint64_t{static_cast<std::uint32_t>(row)} << 32) | static_cast<std::uint32_t>(pixel);
 }
 
-// The solver over any type with the five operations of OracleOperations as callable members; the
-// sensor instance passes plain members so the inner loop needs no indirect calls.
+// The solver over any type with five operations as callable members (neighbours of a pixel, dead pixel
+// of a row, pixel of a column, column of a pixel, pixel cost); plain members, so no indirect calls.
 template <typename Operations>
 std::vector<int> solve(int rows, int columns, const Operations& operations)
 {
@@ -213,12 +215,6 @@ SensorOperations(Neighbours, DeadPixelOfRow, PixelOfColumn, ColumnOfPixel, Pixel
     -> SensorOperations<Neighbours, DeadPixelOfRow, PixelOfColumn, ColumnOfPixel, PixelCost>;
 
 } // namespace
-
-std::vector<int> oracleSolve(int rows, int columns, int pixels, const OracleOperations& operations)
-{
-    (void)pixels; // the pixel flags are kept sparse, so the size of the pixel space sizes nothing
-    return solve(rows, columns, operations);
-}
 
 std::vector<SimplePixel> oracleReplacements(int height, int width, std::vector<SimplePixel> deadPixels,
                                            ReplacementCost cost)
