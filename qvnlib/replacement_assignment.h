@@ -3,13 +3,12 @@
 // pixel gets one healthy pixel and a healthy pixel serves at most two dead pixels. Near pixels are cheap,
 // and at equal distance pixels earlier in scan order win. Used by DeadPixels::recomputeReplacements.
 //
-// The solver is the shortest-augmenting-path Hungarian method. A sensor has far too many healthy pixels
-// for a cost matrix, so each search grows outward from the dead pixels it involves and only creates the
-// columns (candidate pixels) it reaches.
+// The solver is the shortest-augmenting-path Hungarian method with row and column potentials. A sensor
+// has far too many healthy pixels for a cost matrix, so each search walks outward from the dead pixels it
+// involves along one table of offsets sorted by cost, and keeps state only for the pixels it reaches.
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace qvnlib {
@@ -23,6 +22,7 @@ struct SimplePixel {
 };
 
 // Cost of a candidate pixel at (row offset, column offset) from the dead pixel, candidate minus dead pixel.
+// A cost must grow outward: every offset but (0, 0) has one of its eight neighbours at a smaller cost.
 using ReplacementCost = std::function<int(int rowOffset, int columnOffset)>;
 
 // 10 × (dr² + dc²), plus 20 when the candidate comes after the dead pixel in scan order (below, or right
@@ -34,28 +34,8 @@ int defaultReplacementCost(int rowOffset, int columnOffset);
 std::vector<SimplePixel> hungarianDeadPixelsInstance(int height, int width, std::vector<SimplePixel> deadPixels,
                                                      ReplacementCost cost = defaultReplacementCost);
 
-// Operations of one assignment instance. Pixels are numbers of a space that holds every sensor pixel twice
-// (the second copy makes a candidate's second use a column of its own).
-struct HungarianOperations {
-    // Fills the list of pixels reached from a pixel, in the order they are to be queued.
-    std::function<void(int pixel, std::vector<int>& neighbours)> neighbours;
-    // The pixel of a row's dead pixel.
-    std::function<int(int row)> deadPixelOfRow;
-    // The pixel behind a column.
-    std::function<int(int column)> pixelOfColumn;
-    // The column of a pixel: none or -1 when the pixel is no candidate.
-    std::function<std::optional<int>(int pixel)> columnOfPixel;
-    // Cost of serving a row from a pixel.
-    std::function<int(int row, int pixel)> pixelCost;
-};
-
-// Minimum-cost assignment of `rows` rows to `columns` columns over a space of `pixels` pixels; returns the
-// column of each row. Empty when some row cannot reach a free column (fewer columns than rows).
-std::vector<int> hungarianSolve(int rows, int columns, int pixels, const HungarianOperations& operations);
-
 } // namespace qvnlib
 
 namespace core {
 using qvnlib::hungarianDeadPixelsInstance;
-using qvnlib::hungarianSolve;
 } // namespace core

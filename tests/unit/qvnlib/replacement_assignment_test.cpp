@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <string>
 #include <map>
 #include <random>
 #include <vector>
@@ -7,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "qvnlib/replacement_assignment.h"
+#include "support/dead_pixel_maps.h"
+#include "support/replacement_assignment_oracle.h"
 
 namespace {
 
 using qvnlib::SimplePixel;
+using testing_support::DeadPixelMap;
 
 TEST(ReplacementAssignmentTest, DefaultCostOfTheEightNeighbours)
 {
@@ -46,6 +51,14 @@ TEST(ReplacementAssignmentTest, EqualCostsResolveTowardsEarlierPixels)
     }
 }
 
+TEST(ReplacementAssignmentTest, AHugeSensorCostsOnlyThePixelsTheSearchesReach)
+{
+    // 900 million pixels: state the size of the sensor would take gigabytes and seconds per call.
+    const std::vector<SimplePixel> dead = {{15000, 15000}, {0, 0}, {29999, 29999}, {15000, 15001}};
+    const std::vector<SimplePixel> expected = {{14999, 15000}, {0, 1}, {29998, 29999}, {14999, 15001}};
+    EXPECT_EQ(qvnlib::hungarianDeadPixelsInstance(30000, 30000, dead), expected);
+}
+
 TEST(ReplacementAssignmentTest, RefusesInputWithoutAnAssignment)
 {
     struct Case {
@@ -65,18 +78,6 @@ TEST(ReplacementAssignmentTest, RefusesInputWithoutAnAssignment)
     for (const Case& c : cases) {
         EXPECT_TRUE(qvnlib::hungarianDeadPixelsInstance(c.height, c.width, c.dead).empty()) << c.name;
     }
-}
-
-TEST(ReplacementAssignmentTest, SolverReturnsEmptyWhenARowReachesNoFreeColumn)
-{
-    // Two rows, two columns, but both rows only ever reach column 0: the second search runs dry.
-    qvnlib::HungarianOperations operations;
-    operations.neighbours = [](int pixel, std::vector<int>& out) { out.push_back(pixel == 2 ? 0 : 2); };
-    operations.deadPixelOfRow = [](int row) { return row == 0 ? 2 : 3; };
-    operations.pixelOfColumn = [](int column) { return column; };
-    operations.columnOfPixel = [](int pixel) -> std::optional<int> { return pixel == 0 ? 0 : -1; };
-    operations.pixelCost = [](int, int pixel) { return pixel; };
-    EXPECT_TRUE(qvnlib::hungarianSolve(2, 2, 4, operations).empty());
 }
 
 // Cost of an assignment as the solver sees it: a candidate's second use costs one more.
@@ -156,6 +157,111 @@ TEST(ReplacementAssignmentTest, MatchesBruteForceOptimumOnTinySensors)
             }
             EXPECT_EQ(totalCost(dead, chosen), bruteForceMinimum(dead, candidates))
                 << height << "x" << width << " round " << round;
+        }
+    }
+}
+
+// The assignment must not change for any map a user already has: the same replacement for every dead
+// pixel as the reference solver, not merely the same total cost.
+struct MapCase {
+    const char* name;
+    DeadPixelMap map;
+};
+
+std::vector<MapCase> namedMaps(int height, int width)
+{
+    const int n = height * width;
+    return {
+        {"scattered 2%", DeadPixelMap(height, width).scattered(n / 50, 1).sorted()},
+        {"scattered 40%, shuffled", DeadPixelMap(height, width).scattered(2 * n / 5, 2).shuffled(3)},
+        {"block in the middle", DeadPixelMap(height, width).block(height / 2 - 4, width / 2 - 4, 8, 8).sorted()},
+        {"block in the corner", DeadPixelMap(height, width).block(height - 6, width - 6, 6, 6).sorted()},
+        {"block on the top edge", DeadPixelMap(height, width).block(0, width / 2, 5, 7).sorted()},
+        {"three blocks, shuffled",
+         DeadPixelMap(height, width).block(2, 2, 4, 4).block(7, 5, 4, 4).block(2, 9, 4, 4).shuffled(4)},
+        {"one row", DeadPixelMap(height, width).row(height / 2)},
+        {"top row", DeadPixelMap(height, width).row(0)},
+        {"one column", DeadPixelMap(height, width).column(width / 2).sorted()},
+        {"two adjacent columns", DeadPixelMap(height, width).column(width / 3).column(width / 3 + 1).sorted()},
+        {"last two columns", DeadPixelMap(height, width).column(width - 2).column(width - 1).sorted()},
+        {"sensor edge", DeadPixelMap(height, width).row(0).row(height - 1).column(0).column(width - 1).sorted()},
+    };
+}
+
+void expectSameAsReference(const DeadPixelMap& map, const std::string& name,
+                           const qvnlib::ReplacementCost& cost = qvnlib::defaultReplacementCost)
+{
+    const auto expected = testing_support::oracleReplacements(map.height(), map.width(), map.pixels(), cost);
+    ASSERT_EQ(expected.size(), map.pixels().size()) << name;
+    EXPECT_EQ(qvnlib::hungarianDeadPixelsInstance(map.height(), map.width(), map.pixels(), cost), expected) << name;
+}
+
+TEST(ReplacementAssignmentTest, SameAssignmentAsReferenceOnShapedMaps)
+{
+    const std::pair<int, int> sizes[] = {{24, 32}, {17, 19}};
+    for (const auto& [height, width] : sizes) {
+        for (const MapCase& c : namedMaps(height, width)) {
+            expectSameAsReference(c.map, std::to_string(height) + "x" + std::to_string(width) + " " + c.name);
+        }
+    }
+}
+
+TEST(ReplacementAssignmentTest, SameAssignmentAsReferenceOnAFullSizeSensor)
+{
+    const std::vector<MapCase> maps = {
+        {"scattered 1000", DeadPixelMap(1024, 1280).scattered(1000, 5).sorted()},
+        {"10 x 10 block and a pixel on each edge",
+         DeadPixelMap(1024, 1280).block(500, 600, 10, 10).add(0, 700).add(1023, 3).add(40, 0).add(900, 1279).sorted()},
+        {"two adjacent columns", DeadPixelMap(1024, 1280).column(640).column(641).sorted()},
+        {"a row and the first column", DeadPixelMap(1024, 1280).row(300).column(0).sorted()},
+    };
+    for (const MapCase& c : maps) {
+        expectSameAsReference(c.map, c.name);
+    }
+}
+
+// A cost that grows outward but ranks offsets unlike the default one: rows are dearer than columns.
+int rowsDearCost(int rowOffset, int columnOffset)
+{
+    return 7 * std::abs(rowOffset) + 5 * std::abs(columnOffset) + (rowOffset > 0 ? 2 : 0);
+}
+
+TEST(ReplacementAssignmentTest, SameAssignmentAsReferenceOnRandomMaps)
+{
+    std::mt19937 random(2024);
+    for (int round = 0; round < 600; ++round) {
+        const int height = 1 + static_cast<int>(random() % 30);
+        const int width = 1 + static_cast<int>(random() % 30);
+        DeadPixelMap map(height, width);
+        const auto pick = [&](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
+        switch (round % 4) {
+        case 0:
+            map.scattered(1 + pick(height * width / 2 + 1), random());
+            break;
+        case 1:
+            map.block(pick(height), pick(width), 1 + pick(12), 1 + pick(12));
+            break;
+        case 2:
+            for (int k = 0; k < 3; ++k) {
+                map.block(pick(height), pick(width), 1 + pick(5), 1 + pick(5));
+            }
+            break;
+        default:
+            map.column(pick(width)).row(pick(height));
+            break;
+        }
+        if (3 * map.pixels().size() > 2 * static_cast<std::size_t>(height * width)) {
+            continue; // no assignment exists
+        }
+        if (round % 3 == 0) {
+            map.shuffled(random());
+        } else {
+            map.sorted();
+        }
+        const std::string name = "round " + std::to_string(round);
+        expectSameAsReference(map, name);
+        if (round % 5 == 0) {
+            expectSameAsReference(map, name + " custom cost", rowsDearCost);
         }
     }
 }
