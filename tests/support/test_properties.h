@@ -154,6 +154,26 @@ public:
     // Three words at the address: major, minor, patch.
     std::shared_ptr<TestAdapter<core::Version>> addVersionProperty(core::PropertyId id, std::uint32_t address);
 
+    // A property of any value type kept in a cell the test holds, standing in for the core's memory:
+    // reads give the cell, writes store `stored(value)` there (the value itself without `stored`), so
+    // a test can make the core keep something other than what was written.
+    template <typename T>
+    std::shared_ptr<TestAdapter<T>> addCellProperty(
+        core::PropertyId id, std::shared_ptr<T> cell,
+        const core::PropertyAdapterBase::StatusFunction& status = statusForAll(Status::READ_WRITE),
+        std::function<T(const T&)> stored = {})
+    {
+        auto adapter = std::make_shared<TestAdapter<T>>(
+            id, status, taskCreator(), core::connection::AddressRanges(),
+            [cell](core::connection::IDeviceInterface*) { return core::ValueResult<T>(*cell); },
+            [cell, stored](core::connection::IDeviceInterface*, const T& value) {
+                *cell = stored ? stored(value) : value;
+                return core::VoidResult::createOk();
+            });
+        addValueAdapter(std::make_shared<core::PropertyValue<T>>(id), adapter);
+        return adapter;
+    }
+
     // Establishes the device type through a connection-state transaction, as connecting does.
     void connect(const std::optional<core::DeviceType>& deviceType);
 
