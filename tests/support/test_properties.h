@@ -156,12 +156,13 @@ public:
 
     // A property of any value type kept in a cell the test holds, standing in for the core's memory:
     // reads give the cell, writes store `stored(value)` there (the value itself without `stored`), so
-    // a test can make the core keep something other than what was written.
+    // a test can make the core keep something other than what was written. `value` is the stored
+    // value object (a plain one when null), for ranges, validators and text forms.
     template <typename T>
     std::shared_ptr<TestAdapter<T>> addCellProperty(
         core::PropertyId id, std::shared_ptr<T> cell,
         const core::PropertyAdapterBase::StatusFunction& status = statusForAll(Status::READ_WRITE),
-        std::function<T(const T&)> stored = {})
+        std::function<T(const T&)> stored = {}, std::shared_ptr<core::PropertyValue<T>> value = nullptr)
     {
         auto adapter = std::make_shared<TestAdapter<T>>(
             id, status, taskCreator(), core::connection::AddressRanges(),
@@ -170,7 +171,7 @@ public:
                 *cell = stored ? stored(value) : value;
                 return core::VoidResult::createOk();
             });
-        addValueAdapter(std::make_shared<core::PropertyValue<T>>(id), adapter);
+        addValueAdapter(value ? std::move(value) : std::make_shared<core::PropertyValue<T>>(id), adapter);
         return adapter;
     }
 
