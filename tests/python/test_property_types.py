@@ -216,6 +216,20 @@ def test_composite_round_trips(bench):
     assert bench.get("SERIAL") == "17-03-045"
 
 
+@pytest.mark.parametrize("stored, seconds", [
+    ("1970-01-01 00:00:00", 0),
+    ("1970-01-01 00:00:00.999999", 0),
+    ("2001-09-09 01:46:40", 1000000000),
+    ("2106-02-07 06:28:15", 4294967295),
+    # Outside the 32-bit range the count wraps.
+    ("1969-12-31 23:59:59", 4294967295),
+    ("2106-02-07 06:28:16", 0),
+])
+def test_time_points_read_as_seconds_since_1970(bench, stored, seconds):
+    bench.storeTime(stored)
+    assert bench.get("TIME") == seconds
+
+
 def test_preset_entries(bench):
     bench.set("PRESETS", (preset(), preset(preset_range=zirude.Range.R2)))
     assert [str(p) for p in bench.get("PRESETS")] == [str(preset()), str(preset(preset_range=zirude.Range.R2))]

@@ -128,6 +128,7 @@ public:
         add<core::DeadPixels>("DEAD_PIXELS", {});
         add<std::vector<core::PixelCoordinates>>("PIXELS", {});
         add<Time>("TIME", Time(boost::gregorian::date(1970, 1, 1)));
+        timeCell_ = cell<Time>("TIME");
         add<double>("ROUNDED", 0.0, nullptr, [](const double& value) { return static_cast<double>(std::lround(value)); });
         add<std::int32_t>("INTERNAL", 0);
         add<std::int32_t>("UNAVAILABLE", 0, nullptr, {}, Status::NONE);
@@ -173,6 +174,8 @@ public:
         Access::entry(benchId(key), exclusive.getPropertiesTransaction())
             .setterAndConfirm(value, benchId(key), exclusive);
     }
+    // Puts a time point ("2001-09-09 01:46:40.5") into the core's cell, bypassing the conversion.
+    void storeTime(const std::string& text) const { *timeCell_ = boost::posix_time::time_from_string(text); }
     double slept() const { return static_cast<double>(clock_.sleptTotal()) / 1e9; }
     // Device reads of the property so far.
     int reads(const std::string& key) const { return readCounts_.at(key)(); }
@@ -194,15 +197,24 @@ private:
     void add(const std::string& key, T initial, std::shared_ptr<core::PropertyValue<T>> value = nullptr,
              std::function<T(const T&)> stored = {}, Status status = Status::READ_WRITE)
     {
-        const auto adapter = properties_->addCellProperty<T>(benchId(key), std::make_shared<T>(std::move(initial)),
-                                                             statusForAll(status), std::move(stored), std::move(value));
+        auto held = std::make_shared<T>(std::move(initial));
+        const auto adapter =
+            properties_->addCellProperty<T>(benchId(key), held, statusForAll(status), std::move(stored), std::move(value));
         readCounts_[key] = [adapter] { return adapter->readsStarted(); };
+        cells_[key] = held;
+    }
+    template <typename T>
+    std::shared_ptr<T> cell(const std::string& key) const
+    {
+        return std::static_pointer_cast<T>(cells_.at(key));
     }
 
     std::shared_ptr<testing_support::TestProperties> properties_ =
         testing_support::TestProperties::create(std::make_shared<testing_support::MemoryDevice>());
     core::ManualTimeSource clock_;
     std::map<std::string, std::function<int()>> readCounts_;
+    std::map<std::string, std::shared_ptr<void>> cells_;
+    std::shared_ptr<boost::posix_time::ptime> timeCell_;
 };
 
 } // namespace
@@ -222,6 +234,7 @@ PYBIND11_MODULE(zirude_testing, module)
         .def("range", &PropertyBench::range)
         .def("set", &PropertyBench::set)
         .def("setAndConfirm", &PropertyBench::setAndConfirm)
+        .def("storeTime", &PropertyBench::storeTime)
         .def("slept", &PropertyBench::slept)
         .def("reads", &PropertyBench::reads)
         .def("visible", &PropertyBench::visible);
