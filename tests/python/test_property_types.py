@@ -51,7 +51,7 @@ def test_the_map_holds_every_type_once_and_a_second_registration_changes_nothing
 
 @pytest.mark.parametrize("key, written, read", [
     ("INT", True, 1),
-    ("INT", -2**31, -2**31),
+    ("INT_FREE", -2**31, -2**31),
     ("UNSIGNED", 4294967295, 4294967295),
     ("BOOL", 0, False),
     ("BOOL", 1, True),
@@ -152,8 +152,8 @@ def test_describe_texts(bench):
 
 @pytest.mark.parametrize("key, expected", [
     ("INT", [0, 100]),
-    ("UNSIGNED", [1, 4000000000]),
-    ("DOUBLE", [-1.5, 2.5]),
+    ("UNSIGNED", [1, 4294967295]),
+    ("DOUBLE", [-1.5, 10.5]),
     ("INT_FREE", []),
     ("INT16", []),
     ("FLOAT", []),
@@ -171,6 +171,17 @@ def test_numeric_ranges(bench, key, expected):
         assert all(type(bound) is type(expected[0]) for bound in bench.range(key))
 
 
+def test_a_value_the_property_refuses_keeps_the_refusal_message(bench):
+    reads = bench.reads("INT")
+    message = raised(RuntimeError, bench.setAndConfirm, "INT", 101)
+    assert message and message != invalid("int")
+    assert raised(RuntimeError, bench.set, "INT", -1) == message
+    # Refused before anything was written, so nothing is read back or waited for.
+    assert bench.reads("INT") == reads
+    assert bench.slept() == 0
+    assert bench.get("INT") == 5
+
+
 def test_confirmed_writes(bench):
     bench.setAndConfirm("INT", 7)
     assert bench.get("INT") == 7
@@ -186,8 +197,8 @@ def test_confirmed_writes(bench):
     assert bench.slept() == pytest.approx(0.11)
     assert bench.reads("ROUNDED") - reads == 11
 
-    assert raised(RuntimeError, bench.setAndConfirm, "DOUBLE", NAN) == "setValueAndConfirm verification failed"
-    assert math.isnan(bench.get("DOUBLE"))
+    assert raised(RuntimeError, bench.setAndConfirm, "FLOAT", NAN) == "setValueAndConfirm verification failed"
+    assert math.isnan(bench.get("FLOAT"))
 
 
 def test_composite_round_trips(bench):

@@ -102,9 +102,9 @@ public:
         add<std::int32_t>("INT_FREE", 0);
         add<std::int16_t>("INT16", 0);
         add<std::uint32_t>("UNSIGNED", 0,
-                           std::make_shared<core::PropertyValueArithmetic<std::uint32_t>>(benchId("UNSIGNED"), 1, 4000000000u));
+                           std::make_shared<core::PropertyValueArithmetic<std::uint32_t>>(benchId("UNSIGNED"), 1, 4294967295u));
         add<bool>("BOOL", false);
-        add<double>("DOUBLE", 0.0, std::make_shared<core::PropertyValueArithmetic<double>>(benchId("DOUBLE"), -1.5, 2.5));
+        add<double>("DOUBLE", 0.0, std::make_shared<core::PropertyValueArithmetic<double>>(benchId("DOUBLE"), -1.5, 10.5));
         add<float>("FLOAT", 0.0f);
         add<std::string>("TEXT", "");
         add<std::pair<std::int16_t, std::int16_t>>("PAIR", {0, 0});
@@ -198,8 +198,10 @@ private:
              std::function<T(const T&)> stored = {}, Status status = Status::READ_WRITE)
     {
         auto held = std::make_shared<T>(std::move(initial));
-        const auto adapter =
-            properties_->addCellProperty<T>(benchId(key), held, statusForAll(status), std::move(stored), std::move(value));
+        // Ranged values refuse writes outside their range.
+        const bool checked = value != nullptr;
+        const auto adapter = properties_->addCellProperty<T>(benchId(key), held, statusForAll(status), std::move(stored),
+                                                             std::move(value), checked);
         readCounts_[key] = [adapter] { return adapter->readsStarted(); };
         cells_[key] = held;
     }
