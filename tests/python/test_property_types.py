@@ -9,6 +9,8 @@ import pytest
 import zirude
 import zirude_testing
 
+from support import from_state
+
 NAN = float("nan")
 
 
@@ -222,6 +224,14 @@ def test_composite_round_trips(bench):
     assert [(p.x, p.y) for p in bench.get("PIXELS")] == [(1, 1), (5, 10), (1, 1)]
     bench.set("PIXELS", [])
     assert bench.get("PIXELS") == []
+
+    # Image data is shown at 640 x 480, whatever its byte count.
+    assert raised(RuntimeError, bench.get, "IMAGE") == "Invalid image data size!"
+    frame = from_state(zirude.ImageData, (zirude.ImageDataType.PRE_IGC, [7] * (2 * 640 * 480)))
+    bench.set("IMAGE", frame)
+    read = bench.get("IMAGE")
+    assert (read.getWidth(), read.getHeight(), read.getDataType()) == (640, 480, zirude.ImageDataType.PRE_IGC)
+    assert plain(read) == plain(frame)
 
     assert bench.get("VERSION") == "1.10.0"
     assert bench.get("SERIAL") == "17-03-045"

@@ -126,6 +126,7 @@ public:
         add<core::GskTable>("GSK", {});
         add<qvnlib::Palette>("PALETTE", {});
         add<core::DeadPixels>("DEAD_PIXELS", {});
+        add<core::ImageData>("IMAGE", core::ImageData{core::ImageData::PRE_IGC, std::vector<std::uint8_t>(10)});
         add<std::vector<core::PixelCoordinates>>("PIXELS", {});
         add<Time>("TIME", Time(boost::gregorian::date(1970, 1, 1)));
         timeCell_ = cell<Time>("TIME");
