@@ -8,6 +8,7 @@
 
 #include "core/base/time_source.h"
 #include "core/types/device_types.h"
+#include "core/types/preset_id.h"
 #include "core/types/property_ids.h"
 #include "support/test_properties.h"
 
@@ -109,6 +110,29 @@ TEST_F(TypedAccessTest, ConfirmedWriteTimesOutWhenTheCoreKeepsAnotherValue)
         // One read at once, then one per 10 ms pause until the clock is past 100 ms.
         EXPECT_EQ(adapter->readsStarted() - readsBefore, 11);
         EXPECT_EQ(clock.now() - start, core::milliseconds(110));
+    }
+}
+
+TEST_F(TypedAccessTest, APresetIdConfirmsOnlyWhenEveryFieldMatches)
+{
+    using Edit = std::function<core::PresetId(const core::PresetId&)>;
+    const std::pair<const char*, Edit> cases[] = {
+        {"lens", [](core::PresetId id) { id.lens = core::Lens::VAZ_25; return id; }},
+        {"lens variant", [](core::PresetId id) { id.lensVariant = core::LensVariant::B; return id; }},
+        {"preset version", [](core::PresetId id) { id.presetVersion = core::PresetVersion::PRESET_VERSION_WITH_ONUC; return id; }},
+        {"range", [](core::PresetId id) { id.range = core::Range::R2; return id; }},
+        {"none", {}},
+    };
+    const core::PresetId wanted{core::Lens::VAZ_35, core::LensVariant::A, core::PresetVersion::PRESET_VERSION_WITH_SNUC,
+                                core::Range::R1};
+    for (const auto& [field, edit] : cases) {
+        SCOPED_TRACE(field);
+        auto local = TestProperties::create(device);
+        local->addCellProperty<core::PresetId>(NUMBER, std::make_shared<core::PresetId>(), statusForAll(Status::READ_WRITE),
+                                               edit);
+        local->connect(core::DeviceTypeDod640::USER);
+        const auto exclusive = local->createConnectionExclusiveTransaction(false);
+        EXPECT_EQ(exclusive.setValueAndConfirm<core::PresetId>(NUMBER, wanted).isOk(), edit == nullptr);
     }
 }
 
