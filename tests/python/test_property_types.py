@@ -134,6 +134,8 @@ def test_refusals_that_are_not_conversions_keep_their_own_messages(bench):
     with pytest.raises(TypeError):
         bench.set("PIXELS", [zirude.PixelCoordinates(1, 1), None])
     assert raised(RuntimeError, bench.get, "UNAVAILABLE") == "Unsupported property!"
+    # The first part of an article number that holds an error, in field order, is what a read raises.
+    assert raised(RuntimeError, bench.get, "ARTICLE_BROKEN") == "Unknown core type"
     # Versions and serial numbers have no writers.
     with pytest.raises(RuntimeError):
         bench.set("VERSION", "1.2.3")

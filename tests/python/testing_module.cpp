@@ -117,6 +117,10 @@ public:
         add<core::PresetId>("PRESET", core::PresetId{});
         add<std::vector<core::PresetId>>("PRESETS", {});
         add<core::ArticleNumber>("ARTICLE", python::valueOrThrow(core::parseArticleNumber("DOD640-R-P-H25-30")));
+        core::ArticleNumber broken;
+        broken.framerate = core::ValueResult<core::Framerate::Item>::createError("Unknown frame rate", "");
+        broken.coreType = core::ValueResult<core::Core::Item>::createError("Unknown core type", "");
+        add<core::ArticleNumber>("ARTICLE_BROKEN", broken);
         add<core::Version>("VERSION", core::Version(1, 10, 0));
         add<std::array<std::uint32_t, 3>>(
             "SERIAL", {17, 3, 45},
