@@ -66,4 +66,24 @@ void PixelCoordinates::registerWrapper(const py::module_& module)
     });
 }
 
+std::vector<PixelCoordinates> toPythonPixelCoordinates(const std::vector<core::PixelCoordinates>& coordinates)
+{
+    std::vector<PixelCoordinates> converted;
+    converted.reserve(coordinates.size());
+    for (const core::PixelCoordinates& position : coordinates) {
+        converted.emplace_back(position);
+    }
+    return converted;
+}
+
+std::vector<core::PixelCoordinates> toCorePixelCoordinates(const std::vector<PixelCoordinates>& coordinates)
+{
+    std::vector<core::PixelCoordinates> converted;
+    converted.reserve(coordinates.size());
+    for (const PixelCoordinates& position : coordinates) {
+        converted.push_back(position.getPixelCoordinates());
+    }
+    return converted;
+}
+
 } // namespace python

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <pybind11/pybind11.h>
 
@@ -35,5 +36,9 @@ private:
 
     core::PixelCoordinates coordinates_;
 };
+
+// Position lists in both directions, order and duplicates kept.
+std::vector<PixelCoordinates> toPythonPixelCoordinates(const std::vector<core::PixelCoordinates>& coordinates);
+std::vector<core::PixelCoordinates> toCorePixelCoordinates(const std::vector<PixelCoordinates>& coordinates);
 
 } // namespace python

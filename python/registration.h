@@ -37,3 +37,15 @@ void registerTypeOnce(const std::string& pythonName, Registration registration)
 }
 
 } // namespace python
+
+namespace python {
+
+// The value of a successful result; a failed one is raised through checkResult.
+template <typename T>
+T valueOrThrow(const core::ValueResult<T>& result)
+{
+    checkResult(result.toVoidResult());
+    return result.value();
+}
+
+} // namespace python

@@ -37,6 +37,7 @@
 #include "core/base/result.h"
 #include "core/tasks/task_manager.h"
 #include "core/base/time_source.h"
+#include "core/base/timeout.h"
 #include "core/base/tracked_timed_mutex.h"
 #include "core/properties/transaction_summary.h"
 #include "core/types/version.h"
@@ -94,6 +95,12 @@ public:
         // value type; "Unsupported property!" when there is no available adapter.
         template <typename T>
         OptionalResult<T> getValue(PropertyId id) const;
+        // Hands the value to the adapter, which decides by its own writability and validation; no
+        // availability test. "Unsupported property!" without an adapter, "Unable to set value!" when
+        // the adapter has another value type. Success means the write was accepted, not that the core
+        // holds the value.
+        template <typename T>
+        VoidResult setValue(PropertyId id, const T& value) const;
 
         // Raw device memory access: each call adds one READ_WILD or WRITE_WILD task to the manager in
         // use and returns the future of its result (with a direct manager the task has run when the
@@ -150,6 +157,17 @@ public:
                                        PropertiesTransaction transaction);
 
         const PropertiesTransaction& getPropertiesTransaction() const { return transaction_; }
+
+        // Writes the value, then reads it back from the core until it equals the value as given (a
+        // value the adapter or the core changes never matches, nor does NaN). A refused write is
+        // returned at once; a read-back that fails or differs only waits for the next one.
+        // "setValueAndConfirm verification failed" when none matched before the deadline.
+        template <typename T>
+        VoidResult setValueAndConfirm(PropertyId id, const T& value) const;
+
+        // Confirmation timing: a read-back at once, then one every pause until the deadline.
+        static constexpr DurationNs CONFIRM_DEADLINE = milliseconds(100);
+        static constexpr DurationNs CONFIRM_PAUSE = milliseconds(10);
 
         // Start the raw access of the held transaction and wait for its result. A task that never
         // delivered one gives "Reading interrupted" / "Writing interrupted" with "task terminated".
@@ -366,6 +384,43 @@ OptionalResult<T> Properties::PropertiesTransaction::getValue(PropertyId id) con
     }
     auto* typed = dynamic_cast<PropertyAdapterValue<T>*>(adapter);
     return typed ? typed->getValue(getValuesTransaction()) : OptionalResult<T>();
+}
+
+template <typename T>
+VoidResult Properties::PropertiesTransaction::setValue(PropertyId id, const T& value) const
+{
+    PropertyAdapterBase* adapter = getAdapter(id);
+    if (!adapter) {
+        return VoidResult::createError("Unsupported property!",
+                                       "Requested property id does not exist for current device: " + id.getName());
+    }
+    auto* typed = dynamic_cast<PropertyAdapterValue<T>*>(adapter);
+    if (!typed) {
+        // Reporting success here would claim a write that never happened.
+        return VoidResult::createError("Unable to set value!", "value type differs - property: " + id.getName());
+    }
+    return typed->setValue(value, getValuesTransaction());
+}
+
+template <typename T>
+VoidResult Properties::ConnectionExclusiveTransaction::setValueAndConfirm(PropertyId id, const T& value) const
+{
+    const PropertiesTransaction& transaction = getPropertiesTransaction();
+    const VoidResult written = transaction.setValue(id, value);
+    if (!written.isOk()) {
+        return written;
+    }
+    const Timeout timeout(CONFIRM_DEADLINE);
+    while (!timeout.isExpired()) {
+        transaction.invalidateProperty(id);
+        const OptionalResult<T> readBack = transaction.template getValue<T>(id);
+        if (readBack && readBack->isOk() && readBack->getValue() && *readBack->getValue() == value) {
+            return VoidResult::createOk();
+        }
+        timeSource().sleepFor(CONFIRM_PAUSE);
+    }
+    return VoidResult::createError("setValueAndConfirm verification failed",
+                                   "Timeout waiting for register value to be updated.");
 }
 
 } // namespace core

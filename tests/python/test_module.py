@@ -15,7 +15,7 @@ def test_version():
 def test_classes_are_created_in_registration_order():
     created = [name for name, value in vars(zirude).items() if inspect.isclass(value)]
     assert created == PROPERTY_ENUMS + [
-        "PixelCoordinates", "Image", "ImageDataType", "ImageData", "Palette", "DeadPixel", "DeadPixels", "SnucTable",
+        "PresetId", "PixelCoordinates", "Image", "ImageDataType", "ImageData", "Palette", "DeadPixel", "DeadPixels", "SnucTable",
         "gigeDevice", "CommonTrigger", "ResetTrigger"]
 
 

@@ -14,6 +14,8 @@ SAMPLES = {
     "DeadPixel": lambda: zirude.DeadPixel(zirude.PixelCoordinates(10, 20)),
     "DeadPixels": lambda: zirude.DeadPixels(),
     "Palette": lambda: zirude.Palette("ramp", [[i, 255 - i, i // 2] for i in range(256)]),
+    "PresetId": lambda: zirude.PresetId(zirude.Lens.VAZ_35, zirude.LensVariant.A,
+                                        zirude.PresetVersion.PRESET_VERSION_WITH_SNUC, zirude.Range.R1),
     "SnucTable": lambda: zirude.SnucTable([(1.5, 2.5), (3, 4)]),
     "ImageData": lambda: from_state(zirude.ImageData, (zirude.ImageDataType.POST_COLORING, [7] * (2 * 640 * 480))),
     "Image": lambda: from_state(zirude.Image, ([5] * 16, 4, 4, 1700000000123, "ZOZ1280", "S-42", [1, 2, 3], 30.0, True,

@@ -1,13 +1,39 @@
-// The test-only module `zirude_testing`: reaches the registration guard and the result translation,
-// which the public module uses but does not expose.
+// The test-only module `zirude_testing`: reaches the registration guard, the result translation and
+// the property type map, which the public module uses but does not expose. Its PropertyBench is an
+// in-memory property set with one property per registered value type, read and written through the
+// type map's entries as the core manager will.
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "core/base/format.h"
 #include "core/base/result.h"
+#include "core/base/time_source.h"
+#include "core/types/article_number.h"
+#include "core/types/device_types.h"
+#include "core/types/gsk_table.h"
+#include "core/types/nuc_matrix.h"
+#include "core/types/preset_id.h"
+#include "core/types/snuc_matrix.h"
+#include "core/types/snuc_table.h"
+#include "core/types/version.h"
+#include "python/core_manager.h"
+#include "qvnlib/dead_pixels.h"
+#include "qvnlib/palette.h"
+#include "support/test_properties.h"
 #include "core/types/enumerations.h"
 #include "python/enum_class.h"
 #include "python/frame_with_delay.h"
@@ -15,15 +41,210 @@
 
 namespace py = pybind11;
 
+namespace python {
+
+class CoreManagerTestAccess {
+public:
+    static void registerPropertyReturnTypes(const py::module_& module) { CoreManager::registerPropertyReturnTypes(module); }
+    static const CoreManager::TypeMap& typeMap() { return CoreManager::getTypeMap(); }
+    static const CoreManager::PropertyTypeData& entry(core::PropertyId id, const CoreManager::Transaction& transaction)
+    {
+        return CoreManager::entryOf(id, transaction);
+    }
+    static void collectVisibleProperties(core::Properties& properties, std::vector<std::string>& names,
+                                         std::map<std::string, core::PropertyId>& ids)
+    {
+        CoreManager::collectVisibleProperties(properties, names, ids);
+    }
+};
+
+} // namespace python
+
 namespace {
+
+using Access = python::CoreManagerTestAccess;
+using testing_support::Status;
+using testing_support::statusForAll;
 
 // A type that no module binds.
 struct NeverBound {};
+
+// The bench's property identifiers, registered once per process. Each name is "BENCH_" and the key.
+core::PropertyId benchId(const std::string& key)
+{
+    static std::map<std::string, core::PropertyId> ids;
+    const auto found = ids.find(key);
+    if (found != ids.end()) {
+        return found->second;
+    }
+    const std::string description = key == "INT" ? "Frames per second" : "";
+    const core::PropertyId id = key == "INTERNAL" ? core::PropertyId::createInternal("BENCH_" + key, description, false)
+                                                  : core::PropertyId::createPublic("BENCH_" + key, description, false);
+    return ids.emplace(key, id).first->second;
+}
+
+std::string serialText(const std::array<std::uint32_t, 3>& parts)
+{
+    std::string second = std::to_string(parts[1]);
+    std::string third = std::to_string(parts[2]);
+    second.insert(0, second.size() < 2 ? 2 - second.size() : 0, '0');
+    third.insert(0, third.size() < 3 ? 3 - third.size() : 0, '0');
+    return core::format("{}-{}-{}", parts[0], second, third);
+}
+
+class PropertyBench {
+public:
+    // `extraUnregistered` adds a public property of a value type without an entry.
+    explicit PropertyBench(bool extraUnregistered)
+    {
+        using Time = boost::posix_time::ptime;
+        add<std::int32_t>("INT", 5, std::make_shared<core::PropertyValueArithmetic<std::int32_t>>(benchId("INT"), 0, 100));
+        add<std::int32_t>("INT_FREE", 0);
+        add<std::int16_t>("INT16", 0);
+        add<std::uint32_t>("UNSIGNED", 0,
+                           std::make_shared<core::PropertyValueArithmetic<std::uint32_t>>(benchId("UNSIGNED"), 1, 4294967295u));
+        add<bool>("BOOL", false);
+        add<double>("DOUBLE", 0.0, std::make_shared<core::PropertyValueArithmetic<double>>(benchId("DOUBLE"), -1.5, 10.5));
+        add<float>("FLOAT", 0.0f);
+        add<std::string>("TEXT", "");
+        add<std::pair<std::int16_t, std::int16_t>>("PAIR", {0, 0});
+        add<std::pair<float, float>>("FLOAT_PAIR", {0.0f, 0.0f});
+        add<std::filesystem::path>("PATH", "/tmp");
+        add<std::vector<float>>("FLOATS", {});
+        add<core::Baudrate::Item>("BAUDRATE", core::Baudrate::B_115200);
+        add<core::VideoFormat::Item>("VIDEO_FORMAT", core::VideoFormat::Item{});
+        add<core::Framerate::Item>("FRAMERATE", core::Framerate::Item{});
+        add<core::PresetId>("PRESET", core::PresetId{});
+        add<std::vector<core::PresetId>>("PRESETS", {});
+        add<core::ArticleNumber>("ARTICLE", python::valueOrThrow(core::parseArticleNumber("DOD640-R-P-H25-30")));
+        core::ArticleNumber broken;
+        broken.framerate = core::ValueResult<core::Framerate::Item>::createError("Unknown frame rate", "");
+        broken.coreType = core::ValueResult<core::Core::Item>::createError("Unknown core type", "");
+        add<core::ArticleNumber>("ARTICLE_BROKEN", broken);
+        add<core::Version>("VERSION", core::Version(1, 10, 0));
+        add<std::array<std::uint32_t, 3>>(
+            "SERIAL", {17, 3, 45},
+            std::make_shared<core::PropertyValue<std::array<std::uint32_t, 3>>>(benchId("SERIAL"), nullptr, &serialText));
+        add<core::NucMatrix>("NUC", {});
+        add<core::SnucTable>("SNUC_TABLE", {});
+        add<core::GskTable>("GSK", {});
+        add<qvnlib::Palette>("PALETTE", {});
+        add<core::DeadPixels>("DEAD_PIXELS", {});
+        add<core::ImageData>("IMAGE", core::ImageData{core::ImageData::PRE_IGC, std::vector<std::uint8_t>(10)});
+        add<std::vector<core::PixelCoordinates>>("PIXELS", {});
+        add<Time>("TIME", Time(boost::gregorian::date(1970, 1, 1)));
+        timeCell_ = cell<Time>("TIME");
+        add<double>("ROUNDED", 0.0, nullptr, [](const double& value) { return static_cast<double>(std::lround(value)); });
+        add<std::int32_t>("INTERNAL", 0);
+        add<std::int32_t>("UNAVAILABLE", 0, nullptr, {}, Status::NONE);
+        benchId("UNREGISTERED"); // numbered before LAST either way
+        if (extraUnregistered) {
+            add<std::vector<std::uint32_t>>("UNREGISTERED", {});
+        }
+        add<std::int32_t>("LAST", 0);
+        properties_->connect(core::DeviceTypeDod640::USER);
+    }
+
+    const python::CoreManager::PropertyTypeData& entry(const std::string& key) const
+    {
+        return Access::entry(benchId(key), properties_->createTransaction());
+    }
+    std::string typeName(const std::string& key) const { return entry(key).typeName; }
+    std::string describe(const std::string& key) const
+    {
+        return entry(key).describe(benchId(key), properties_->createTransaction());
+    }
+    py::object get(const std::string& key) const
+    {
+        const auto transaction = properties_->createTransaction();
+        return Access::entry(benchId(key), transaction).getter(benchId(key), transaction);
+    }
+    // None for a type without a numeric range.
+    py::object range(const std::string& key) const
+    {
+        const auto transaction = properties_->createTransaction();
+        const auto& getter = Access::entry(benchId(key), transaction).minMaxGetter;
+        return getter ? getter(benchId(key), transaction) : py::none();
+    }
+    void set(const std::string& key, const py::object& value) const
+    {
+        const auto transaction = properties_->createTransaction();
+        Access::entry(benchId(key), transaction).setter(value, benchId(key), transaction);
+    }
+    // Confirmed writes sleep on a manual clock; slept() tells how long they would have waited.
+    void setAndConfirm(const std::string& key, const py::object& value)
+    {
+        core::ScopedTimeSource scoped(clock_);
+        const auto exclusive = properties_->createConnectionExclusiveTransaction(false);
+        Access::entry(benchId(key), exclusive.getPropertiesTransaction())
+            .setterAndConfirm(value, benchId(key), exclusive);
+    }
+    // Puts a time point ("2001-09-09 01:46:40.5") into the core's cell, bypassing the conversion.
+    void storeTime(const std::string& text) const { *timeCell_ = boost::posix_time::time_from_string(text); }
+    double slept() const { return static_cast<double>(clock_.sleptTotal()) / 1e9; }
+    // Device reads of the property so far.
+    int reads(const std::string& key) const { return readCounts_.at(key)(); }
+    std::vector<std::string> visible() const
+    {
+        std::vector<std::string> names;
+        std::map<std::string, core::PropertyId> ids;
+        try {
+            Access::collectVisibleProperties(*properties_, names, ids);
+        } catch (const std::runtime_error& error) {
+            // What was collected before the failure stays, as the caller keeps it.
+            names.push_back(std::string("error: ") + error.what());
+        }
+        return names;
+    }
+
+private:
+    template <typename T>
+    void add(const std::string& key, T initial, std::shared_ptr<core::PropertyValue<T>> value = nullptr,
+             std::function<T(const T&)> stored = {}, Status status = Status::READ_WRITE)
+    {
+        auto held = std::make_shared<T>(std::move(initial));
+        // Ranged values refuse writes outside their range.
+        const bool checked = value != nullptr;
+        const auto adapter = properties_->addCellProperty<T>(benchId(key), held, statusForAll(status), std::move(stored),
+                                                             std::move(value), checked);
+        readCounts_[key] = [adapter] { return adapter->readsStarted(); };
+        cells_[key] = held;
+    }
+    template <typename T>
+    std::shared_ptr<T> cell(const std::string& key) const
+    {
+        return std::static_pointer_cast<T>(cells_.at(key));
+    }
+
+    std::shared_ptr<testing_support::TestProperties> properties_ =
+        testing_support::TestProperties::create(std::make_shared<testing_support::MemoryDevice>());
+    core::ManualTimeSource clock_;
+    std::map<std::string, std::function<int()>> readCounts_;
+    std::map<std::string, std::shared_ptr<void>> cells_;
+    std::shared_ptr<boost::posix_time::ptime> timeCell_;
+};
 
 } // namespace
 
 PYBIND11_MODULE(zirude_testing, module)
 {
+    // This module keeps its own copy of the type map; it is filled against the public module, whose
+    // classes already exist, so every registration of a class finds it there and leaves it.
+    Access::registerPropertyReturnTypes(py::module_::import("zirude"));
+    module.def("typeMapSize", [] { return Access::typeMap().size(); });
+    module.def("registerTypesAgain", [] { Access::registerPropertyReturnTypes(py::module_::import("zirude")); });
+    py::class_<PropertyBench>(module, "PropertyBench")
+        .def(py::init<bool>(), py::arg("extraUnregistered") = false)
+        .def("typeName", &PropertyBench::typeName)
+        .def("describe", &PropertyBench::describe)
+        .def("get", &PropertyBench::get)
+        .def("range", &PropertyBench::range)
+        .def("set", &PropertyBench::set)
+        .def("setAndConfirm", &PropertyBench::setAndConfirm)
+        .def("storeTime", &PropertyBench::storeTime)
+        .def("slept", &PropertyBench::slept)
+        .def("reads", &PropertyBench::reads)
+        .def("visible", &PropertyBench::visible);
     // Registers ResetTrigger's enum again in the given module under `name`.
     module.def("registerResetTrigger", [](const py::module_& target, const std::string& name) {
         python::registerEnum<core::ResetTrigger>(target, name.c_str());

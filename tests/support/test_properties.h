@@ -106,6 +106,19 @@ private:
     std::atomic<int> readsStarted_{0};
 };
 
+// A TestAdapter that refuses a value its value object's validator rejects, as the device adapters do.
+template <typename T>
+class CheckedTestAdapter : public TestAdapter<T> {
+public:
+    using TestAdapter<T>::TestAdapter;
+
+    core::VoidResult setValue(const T& value, const typename TestAdapter<T>::Transaction& transaction) override
+    {
+        const core::VoidResult verdict = this->checkValueValidator(value, transaction);
+        return verdict.isOk() ? TestAdapter<T>::setValue(value, transaction) : verdict;
+    }
+};
+
 // A dependency validator whose verdicts come from one rule; it counts how often it was asked.
 class RuleValidator : public core::PropertyDependencyValidator {
 public:
@@ -153,6 +166,35 @@ public:
         const core::PropertyAdapterBase::StatusFunction& status = statusForAll(Status::READ_WRITE));
     // Three words at the address: major, minor, patch.
     std::shared_ptr<TestAdapter<core::Version>> addVersionProperty(core::PropertyId id, std::uint32_t address);
+
+    // A property of any value type kept in a cell the test holds, standing in for the core's memory:
+    // reads give the cell, writes store `stored(value)` there (the value itself without `stored`), so
+    // a test can make the core keep something other than what was written. `value` is the stored
+    // value object (a plain one when null), for ranges, validators and text forms; with `checked` its
+    // validator refuses writes.
+    template <typename T>
+    std::shared_ptr<TestAdapter<T>> addCellProperty(
+        core::PropertyId id, std::shared_ptr<T> cell,
+        const core::PropertyAdapterBase::StatusFunction& status = statusForAll(Status::READ_WRITE),
+        std::function<T(const T&)> stored = {}, std::shared_ptr<core::PropertyValue<T>> value = nullptr,
+        bool checked = false)
+    {
+        const auto make = [checked](auto&&... arguments) -> std::shared_ptr<TestAdapter<T>> {
+            if (checked) {
+                return std::make_shared<CheckedTestAdapter<T>>(std::forward<decltype(arguments)>(arguments)...);
+            }
+            return std::make_shared<TestAdapter<T>>(std::forward<decltype(arguments)>(arguments)...);
+        };
+        auto adapter = make(
+            id, status, taskCreator(), core::connection::AddressRanges(),
+            [cell](core::connection::IDeviceInterface*) { return core::ValueResult<T>(*cell); },
+            [cell, stored](core::connection::IDeviceInterface*, const T& value) {
+                *cell = stored ? stored(value) : value;
+                return core::VoidResult::createOk();
+            });
+        addValueAdapter(value ? std::move(value) : std::make_shared<core::PropertyValue<T>>(id), adapter);
+        return adapter;
+    }
 
     // Establishes the device type through a connection-state transaction, as connecting does.
     void connect(const std::optional<core::DeviceType>& deviceType);

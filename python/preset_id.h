@@ -1,0 +1,12 @@
+#pragma once
+// The Python class "PresetId": a calibration preset's lens, lens variant, preset version and range,
+// held by value. The enum classes of the four parts must exist before it is registered.
+
+#include <pybind11/pybind11.h>
+
+namespace python {
+
+// Registers the class once in the module.
+void registerPresetIdClass(const pybind11::module_& module);
+
+} // namespace python
