@@ -209,6 +209,12 @@ struct SensorOperations {
     PixelCost pixelCost;
 };
 
+// Aggregate deduction is C++20 that not every compiler has yet (clang 14 lacks it).
+template <typename Neighbours, typename DeadPixelOfRow, typename PixelOfColumn, typename ColumnOfPixel,
+          typename PixelCost>
+SensorOperations(Neighbours, DeadPixelOfRow, PixelOfColumn, ColumnOfPixel, PixelCost)
+    -> SensorOperations<Neighbours, DeadPixelOfRow, PixelOfColumn, ColumnOfPixel, PixelCost>;
+
 } // namespace
 
 std::vector<int> hungarianSolve(int rows, int columns, int pixels, const HungarianOperations& operations)
