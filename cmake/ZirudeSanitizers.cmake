@@ -23,9 +23,20 @@ elseif(ZIRUDE_SANITIZE STREQUAL "asan")
   add_link_options(${ZIRUDE_ASAN_FLAGS})
 elseif(ZIRUDE_SANITIZE STREQUAL "tsan")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # GCC notes every fence in Boost.Asio's handler completion; our I/O contexts run each handler on
+  # the thread that called run, so the fences order nothing that ThreadSanitizer must see.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
   add_link_options(-fsanitize=thread)
 elseif(ZIRUDE_SANITIZE)
   message(FATAL_ERROR "ZIRUDE_SANITIZE must be empty, asan or tsan, not '${ZIRUDE_SANITIZE}'")
+endif()
+
+# GCC's flow analysis misreads instrumented code and reports uninitialised reads inside Boost's
+# headers that the plain build does not see; the plain build keeps the warning.
+if(ZIRUDE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
 if((ZIRUDE_SANITIZE OR ZIRUDE_FUZZ) AND ZIRUDE_BUILD_PYTHON)
