@@ -20,7 +20,7 @@ namespace qvnlib {
 
 // One dead pixel and the pixels that replace it.
 struct DeadPixel {
-    explicit DeadPixel(core::PixelCoordinates coordinates) : coordinates(coordinates) {}
+    explicit DeadPixel(core::PixelCoordinates at) : coordinates(at) {}
 
     // Adds a replacement unless two are held already or it is held; keeps the list ascending.
     bool addReplacement(core::PixelCoordinates replacement);

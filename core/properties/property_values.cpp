@@ -5,7 +5,7 @@ namespace core {
 // Holds the store's lock from its creation until the last Transaction copy is gone.
 class PropertyValues::TransactionData {
 public:
-    explicit TransactionData(std::shared_ptr<PropertyValues> store) : store(std::move(store)) {}
+    explicit TransactionData(std::shared_ptr<PropertyValues> values) : store(std::move(values)) {}
     ~TransactionData() { store->mutex_.unlock(); }
     TransactionData(const TransactionData&) = delete;
     TransactionData& operator=(const TransactionData&) = delete;

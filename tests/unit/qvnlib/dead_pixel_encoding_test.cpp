@@ -261,8 +261,8 @@ TEST(DeadPixelEncodingTest, ListsSurviveTheDeviceImages)
     for (int round = 0; round < 100; ++round) {
         // Dead pixels crowded into a small window, so replacements are shared in chains.
         DeadPixels list;
-        const std::uint32_t top = random() % 470;
-        const std::uint32_t left = random() % 630;
+        const auto top = static_cast<std::uint32_t>(random() % 470);
+        const auto left = static_cast<std::uint32_t>(random() % 630);
         const int attempts = 1 + static_cast<int>(random() % 40);
         for (int k = 0; k < attempts; ++k) {
             auto near = [&] { return rc(top + random() % 8, left + random() % 8); };

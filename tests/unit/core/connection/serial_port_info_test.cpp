@@ -56,8 +56,8 @@ TEST(SerialPortListTest, KnownBridgesComeFirstThenNamesDescendByByte)
 
 TEST(SerialPortListTest, KnownBridgesAreEachVendorWithEachProduct)
 {
-    for (const std::uint16_t vendor : {0x04B4, 0x0403}) {
-        for (const std::uint16_t product : {0x00F8, 0x00F9, 0x6015}) {
+    for (const std::uint16_t vendor : {std::uint16_t{0x04B4}, std::uint16_t{0x0403}}) {
+        for (const std::uint16_t product : {std::uint16_t{0x00F8}, std::uint16_t{0x00F9}, std::uint16_t{0x6015}}) {
             EXPECT_TRUE(core::connection::isKnownBridge(port("x", vendor, product))) << vendor << " " << product;
         }
         EXPECT_FALSE(core::connection::isKnownBridge(port("x", vendor, 0x6001))) << vendor;

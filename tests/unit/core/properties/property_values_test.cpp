@@ -415,17 +415,17 @@ TEST_F(PropertyValuesTest, LockIsHeldUntilTheLastCopyIsGone)
     ASSERT_TRUE(kept);
 
     std::promise<void> started;
-    auto second = std::async(std::launch::async, [&] {
+    auto waiter = std::async(std::launch::async, [&] {
         started.set_value();
         const PropertyValues::Transaction transaction = store->createTransaction();
         return transaction.getValue<unsigned int>(PropertyIds::FRAMERATE_IN_FLASH);
     });
     started.get_future().wait();
     // The other thread cannot have the lock while the slot's copy lives.
-    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     first->setValue(ok(2));
     kept.reset();
-    EXPECT_EQ(second.get(), ok(2));
+    EXPECT_EQ(waiter.get(), ok(2));
 }
 
 } // namespace

@@ -429,7 +429,7 @@ TEST_F(TaskManagerQueuedTest, ProgressTasksRunOneAtATimeInOneSequence)
     int sequencesStarted = 0;
     bench.manager->getProgressNotifier()->sequenceStarted.connect([&] { ++sequencesStarted; });
     std::vector<std::shared_ptr<core::ProgressSequenceImpl>> sequences(2);
-    for (std::size_t i = 0; i < 2; ++i) {
+    for (std::uint32_t i = 0; i < 2; ++i) {
         const std::string name = "p" + std::to_string(i);
         bench.manager->addTaskWithProgress(range(i * 16, i * 16 + 3), TaskType::READ_WILD,
                                            bench.progressTask(name, "hold", [&sequences, i](ProgressController progress) {

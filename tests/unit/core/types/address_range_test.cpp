@@ -53,8 +53,8 @@ TEST(AddressRangeTest, ContainsAndOverlaps)
     EXPECT_FALSE(split.overlaps(AddressRanges(R{0x8, 0x8})));
     EXPECT_TRUE(AddressRanges(R{0x20, 0x30}).overlaps(AddressRanges(List{{0x0, 0x1}, {0x30, 0x40}})));
 
-    EXPECT_TRUE(R(0x10, 0x1F).contains(R{0x10, 0x1F}));
-    EXPECT_FALSE(R(0x10, 0x1F).overlaps(R{0x20, 0x2F}));
+    EXPECT_TRUE((R{0x10, 0x1F}.contains(R{0x10, 0x1F})));
+    EXPECT_FALSE((R{0x10, 0x1F}.overlaps(R{0x20, 0x2F})));
 }
 
 TEST(AddressRangeTest, Ordering)
@@ -63,7 +63,7 @@ TEST(AddressRangeTest, Ordering)
     EXPECT_TRUE(AddressRanges(R{0x10, 0x1F}) < AddressRanges(R{0x10, 0x20}));
     EXPECT_TRUE(AddressRanges(R{0x10, 0x20}) < AddressRanges(R{0x11, 0x12}));
     EXPECT_FALSE(AddressRanges(R{0x10, 0x20}) < AddressRanges(R{0x10, 0x20}));
-    EXPECT_TRUE(R(0x10, 0x1F) < R(0x10, 0x20));
+    EXPECT_TRUE((R{0x10, 0x1F} < R{0x10, 0x20}));
 }
 
 TEST(AddressRangeTest, HexTexts)

@@ -1,0 +1,280 @@
+// Writes the seed inputs of the fuzz corpora with the project's own writers, so every seed is
+// something the system itself produces or a simulated core answers:
+//
+//   fuzz_corpus_writer tests/fuzz/corpus
+//
+// Existing files of the same name are replaced; inputs that once found a fault stay beside them.
+
+#include <boost/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/base/cbor_document.h"
+#include "core/connection/rude_packet.h"
+#include "core/types/version.h"
+#include "qvnlib/core_image.h"
+#include "qvnlib/dead_pixels.h"
+#include "qvnlib/image_file_magic.h"
+#include "qvnlib/image_files.h"
+#include "qvnlib/palette.h"
+#include "sim/sim_file_system.h"
+#include "support/raw_video_file.h"
+#include "support/temporary_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using core::connection::RUDEPacket;
+
+fs::path root;
+
+void put(const std::string& target, const std::string& name, const Bytes& bytes)
+{
+    const fs::path folder = root / target;
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void put(const std::string& target, const std::string& name, const std::string& text)
+{
+    put(target, name, Bytes(text.begin(), text.end()));
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes cbor(const boost::json::value& document)
+{
+    return core::encodeCbor(document).value();
+}
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+void rudePackets()
+{
+    const Bytes four{1, 2, 3, 4};
+    // Five bytes of expectation (address, size) before the frame, as the target reads them.
+    const Bytes expect{0x10, 0, 0, 0, 4};
+    put("rude_packet", "ok_response", concat({expect, RUDEPacket::createOkResponse(3, 0x10, four).getPacketData()}));
+    put("rude_packet", "error_response",
+        concat({expect, RUDEPacket::createErrorResponse(3, 0x10, RUDEPacket::Status::CAMERA_NOT_READY)
+                            .getPacketData()}));
+    put("rude_packet", "read_request", concat({expect, RUDEPacket::createReadRequest(1, 0x10, 4).getPacketData()}));
+    put("rude_packet", "bus_write_request",
+        concat({expect, RUDEPacket::createBusWriteRequest(2, 0x30, Bytes{1}, four).getPacketData()}));
+}
+
+void protocolAnswers()
+{
+    // Control 0x0F makes each answer fit its request (id, address, length, checksum).
+    const auto answer = [](const RUDEPacket& packet) {
+        const Bytes& frame = packet.getPacketData();
+        return concat({Bytes{0x0F, static_cast<std::uint8_t>(frame.size())}, frame});
+    };
+    const Bytes payload{1, 2, 3, 4};
+    put("protocol_client", "reads", concat({Bytes{0, 0, 0, 0}, answer(RUDEPacket::createOkResponse(0, 0x10, payload)),
+                                            answer(RUDEPacket::createOkResponse(0, 0x10, payload)),
+                                            answer(RUDEPacket::createOkResponse(0, 0x10, payload)),
+                                            answer(RUDEPacket::createOkResponse(0, 0x10, payload))}));
+    put("protocol_client", "file_open_read_close",
+        concat({Bytes{2, 4, 3, 8}, answer(RUDEPacket::createOkResponse(0, 0, Bytes{4, 0, 0, 0})),
+                answer(RUDEPacket::createOkResponse(0, 0, payload)), answer(RUDEPacket::createOkResponse(0, 0, {})),
+                answer(RUDEPacket::createOkResponse(0, 0, Bytes{0, 1, 0, 0, 0, 0, 1, 0}))}));
+    put("protocol_client", "busy_then_silence",
+        concat({Bytes{0, 1, 9, 10}, answer(RUDEPacket::createErrorResponse(0, 0x10, RUDEPacket::Status::CAMERA_NOT_READY))}));
+}
+
+void directoryListings()
+{
+    sim::SimFileSystem files;
+    files.addFile("/deadpixels.cbor", Bytes(40, 1));
+    files.addDirectory("/palettes");
+    files.addFile("/palettes/0.cbor", Bytes(1100, 2));
+    const std::string top = "/";
+    files.open(sim::SimFileSystem::MODE_LIST, Bytes(top.begin(), top.end()));
+    Bytes listing;
+    for (;;) {
+        const sim::Outcome piece = files.read(255);
+        if (piece.status != sim::Status::OK || piece.data.empty()) {
+            break;
+        }
+        listing.insert(listing.end(), piece.data.begin(), piece.data.end());
+    }
+    files.close();
+    put("directory_listing", "root", listing);
+    put("directory_listing", "palette_path", std::string("/palettes/3.cbor"));
+}
+
+void cborDocuments()
+{
+    const boost::json::value document = boost::json::parse(
+        R"({"version": 1, "name": "iron", "pixels": [[1, 2], [1279, 1023]], "ratio": 0.5, "flag": true,
+            "none": null, "negative": -7})");
+    boost::json::object withBytes = document.as_object();
+    withBytes["data"] = core::binaryToJsonBuffer(Bytes{0, 1, 255});
+    put("cbor_document", "mixed", cbor(withBytes));
+    put("cbor_document", "array", cbor(boost::json::parse(R"([1, "two", [3], {"four": 4}])")));
+}
+
+void zoz1280Files()
+{
+    boost::json::array pixels;
+    pixels.push_back(boost::json::array{0, 0});
+    pixels.push_back(boost::json::array{1279, 1023});
+    put("zoz1280_device_files", "dead_pixels", cbor(boost::json::object{{"pixels", pixels}, {"version", 1}}));
+
+    Bytes colours;
+    for (int i = 0; i < 256; ++i) {
+        for (int c : {i, 255 - i, i / 2, 0}) {
+            colours.push_back(static_cast<std::uint8_t>(c));
+        }
+    }
+    // A byte string in the document: the CBOR writer turns this buffer object into one.
+    put("zoz1280_device_files", "palette",
+        cbor(boost::json::object{{"data", core::binaryToJsonBuffer(colours)},
+                                 {"name", "ramp"},
+                                 {"version", 1}}));
+    put("zoz1280_device_files", "preset_metadata",
+        cbor(boost::json::object{{"lens", 3}, {"range", 1}, {"serial", "0123"}, {"timestamp", 1700000000000}}));
+}
+
+void images()
+{
+    qvnlib::CoreImage image;
+    image.width = 640;
+    image.height = 480;
+    image.data.resize(640 * 480);
+    for (std::size_t i = 0; i < image.data.size(); ++i) {
+        image.data[i] = static_cast<std::uint16_t>(i * 7);
+    }
+    image.valid = true;
+    image.sensorName = "sensor";
+    image.coreArticleNumber = "DOD640-R-P-H25-30";
+    image.firmwareVersion = {1, 2, 3};
+    const testing_support::TemporaryDirectory directory;
+    const std::pair<const char*, const char*> formats[] = {
+        {".rbi", "raw_image"}, {".csv", "csv_image"}, {".tiff", "tiff_image"}, {".duv", "duv_file"}};
+    for (const auto& [extension, target] : formats) {
+        const std::string path = directory.file(std::string("image") + extension);
+        if (qvnlib::saveImage(path, image) != qvnlib::IMAGE_FILE_OK) {
+            throw std::runtime_error(std::string("cannot write the image ") + path);
+        }
+        put(target, "image", readFile(path));
+    }
+    // Small images too, so mutations of the formats that carry their size run fast.
+    qvnlib::CoreImage small = image;
+    small.width = 16;
+    small.height = 8;
+    small.data.resize(16 * 8);
+    for (const auto& [extension, target] : {formats[2], formats[3]}) {
+        const std::string path = directory.file(std::string("small") + extension);
+        if (qvnlib::saveImage(path, small) == qvnlib::IMAGE_FILE_OK) {
+            put(target, "small", readFile(path));
+        }
+    }
+    // The Duv buffers on their own: size-prefixed buffers one after another behind the file magic,
+    // the header first and then the frame.
+    const Bytes duv = readFile(directory.file("small.duv"));
+    std::size_t offset = qvnlib::imageFileMagic.size();
+    for (const char* name : {"header", "frame"}) {
+        if (offset + 4 > duv.size()) {
+            break;
+        }
+        const std::uint32_t length = duv[offset] | (duv[offset + 1] << 8) | (duv[offset + 2] << 16) |
+                                     (static_cast<std::uint32_t>(duv[offset + 3]) << 24);
+        if (offset + 4 + length > duv.size()) {
+            break;
+        }
+        const auto begin = duv.begin() + static_cast<std::ptrdiff_t>(offset);
+        put("duv_buffer", name, Bytes(begin, begin + 4 + length));
+        offset += 4 + length;
+    }
+
+    qvnlib::Palette palette;
+    const std::string palettePath = directory.file("gray.txt");
+    qvnlib::Palette::save(palettePath, palette);
+    put("palette_text", "gray", readFile(palettePath));
+}
+
+void deadPixelAreas()
+{
+    qvnlib::DeadPixels pixels;
+    (void)pixels.insertDeadPixel(qvnlib::DeadPixel(core::PixelCoordinates{0, 0}));
+    (void)pixels.insertDeadPixel(qvnlib::DeadPixel(core::PixelCoordinates{10, 20}));
+    (void)pixels.insertDeadPixel(qvnlib::DeadPixel(core::PixelCoordinates{479, 639}));
+    pixels.recomputeReplacements();
+    const Bytes list = pixels.serializePixels();
+    const Bytes table = pixels.serializeReplacements();
+    put("dead_pixel_data", "three",
+        concat({Bytes{static_cast<std::uint8_t>(list.size()), static_cast<std::uint8_t>(list.size() >> 8)}, list, table}));
+    const qvnlib::DeadPixels empty;
+    const Bytes emptyList = empty.serializePixels();
+    put("dead_pixel_data", "empty",
+        concat({Bytes{static_cast<std::uint8_t>(emptyList.size()), 0}, emptyList, empty.serializeReplacements()}));
+}
+
+void texts()
+{
+    put("version_article_text", "version", core::versionToString(core::Version(1, 10, 272)));
+    put("version_article_text", "article_number", std::string("DOD640-R-P-H25-30"));
+    put("version_article_text", "article_number_1280", std::string("ZOZ1280-N-S-B34-9"));
+}
+
+void video()
+{
+    const testing_support::TemporaryDirectory directory;
+    const auto write = [&](const std::string& name, std::uint8_t type, const std::string& format, std::size_t frameBytes) {
+        testing_support::RawVideo raw;
+        raw.pixelFormat = format;
+        raw.width = 8;
+        raw.height = 4;
+        raw.frames = {Bytes(frameBytes, 0x11), Bytes(frameBytes, 0x80)};
+        const std::string path = directory.file(name + ".nut");
+        testing_support::writeRawVideoFile(path, raw);
+        put("uart_video", name, concat({Bytes{type}, readFile(path)}));
+    };
+    write("gray16", 0, "gray16le", 8 * 4 * 2);
+    write("yuyv", 1, "yuyv422", 8 * 4 * 2);
+    write("yuyv_rgb", 2, "yuyv422", 8 * 4 * 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_corpus_writer <corpus folder>\n";
+        return 2;
+    }
+    root = argv[1];
+    rudePackets();
+    protocolAnswers();
+    directoryListings();
+    cborDocuments();
+    zoz1280Files();
+    images();
+    deadPixelAreas();
+    texts();
+    video();
+    return 0;
+}
