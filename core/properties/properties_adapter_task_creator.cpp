@@ -55,11 +55,11 @@ ITaskManager::ProgressTaskFunction Properties::AdapterTaskCreator::wrap(const Pr
                                                                         std::weak_ptr<Properties> properties)
 {
     return [function, weak = std::move(properties)](ProgressController progress) {
-        const std::shared_ptr<Properties> properties = weak.lock();
-        if (!properties) {
+        const std::shared_ptr<Properties> set = weak.lock();
+        if (!set) {
             return VoidResult::createOk();
         }
-        return function(properties->getDeviceInterface(), std::move(progress), resultFactory(properties));
+        return function(set->getDeviceInterface(), std::move(progress), resultFactory(set));
     };
 }
 
@@ -68,11 +68,11 @@ void Properties::AdapterTaskCreator::createTaskSimple(const connection::AddressR
 {
     if (std::shared_ptr<Properties> properties = properties_.lock()) {
         properties->getTaskManager()->addTaskSimple(ranges, type, [function, weak = properties_] {
-            const std::shared_ptr<Properties> properties = weak.lock();
-            if (!properties) {
+            const std::shared_ptr<Properties> set = weak.lock();
+            if (!set) {
                 return VoidResult::createOk();
             }
-            return function(properties->getDeviceInterface(), resultFactory(properties));
+            return function(set->getDeviceInterface(), resultFactory(set));
         });
     }
 }

@@ -97,10 +97,10 @@ std::future<ValueResult<std::vector<T>>> startRead(const std::shared_ptr<Propert
         std::vector<T> values(static_cast<std::size_t>(count));
         VoidResult result = VoidResult::createOk();
         {
-            const std::shared_ptr<Properties> properties = weak.lock();
-            result = properties ? readElements(properties->getDeviceInterface(), values, address,
-                                               progress.value_or(ProgressController()))
-                                : setGone("Reading interrupted");
+            const std::shared_ptr<Properties> set = weak.lock();
+            result = set ? readElements(set->getDeviceInterface(), values, address,
+                                        progress.value_or(ProgressController()))
+                         : setGone("Reading interrupted");
         }
         // The set is let go before the waiter wakes, so a waiter that drops it next is its last owner.
         if (result.isOk()) {
@@ -138,9 +138,9 @@ std::future<VoidResult> startWrite(const std::shared_ptr<Properties>& properties
     auto task = [weak = std::weak_ptr<Properties>(properties), address, bytes = std::move(bytes), progress, promise]() {
         VoidResult result = VoidResult::createOk();
         {
-            const std::shared_ptr<Properties> properties = weak.lock();
-            connection::IDeviceInterface* target = properties ? properties->getDeviceInterface() : nullptr;
-            result = !properties ? setGone("Writing interrupted")
+            const std::shared_ptr<Properties> set = weak.lock();
+            connection::IDeviceInterface* target = set ? set->getDeviceInterface() : nullptr;
+            result = !set        ? setGone("Writing interrupted")
                      : target    ? target->write(bytes, address, progress.value_or(ProgressController()))
                                  : VoidResult::createError("Writing interrupted", "no device interface",
                                                            connection::ResultDeviceInfo::get(

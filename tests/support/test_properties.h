@@ -188,8 +188,8 @@ public:
         auto adapter = make(
             id, status, taskCreator(), core::connection::AddressRanges(),
             [cell](core::connection::IDeviceInterface*) { return core::ValueResult<T>(*cell); },
-            [cell, stored](core::connection::IDeviceInterface*, const T& value) {
-                *cell = stored ? stored(value) : value;
+            [cell, stored](core::connection::IDeviceInterface*, const T& written) {
+                *cell = stored ? stored(written) : written;
                 return core::VoidResult::createOk();
             });
         addValueAdapter(value ? std::move(value) : std::make_shared<core::PropertyValue<T>>(id), adapter);

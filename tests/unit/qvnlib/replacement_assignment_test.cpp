@@ -236,7 +236,7 @@ TEST(ReplacementAssignmentTest, SameAssignmentAsReferenceOnRandomMaps)
         const auto pick = [&](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
         switch (round % 4) {
         case 0:
-            map.scattered(1 + pick(height * width / 2 + 1), random());
+            map.scattered(1 + pick(height * width / 2 + 1), static_cast<std::uint32_t>(random()));
             break;
         case 1:
             map.block(pick(height), pick(width), 1 + pick(12), 1 + pick(12));
@@ -254,7 +254,7 @@ TEST(ReplacementAssignmentTest, SameAssignmentAsReferenceOnRandomMaps)
             continue; // no assignment exists
         }
         if (round % 3 == 0) {
-            map.shuffled(random());
+            map.shuffled(static_cast<std::uint32_t>(random()));
         } else {
             map.sorted();
         }

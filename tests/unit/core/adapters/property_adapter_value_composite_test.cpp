@@ -65,12 +65,12 @@ protected:
             CONBRIGHT, [this](const auto&) { return compositeStatus; }, properties->taskCreator(),
             core::connection::AddressRange{CONTRAST_ADDRESS, BRIGHTNESS_ADDRESS + 3},
             [](core::connection::IDeviceInterface* d) -> ValueResult<Conbright> {
-                const auto contrast = core::connection::readWord(d, CONTRAST_ADDRESS);
-                const auto brightness = core::connection::readWord(d, BRIGHTNESS_ADDRESS);
-                if (!contrast.isOk()) {
-                    return core::errorAs<Conbright>(contrast);
+                const auto contrastWord = core::connection::readWord(d, CONTRAST_ADDRESS);
+                const auto brightnessWord = core::connection::readWord(d, BRIGHTNESS_ADDRESS);
+                if (!contrastWord.isOk()) {
+                    return core::errorAs<Conbright>(contrastWord);
                 }
-                return conbright(contrast.value(), brightness.value());
+                return conbright(contrastWord.value(), brightnessWord.value());
             },
             [](core::connection::IDeviceInterface* d, const Conbright& value) {
                 return core::firstFailure({core::connection::writeWord(d, CONTRAST_ADDRESS, value.contrast.value()),

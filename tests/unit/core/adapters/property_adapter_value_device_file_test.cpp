@@ -100,8 +100,8 @@ protected:
     std::shared_ptr<GskAdapter> addGsk(TestProperties::Mode mode, bool withReader = true)
     {
         properties = TestProperties::createOn(device, mode);
-        const Status status = withReader ? Status::READ_WRITE : Status::WRITE;
-        auto adapter = std::make_shared<GskAdapter>(GSK, testing_support::statusForAll(status),
+        const Status access = withReader ? Status::READ_WRITE : Status::WRITE;
+        auto adapter = std::make_shared<GskAdapter>(GSK, testing_support::statusForAll(access),
                                                     properties->taskCreator(), PATH,
                                                     withReader ? GskAdapter::Reader(readGsk) : GskAdapter::Reader(),
                                                     writeGsk);

@@ -239,7 +239,7 @@ TEST_F(CalibrationTransfer640Test, SnucAndGskTablesRoundTrip)
     const core::AddressRange snucRange = core::tableRange640(FLASH_TABLE, core::SNUC_TABLE_BYTES_640);
     core::SnucTable table;
     for (int i = 0; i < 256; ++i) {
-        table.pairs.emplace_back(-64.0f + 0.25f * i, 100.0f - 0.5f * i);
+        table.pairs.emplace_back(-64.0f + 0.25f * static_cast<float>(i), 100.0f - 0.5f * static_cast<float>(i));
     }
     ASSERT_TRUE(core::createSnucTableWriter640(snucRange, "snuc table")(device.get(), table, progress).isOk());
     EXPECT_EQ(core.memory().peek(FLASH_TABLE, 4), (Bytes{0x00, 0xFF, 0x90, 0x02})); // lower -256, difference 656 quarters

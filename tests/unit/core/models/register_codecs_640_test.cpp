@@ -171,10 +171,10 @@ TEST_F(RegisterCodecs640Test, FixedPointFieldIsReadModifyWritten)
 // touching the device, and the transforms leave it for the range check.
 TEST_F(RegisterCodecs640Test, ValuesWithoutRegisterWordAreRefused)
 {
-    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+    const double requests[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity(), 1e300};
     const core::FixedPointField640 field{2, 5, 2};
-    for (const double value : values) {
+    for (const double value : requests) {
         SCOPED_TRACE(value);
         const std::size_t writes = device.writeCount();
         EXPECT_EQ(core::createMcp9804Writer(REG)(&device, value).getMessage(), "Value out of range!");

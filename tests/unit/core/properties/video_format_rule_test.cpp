@@ -146,15 +146,15 @@ protected:
         auto adapter = std::make_shared<TestAdapter<E>>(
             id, testing_support::statusForAll(status), properties->taskCreator(),
             core::connection::AddressRange{address, address + 3},
-            [address](core::connection::IDeviceInterface* device) -> ValueResult<E> {
-                const ValueResult<std::uint32_t> word = core::connection::readWord(device, address);
+            [address](core::connection::IDeviceInterface* memory) -> ValueResult<E> {
+                const ValueResult<std::uint32_t> word = core::connection::readWord(memory, address);
                 if (!word.isOk()) {
                     return core::errorAs<E>(word);
                 }
                 return static_cast<E>(word.value());
             },
-            [address](core::connection::IDeviceInterface* device, const E& item) {
-                return core::connection::writeWord(device, address, static_cast<std::uint32_t>(item));
+            [address](core::connection::IDeviceInterface* memory, const E& item) {
+                return core::connection::writeWord(memory, address, static_cast<std::uint32_t>(item));
             });
         properties->addValueAdapter(std::make_shared<core::PropertyValue<E>>(id), adapter);
         return adapter;

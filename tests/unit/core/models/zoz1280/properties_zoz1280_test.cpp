@@ -236,8 +236,8 @@ TEST_F(PropertiesZoz1280Test, RefreshRereadsVolatileAndChangedValuesAndReportsAL
         std::vector<unsigned> values;
         if (transaction) {
             for (const core::PropertyId id : ids) {
-                const auto value = transaction->getValue<unsigned int>(id);
-                values.push_back(value && value->isOk() ? value->value() : 0u);
+                const auto held = transaction->getValue<unsigned int>(id);
+                values.push_back(held && held->isOk() ? held->value() : 0u);
             }
         }
         return values;
