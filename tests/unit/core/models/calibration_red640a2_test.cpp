@@ -353,6 +353,17 @@ TEST_F(CalibrationRed640A2Test, DeadPixelListsWhereAndForWhom)
     EXPECT_EQ(properties->createTransaction().getPropertyValueAsString(Ids::DEAD_PIXELS_IN_FLASH),
               "Dead pixels size: 3");
 
+    // A list whose replacement is itself dead cannot be encoded: refused with the check's text, and
+    // the list in the core stays.
+    core::DeadPixels unencodable;
+    unencodable.pixels.insert(dead(rc(0, 0), {rc(0, 1)}));
+    unencodable.pixels.insert(dead(rc(0, 1)));
+    const VoidResult refused = write(Ids::DEAD_PIXELS_IN_FLASH, unencodable);
+    EXPECT_EQ(refused.getMessage(), "Unable to write dead pixels");
+    EXPECT_EQ(refused.getDetail().rfind("Invalid replacement! replacement cannot use dead pixel", 0), 0u)
+        << refused.getDetail();
+    EXPECT_EQ(core.memory().peek(0xD080B000, 4), (Bytes{1, 0, 0, 0}));
+
     // The factory list takes an admin login.
     attach(sim::Firmware640::ADMIN);
     ASSERT_TRUE(write(Ids::DEAD_PIXELS_FACTORY_CURRENT, core::DeadPixels()).isOk());
