@@ -59,32 +59,27 @@ VoidResult PropertiesRed640A2::checkAddressRangeConflicts(const AddressRange& ra
     return checkAddressRangeConflicts640(*this, device_->getMemorySpace(), range, id, mainFirmware);
 }
 
-namespace {
+AddressCheck640 PropertiesRed640A2::conflictCheckFor(PropertyId id) const
+{
+    return [this, id](const AddressRange& range) { return checkAddressRangeConflicts(range, id); };
+}
 
-// Registers what a builder made, or hands back why it made nothing.
-template <typename Register>
-VoidResult registered(const ValueResult<ValueAdapterPair>& pair, Register&& add)
+VoidResult PropertiesRed640A2::registerBuilt(const ValueResult<ValueAdapterPair>& pair)
 {
     if (!pair.isOk()) {
         return pair.toVoidResult();
     }
-    add(pair.value());
+    registerPair(pair.value());
     return VoidResult::createOk();
 }
-
-} // namespace
 
 template <typename W>
 VoidResult PropertiesRed640A2::addNucMatrixAdapter(PropertyId id, std::uint32_t address, const std::string& name,
                                                    const WordToFloat640<W>& toValue,
                                                    const FloatToWord640<W>& toWord, bool skipConflictCheck)
 {
-    AddressCheck640 check;
-    if (!skipConflictCheck) {
-        check = [this, id](const AddressRange& range) { return checkAddressRangeConflicts(range, id); };
-    }
-    return registered(makeNucMatrixAdapter640<W>(builderContext(), id, address, name, toValue, toWord, check),
-                      [this](const ValueAdapterPair& pair) { registerPair(pair); });
+    const AddressCheck640 check = skipConflictCheck ? AddressCheck640() : conflictCheckFor(id);
+    return registerBuilt(makeNucMatrixAdapter640<W>(builderContext(), id, address, name, toValue, toWord, check));
 }
 
 template <typename W>
@@ -92,14 +87,10 @@ VoidResult PropertiesRed640A2::addSnucMatrixAdapter(PropertyId id, std::uint32_t
                                                     const WordToFloat640<W>& toValue,
                                                     const FloatToWord640<W>& toWord, bool skipConflictCheck)
 {
-    AddressCheck640 check;
-    if (!skipConflictCheck) {
-        check = [this, id](const AddressRange& range) { return checkAddressRangeConflicts(range, id); };
-    }
+    const AddressCheck640 check = skipConflictCheck ? AddressCheck640() : conflictCheckFor(id);
     // The signed SNUC values are judged by the writer's conversion; the value checks the count only.
-    return registered(makeSnucMatrixAdapter640<W>(builderContext(), id, address, name, toValue, toWord, check,
-                                                  validateSnucMatrixSize640),
-                      [this](const ValueAdapterPair& pair) { registerPair(pair); });
+    return registerBuilt(makeSnucMatrixAdapter640<W>(builderContext(), id, address, name, toValue, toWord, check,
+                                                     validateSnucMatrixSize640));
 }
 
 template VoidResult PropertiesRed640A2::addNucMatrixAdapter<std::uint16_t>(PropertyId, std::uint32_t,
@@ -117,20 +108,12 @@ template VoidResult PropertiesRed640A2::addSnucMatrixAdapter<std::int16_t>(Prope
 
 VoidResult PropertiesRed640A2::addGskTableAdapter(PropertyId id, std::uint32_t address)
 {
-    const AddressCheck640 check = [this, id](const AddressRange& range) {
-        return checkAddressRangeConflicts(range, id);
-    };
-    return registered(makeGskTableAdapter640(builderContext(), id, address, check),
-                      [this](const ValueAdapterPair& pair) { registerPair(pair); });
+    return registerBuilt(makeGskTableAdapter640(builderContext(), id, address, conflictCheckFor(id)));
 }
 
 VoidResult PropertiesRed640A2::addSnucTableAdapter(PropertyId id, std::uint32_t address, const std::string& name)
 {
-    const AddressCheck640 check = [this, id](const AddressRange& range) {
-        return checkAddressRangeConflicts(range, id);
-    };
-    return registered(makeSnucTableAdapter640(builderContext(), id, address, name, check),
-                      [this](const ValueAdapterPair& pair) { registerPair(pair); });
+    return registerBuilt(makeSnucTableAdapter640(builderContext(), id, address, name, conflictCheckFor(id)));
 }
 
 } // namespace core

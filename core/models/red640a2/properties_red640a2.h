@@ -133,6 +133,10 @@ protected:
     // The range must lie in flash and overlap no property of the admin or user firmware but one over
     // exactly this range.
     VoidResult checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const;
+    // The conflict check for the property, as the calibration builders take it.
+    AddressCheck640 conflictCheckFor(PropertyId id) const;
+    // Registers what a builder made, or hands back why it made nothing.
+    VoidResult registerBuilt(const ValueResult<ValueAdapterPair>& pair);
 
     // The typed builders; each registers one property.
     void addBoolDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
