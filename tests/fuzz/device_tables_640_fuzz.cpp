@@ -1,10 +1,10 @@
 // The readers of the tables a 640-class core keeps in memory, against arbitrary memory: the dead-pixel
 // list (pixel block and replacement block), a palette slot (name and colour table), the SNUC scale
-// table and the GSK table.
+// table, the GSK table and a signed SNUC matrix.
 //
 // Input: byte 0 splits the rest into the pixel block's bytes (the first byte-0 x 4 bytes, at most the
-// rest) and the replacement block's bytes; the whole rest is also the palette slot's and the two
-// tables' memory. Memory never written reads as zero. Every reader must answer a value or an error;
+// rest) and the replacement block's bytes; the whole rest is also the palette slot's, the two
+// tables' and the start of the matrix's memory. Memory never written reads as zero. Every reader must answer a value or an error;
 // what it answers must survive being written back and read again unchanged.
 
 #include <cstddef>
@@ -23,6 +23,7 @@ const core::DeadPixelBlocks640 LIST{{0x00000000, 0x00001FFF}, {0x00002000, 0x000
 const core::PaletteBlocks640 SLOT{{0x00010000, 0x0001000F}, {0x00010010, 0x0001040F}};
 const core::AddressRange SNUC_TABLE{0x00020000, 0x000203FF};
 const core::AddressRange GSK_TABLE{0x00030000, 0x000301FF};
+const core::AddressRange SNUC_MATRIX = core::tableRange640(0x00100000, core::MATRIX_BYTES_640);
 
 template <typename Result>
 void requireMessage(const Result& result)
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing_support::MemoryDevice device;
     device.setBytes(LIST.pixels.firstAddress, std::vector<std::uint8_t>(rest.begin(), rest.begin() + split));
     device.setBytes(LIST.replacements.firstAddress, std::vector<std::uint8_t>(rest.begin() + split, rest.end()));
-    for (const std::uint32_t address : {SLOT.name.firstAddress, SNUC_TABLE.firstAddress, GSK_TABLE.firstAddress}) {
+    for (const std::uint32_t address :
+         {SLOT.name.firstAddress, SNUC_TABLE.firstAddress, GSK_TABLE.firstAddress, SNUC_MATRIX.firstAddress}) {
         device.setBytes(address, rest);
     }
 
@@ -72,5 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         throw std::logic_error("a SNUC scale table read cannot be written back");
     }
     requireMessage(core::createGskTableReader640(GSK_TABLE)(&device));
+
+    // Every signed word reads, as a value of [-2, 2).
+    const auto matrix = core::createMatrixReader640<core::SnucMatrix, std::int16_t>(
+        SNUC_MATRIX, "snuc matrix", core::signedSnucMatrixValueFromRaw)(&device, {});
+    if (!matrix.isOk() || matrix.value().values.size() != core::MATRIX_ELEMENTS_640) {
+        throw std::logic_error("a signed SNUC matrix does not read");
+    }
+    for (const float value : matrix.value().values) {
+        if (!(value >= -2.0f && value < 2.0f)) {
+            throw std::logic_error("a signed SNUC word reads outside [-2, 2)");
+        }
+    }
     return 0;
 }

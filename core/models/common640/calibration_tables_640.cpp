@@ -45,9 +45,14 @@ ValueAdapterPair makeProgressPair(const BuilderContext640& context, PropertyId i
     return {std::move(value), std::move(adapter)};
 }
 
-// The range of a table at the address, judged by the check when there is one.
+// The range of a table at the address, judged by the check when there is one. A table that would
+// run past the end of the address space is refused here: its writer would wrap around to address 0.
 ValueResult<AddressRange> checkedRange(std::uint32_t address, std::uint32_t size, const AddressCheck640& check)
 {
+    if (std::uint64_t{address} + size - 1 > 0xFFFFFFFFu) {
+        return ValueResult<AddressRange>::createError(
+            "Invalid memory range!", format("address: {} size: {}", toHexString(address), size));
+    }
     const AddressRange range = tableRange640(address, size);
     if (check) {
         const VoidResult checked = check(range);
@@ -109,6 +114,22 @@ ValueResult<std::uint16_t> snucMatrixValueToRaw(float value)
     return static_cast<std::uint16_t>(std::roundf(value * STEPS_PER_UNIT));
 }
 
+ValueResult<float> signedSnucMatrixValueFromRaw(std::int16_t word)
+{
+    return static_cast<float>(word) / STEPS_PER_UNIT;
+}
+
+ValueResult<std::int16_t> signedSnucMatrixValueToRaw(float value)
+{
+    constexpr float minimum = -0.5f;
+    constexpr float maximum = 8191.0f / STEPS_PER_UNIT;
+    // A NaN would pass both comparisons and be stored as 0: it is refused by name.
+    if (!std::isfinite(value) || value < minimum || value > maximum) {
+        return invalidValue<std::int16_t>(format("value: {} min: {} max: {}", value, minimum, maximum));
+    }
+    return static_cast<std::int16_t>(std::roundf(value * STEPS_PER_UNIT));
+}
+
 ValueResult<std::pair<float, float>> snucTableEntryFromRaw(std::uint32_t word)
 {
     const float lower = static_cast<float>(static_cast<std::int16_t>(word & 0xFFFF)) * 0.25f;
@@ -157,13 +178,21 @@ VoidResult validateNucMatrix640(const NucMatrix& matrix)
 
 VoidResult validateSnucMatrix640(const SnucMatrix& matrix)
 {
-    if (matrix.values.size() != MATRIX_ELEMENTS_640) {
-        return sizeError("Invalid matrix!", matrix.values.size(), MATRIX_ELEMENTS_640);
+    if (const VoidResult size = validateSnucMatrixSize640(matrix); !size.isOk()) {
+        return size;
     }
     const auto bad = std::find_if(matrix.values.begin(), matrix.values.end(),
                                   [](float value) { return !std::isfinite(value) || value < 0.0f || value > 1.0f; });
     if (bad != matrix.values.end()) {
         return VoidResult::createError("Invalid SNUC matrix value!", format("value: {} min: 0 max: 1", *bad));
+    }
+    return VoidResult::createOk();
+}
+
+VoidResult validateSnucMatrixSize640(const SnucMatrix& matrix)
+{
+    if (matrix.values.size() != MATRIX_ELEMENTS_640) {
+        return sizeError("Invalid matrix!", matrix.values.size(), MATRIX_ELEMENTS_640);
     }
     return VoidResult::createOk();
 }
@@ -231,6 +260,10 @@ typename PropertyAdapterValueDevice<M>::ProgressReader createMatrixReader640(con
         if (!words.isOk()) {
             return errorAs<M>(words);
         }
+        // A matrix of another size could never be written back; it is no matrix of this core.
+        if (words.value().size() != MATRIX_ELEMENTS_640) {
+            return errorAs<M>(sizeError("Invalid matrix!", words.value().size(), MATRIX_ELEMENTS_640));
+        }
         M matrix;
         matrix.values.reserve(words.value().size());
         for (const W word : words.value()) {
@@ -277,6 +310,9 @@ createMatrixReader640<NucMatrix, std::int16_t>(const AddressRange&, const std::s
 template PropertyAdapterValueDevice<SnucMatrix>::ProgressReader
 createMatrixReader640<SnucMatrix, std::uint16_t>(const AddressRange&, const std::string&,
                                                  const WordToFloat640<std::uint16_t>&);
+template PropertyAdapterValueDevice<SnucMatrix>::ProgressReader
+createMatrixReader640<SnucMatrix, std::int16_t>(const AddressRange&, const std::string&,
+                                                const WordToFloat640<std::int16_t>&);
 template PropertyAdapterValueDevice<NucMatrix>::ProgressWriter
 createMatrixWriter640<NucMatrix, std::uint16_t>(const AddressRange&, const std::string&,
                                                 const FloatToWord640<std::uint16_t>&);
@@ -286,6 +322,9 @@ createMatrixWriter640<NucMatrix, std::int16_t>(const AddressRange&, const std::s
 template PropertyAdapterValueDevice<SnucMatrix>::ProgressWriter
 createMatrixWriter640<SnucMatrix, std::uint16_t>(const AddressRange&, const std::string&,
                                                  const FloatToWord640<std::uint16_t>&);
+template PropertyAdapterValueDevice<SnucMatrix>::ProgressWriter
+createMatrixWriter640<SnucMatrix, std::int16_t>(const AddressRange&, const std::string&,
+                                                const FloatToWord640<std::int16_t>&);
 
 PropertyAdapterValueDevice<SnucTable>::ProgressReader createSnucTableReader640(const AddressRange& range,
                                                                                 const std::string& name)
@@ -296,6 +335,9 @@ PropertyAdapterValueDevice<SnucTable>::ProgressReader createSnucTableReader640(c
         const ValueResult<std::vector<std::uint32_t>> words = connection::readRange<std::uint32_t>(device, range, task);
         if (!words.isOk()) {
             return errorAs<SnucTable>(words);
+        }
+        if (words.value().size() != SNUC_TABLE_PAIRS_640) {
+            return errorAs<SnucTable>(sizeError("Invalid matrix!", words.value().size(), SNUC_TABLE_PAIRS_640));
         }
         SnucTable table;
         table.pairs.reserve(words.value().size());
@@ -332,6 +374,9 @@ RegisterReader<GskTable> createGskTableReader640(const AddressRange& range)
         ValueResult<std::vector<std::uint16_t>> words = connection::readRange<std::uint16_t>(device, range, {});
         if (!words.isOk()) {
             return errorAs<GskTable>(words);
+        }
+        if (words.value().size() != GSK_TABLE_VALUES_640) {
+            return errorAs<GskTable>(sizeError("Invalid GSK table!", words.value().size(), GSK_TABLE_VALUES_640));
         }
         return GskTable{words.value()};
     };
@@ -376,9 +421,10 @@ template <typename W>
 ValueResult<ValueAdapterPair> makeSnucMatrixAdapter640(const BuilderContext640& context, PropertyId id,
                                                        std::uint32_t address, const std::string& name,
                                                        const WordToFloat640<W>& fromWord,
-                                                       const FloatToWord640<W>& toWord, const AddressCheck640& check)
+                                                       const FloatToWord640<W>& toWord, const AddressCheck640& check,
+                                                       SnucMatrixCheck640 validator)
 {
-    return makeMatrixPair<SnucMatrix, W>(context, id, address, name, fromWord, toWord, check, validateSnucMatrix640,
+    return makeMatrixPair<SnucMatrix, W>(context, id, address, name, fromWord, toWord, check, validator,
                                          snucMatrixText);
 }
 
@@ -390,7 +436,10 @@ template ValueResult<ValueAdapterPair> makeNucMatrixAdapter640<std::int16_t>(
     const FloatToWord640<std::int16_t>&, const AddressCheck640&);
 template ValueResult<ValueAdapterPair> makeSnucMatrixAdapter640<std::uint16_t>(
     const BuilderContext640&, PropertyId, std::uint32_t, const std::string&, const WordToFloat640<std::uint16_t>&,
-    const FloatToWord640<std::uint16_t>&, const AddressCheck640&);
+    const FloatToWord640<std::uint16_t>&, const AddressCheck640&, SnucMatrixCheck640);
+template ValueResult<ValueAdapterPair> makeSnucMatrixAdapter640<std::int16_t>(
+    const BuilderContext640&, PropertyId, std::uint32_t, const std::string&, const WordToFloat640<std::int16_t>&,
+    const FloatToWord640<std::int16_t>&, const AddressCheck640&, SnucMatrixCheck640);
 
 ValueResult<ValueAdapterPair> makeSnucTableAdapter640(const BuilderContext640& context, PropertyId id,
                                                       std::uint32_t address, const std::string& name,

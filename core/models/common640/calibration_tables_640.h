@@ -42,17 +42,23 @@ ValueResult<std::int16_t> offsetMatrixValueToRaw(float value);
 // SNUC weight: w / 16384, 0 to 1; a word above 16384 is no weight.
 ValueResult<float> snucMatrixValueFromRaw(std::uint16_t word);
 ValueResult<std::uint16_t> snucMatrixValueToRaw(float value);
+// Signed SNUC correction (the Red640A2's): w / 16384, written from -0.5 up to 8191 / 16384. Every
+// word reads, even those the writer refuses, so a matrix read back may not be writable unchanged.
+ValueResult<float> signedSnucMatrixValueFromRaw(std::int16_t word);
+ValueResult<std::int16_t> signedSnucMatrixValueToRaw(float value);
 // SNUC scale pair: bits 0-15 lower, bits 16-31 upper - lower, both signed quarter units.
 ValueResult<std::pair<float, float>> snucTableEntryFromRaw(std::uint32_t word);
 ValueResult<std::uint32_t> validateSnucTableEntry(const std::pair<float, float>& entry);
 
 // The inclusive range of a table of `size` bytes at the address; {address, address} when it would
-// pass the end of the address space, for the address check to judge.
+// pass the end of the address space (the builders refuse such an address).
 AddressRange tableRange640(std::uint32_t address, std::uint32_t size);
 
 // The checks run before a write task is made, and the texts shown for a table.
 VoidResult validateNucMatrix640(const NucMatrix& matrix);
 VoidResult validateSnucMatrix640(const SnucMatrix& matrix);
+// The count alone: signed SNUC values are judged by the writer's conversion.
+VoidResult validateSnucMatrixSize640(const SnucMatrix& matrix);
 VoidResult validateSnucTable640(const SnucTable& table);
 VoidResult validateGskTable640(const GskTable& table);
 std::string nucMatrixText(const NucMatrix& matrix);
@@ -65,9 +71,12 @@ using WordToFloat640 = std::function<ValueResult<float>(W)>;
 template <typename W>
 using FloatToWord640 = std::function<ValueResult<W>(float)>;
 
-// Matrix M (NucMatrix or SnucMatrix) of words W (16-bit, signed or not). The reader counts bytes on
-// a sub-task "reading <name>" and returns no partial matrix; the writer converts every value before
-// it sends anything, then counts bytes on "writing <name>".
+using SnucMatrixCheck640 = VoidResult (*)(const SnucMatrix&);
+
+// Matrix M (NucMatrix or SnucMatrix) of words W (16-bit, signed or not; the device interface gives
+// them the link's byte order). The reader counts bytes on a sub-task "reading <name>" and returns no
+// partial matrix and none of another size; the writer converts every value before it sends
+// anything, then counts bytes on "writing <name>".
 template <typename M, typename W>
 typename PropertyAdapterValueDevice<M>::ProgressReader createMatrixReader640(const AddressRange& range,
                                                                              const std::string& name,
@@ -87,8 +96,9 @@ RegisterWriter<GskTable> createGskTableWriter640(const AddressRange& range);
 // empty check accepts every range.
 using AddressCheck640 = std::function<VoidResult(const AddressRange&)>;
 
-// The builders: the range from the address, the check (its error returned unchanged), then the
-// value with its check and text and the adapter. Matrices and the SNUC table are read and written
+// The builders: the range from the address (an address whose table would pass the end of the
+// address space is refused), the check (its error returned unchanged), then the value with its check
+// and text and the adapter. Matrices and the SNUC table are read and written
 // with the main firmware in either login; the GSK table is written by the admin only.
 template <typename W>
 ValueResult<ValueAdapterPair> makeNucMatrixAdapter640(const BuilderContext640& context, PropertyId id,
@@ -99,7 +109,8 @@ template <typename W>
 ValueResult<ValueAdapterPair> makeSnucMatrixAdapter640(const BuilderContext640& context, PropertyId id,
                                                        std::uint32_t address, const std::string& name,
                                                        const WordToFloat640<W>& fromWord,
-                                                       const FloatToWord640<W>& toWord, const AddressCheck640& check);
+                                                       const FloatToWord640<W>& toWord, const AddressCheck640& check,
+                                                       SnucMatrixCheck640 validator = validateSnucMatrix640);
 ValueResult<ValueAdapterPair> makeSnucTableAdapter640(const BuilderContext640& context, PropertyId id,
                                                       std::uint32_t address, const std::string& name,
                                                       const AddressCheck640& check);

@@ -378,6 +378,7 @@ void PropertiesRed640A2::addFiltersAdapters()
 
 void PropertiesRed640A2::addDPRAdapters()
 {
+    addDeadPixelsAdapters();
     addBoolDeviceValueSimpleAdapter(Ids::DEAD_PIXELS_CORRECTION_ENABLED_FACTORY_CURRENT, word(0x804), 0x1, D::MAIN,
                                     M::ANY, D::MAIN, M::ADMIN);
     addBoolDeviceValueSimpleAdapter(Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, word(0x800), 0x1, D::MAIN, M::ANY,

@@ -214,6 +214,19 @@ TEST_F(CalibrationTransfer640Test, OneBadSnucWordFailsTheWholeRead)
     EXPECT_EQ(reader(device.get(), progress).toVoidResult(), invalid("value: 16385 max: 16384"));
 }
 
+TEST_F(CalibrationTransfer640Test, ReadersRefuseATableOfAnotherSize)
+{
+    const core::AddressRange shortRange{FLASH_TABLE, FLASH_TABLE + 99};
+    EXPECT_EQ(core::createMatrixReader640<core::NucMatrix>(shortRange, "offset matrix", offsetFromRaw)(device.get(),
+                                                                                                   progress)
+                  .toVoidResult(),
+              VoidResult::createError("Invalid matrix!", "size: 50 expected: 307200"));
+    EXPECT_EQ(core::createSnucTableReader640(shortRange, "snuc table")(device.get(), progress).toVoidResult(),
+              VoidResult::createError("Invalid matrix!", "size: 25 expected: 256"));
+    EXPECT_EQ(core::createGskTableReader640(shortRange)(device.get()).toVoidResult(),
+              VoidResult::createError("Invalid GSK table!", "size: 50 expected: 256"));
+}
+
 TEST_F(CalibrationTransfer640Test, CancellingStopsTheTransfer)
 {
     const auto reader = core::createMatrixReader640<core::SnucMatrix>(matrixRange, "snuc matrix", snucFromRaw);

@@ -145,6 +145,17 @@ TEST_F(DeadPixelsMemory640Test, FailedWriteKeepsItsDetail)
     EXPECT_EQ(written.getSpecificInfo(), nullptr);
 }
 
+TEST_F(DeadPixelsMemory640Test, FailedReplacementWriteLeavesTheNewPixelBlock)
+{
+    // The empty list's pixel block is one register request; the replacement block's first one fails.
+    script("SW");
+    const VoidResult written = write(core::DeadPixels());
+    EXPECT_EQ(written.getMessage(), "Unable to write dead pixels");
+    EXPECT_FALSE(written.getDetail().empty());
+    EXPECT_EQ(pixelBlock(5), (Bytes{0, 0, 0, 0, 0xAA}));
+    EXPECT_EQ(replacementBlock(1), (Bytes{0xAA}));
+}
+
 class PaletteMemory640Test : public testing_support::Device640Fixture {
 protected:
     VoidResult write(const qvnlib::Palette& palette)

@@ -23,6 +23,7 @@
 #include "support/breakable_link.h"
 #include "support/captured_log.h"
 #include "support/memory_device.h"
+#include "support/testable_red640a2.h"
 
 namespace {
 
@@ -36,38 +37,7 @@ using Ids = core::PropertyIds;
 using Status = core::PropertyAdapterBase::Status;
 using sim::Firmware640;
 
-// The Red640A2 set attached to a link without identifying the core: the test names the device type.
-class TestableRed640A2 : public PropertiesRed640A2 {
-public:
-    static std::shared_ptr<TestableRed640A2> create()
-    {
-        auto status = std::make_shared<core::connection::Status>();
-        auto protocol = std::make_shared<core::connection::ProtocolInterfaceRUDE>(status);
-        auto device = std::make_shared<core::DeviceInterfaceRed640A2>(
-            0, protocol, core::MemorySpaceRed640A2(std::nullopt), status, STATUS_RANGE);
-        std::shared_ptr<TestableRed640A2> properties(
-            new TestableRed640A2(std::move(device), std::move(status), std::move(protocol)));
-        properties->setWeakSelf(properties);
-        properties->createAdapters();
-        return properties;
-    }
-
-    void attach(std::shared_ptr<core::connection::IDataLinkInterface> link, const std::optional<DeviceType>& type)
-    {
-        getRed640A2DeviceInterface()->setMemorySpace(core::MemorySpaceRed640A2(type));
-        setDataLink(std::move(link));
-        createConnectionStateTransaction()->setDeviceType(type);
-    }
-
-private:
-    TestableRed640A2(std::shared_ptr<core::DeviceInterfaceRed640A2> device,
-                     std::shared_ptr<core::connection::Status> status,
-                     std::shared_ptr<core::connection::ProtocolInterfaceRUDE> protocol)
-        : PropertiesRed640A2(std::move(device), std::move(status), std::move(protocol), Mode::DIRECT, nullptr)
-    {
-    }
-};
-
+using testing_support::TestableRed640A2;
 using testing_support::BreakableLink;
 
 const DeviceType* typeOf(Firmware640 firmware)
