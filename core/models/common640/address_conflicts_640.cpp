@@ -18,14 +18,11 @@ VoidResult checkAddressRangeConflicts640(const Properties& properties, const Mem
         return VoidResult::createError("Invalid memory range - flash expected!",
                                        format("address range: {}", range.toString()));
     }
-    const connection::AddressRanges exact(range);
     for (const DeviceType& deviceType : deviceTypes) {
+        std::set<PropertyId> conflicts = properties.findPropertyIdsInRanges(range, deviceType);
+        properties.removeConflictingAdapters(conflicts, connection::AddressRanges(range));
         std::vector<std::string> names;
-        for (const PropertyId other : properties.findPropertyIdsInRanges(range, deviceType)) {
-            const auto adapter = properties.getAdapters().find(other);
-            if (adapter != properties.getAdapters().end() && adapter->second->getAddressRanges() == exact) {
-                continue;
-            }
+        for (const PropertyId other : conflicts) {
             names.push_back(other.getName());
         }
         if (!names.empty()) {

@@ -9,6 +9,7 @@
 #include "core/connection/link_access.h"
 #include "core/adapters/property_adapter_value_derived.h"
 #include "core/base/standard_errors.h"
+#include "core/models/common640/address_conflicts_640.h"
 #include "core/models/common640/bolometer_serial_640.h"
 #include "core/models/common640/composite_builders_640.h"
 #include "core/models/common640/identification_640.h"
@@ -490,25 +491,8 @@ VoidResult PropertiesDod640::activateResetTrigger(const ConnectionExclusiveTrans
 
 VoidResult PropertiesDod640::checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const
 {
-    const ValueResult<MemoryDescriptorDod640> region = device_->getMemorySpace().findDescriptor(range);
-    if (!region.isOk() || region.value().type != MemoryTypeDod640::FLASH) {
-        return VoidResult::createError("Invalid memory range - flash expected!",
-                                       format("address range: {}", range.toString()));
-    }
-    for (const DeviceType deviceType : {DeviceType(DeviceTypeDod640::ADMIN), DeviceType(DeviceTypeDod640::USER)}) {
-        std::set<PropertyId> conflicts = findPropertyIdsInRanges(range, deviceType);
-        removeConflictingAdapters(conflicts, AddressRanges(range));
-        if (!conflicts.empty()) {
-            std::vector<std::string> names;
-            for (const PropertyId conflict : conflicts) {
-                names.emplace_back(conflict.getName());
-            }
-            return VoidResult::createError("Invalid memory range - conflict!",
-                                           format("property: {} address range: {} properties in conflict: {}",
-                                                  id.getName(), range.toString(), joinStrings(names, ", ")));
-        }
-    }
-    return VoidResult::createOk();
+    static const std::array<DeviceType, 2> mainFirmware{DeviceTypeDod640::ADMIN, DeviceTypeDod640::USER};
+    return checkAddressRangeConflicts640(*this, device_->getMemorySpace(), range, id, mainFirmware);
 }
 
 // ---- Builders ----
