@@ -621,12 +621,8 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     if (!getDataLink()) {
         return VoidResult::createOk();
     }
-    status_->reset();
-    device_->takeStatusWord();
-    const ValueResult<DeviceType> identified = [&] {
-        const ConnectionExclusiveTransaction exclusive = transaction->getConnectionExclusiveTransaction();
-        return identifyDevice(exclusive, std::move(progress));
-    }();
+    const ValueResult<DeviceType> identified =
+        identifyNewLink640(transaction, *status_, *device_, &identifyDevice, std::move(progress));
     if (!identified.isOk()) {
         connectionLostEmitted_ = false;
         setDataLink(nullptr);

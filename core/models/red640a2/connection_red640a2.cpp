@@ -55,12 +55,8 @@ VoidResult PropertiesRed640A2::setDeviceInterface(const std::shared_ptr<Connecti
     if (!getDataLink()) {
         return VoidResult::createOk();
     }
-    status_->reset();
-    device_->takeStatusWord();
-    const ValueResult<DeviceType> identified = [&] {
-        const ConnectionExclusiveTransaction exclusive = transaction->getConnectionExclusiveTransaction();
-        return identifyDevice(exclusive, std::move(progress));
-    }();
+    const ValueResult<DeviceType> identified =
+        identifyNewLink640(transaction, *status_, *device_, &identifyDevice, std::move(progress));
     if (!identified.isOk()) {
         connectionLostReported_ = false;
         setDataLink(nullptr);
