@@ -104,6 +104,8 @@ VoidResult PropertiesZoz1280::setDeviceInterface(const ConnectionState& transact
     }
     transaction->setDeviceType(identified.value());
     graph_.device->setMemorySpace(MemorySpaceZoz1280(identified.value()));
+    // The USB string-descriptor properties (firmware version, serial number) are added here once
+    // they exist for this model.
     return VoidResult::createOk();
 }
 
