@@ -156,7 +156,11 @@ Outcome SimulatedCore::readMemory(std::uint32_t address, std::span<const std::ui
 
 Outcome SimulatedCore::writeMemory(std::uint32_t address, std::span<const std::uint8_t> payload)
 {
-    return memory_.write(address, payload);
+    Outcome outcome = memory_.write(address, payload);
+    if (outcome.status == Status::OK && writeObserver_) {
+        writeObserver_(memory_, address, payload);
+    }
+    return outcome;
 }
 
 Outcome SimulatedCore::startFlashBurst(std::uint32_t address, std::span<const std::uint8_t> payload)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -88,6 +89,11 @@ public:
     SimFileSystem& files() { return files_; }
     SimRegisterBus& bus() { return bus_; }
 
+    // Called after each memory write the core carried out, so a simulated firmware can answer a
+    // request written to one of its registers (from the thread that serves).
+    using WriteObserver = std::function<void(SimMemory&, std::uint32_t address, std::span<const std::uint8_t>)>;
+    void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
+
 private:
     std::optional<Reply> answer(const core::connection::RUDEPacket& request);
     Outcome carryOut(core::connection::RUDEPacket::Command command, std::uint32_t address,
@@ -122,6 +128,7 @@ private:
     SimMemory memory_;
     SimFileSystem files_;
     SimRegisterBus bus_;
+    WriteObserver writeObserver_;
 };
 
 } // namespace sim
