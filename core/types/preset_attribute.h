@@ -1,7 +1,6 @@
 #pragma once
-// The calibration attributes of a preset, numbered as the cores number them:
-// the number is what a core is asked about when it names an attribute's
-// address, and it keys the per-preset identifier maps of the property sets.
+// The calibration attributes of a preset, numbered as the cores number them: the number is what a core is asked
+// about when it names an attribute's address, and it keys the per-preset identifier maps of the property sets.
 
 #include <cstdint>
 

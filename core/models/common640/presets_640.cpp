@@ -19,8 +19,7 @@ using Status = PropertyAdapterBase::Status;
 using D = DeviceFlags640;
 using M = ModeFlags640;
 
-// Identity, time stamp, GSK table and the scalar values are written with an
-// admin login only.
+// Identity, time stamp, GSK table and the scalar values are written with an admin login only.
 constexpr AccessPairs640 ADMIN_WRITE{D::MAIN, M::ANY, D::MAIN, M::ADMIN};
 constexpr std::uint32_t WORD_BYTES = 4;
 
@@ -30,8 +29,7 @@ struct UnsignedLimits {
     unsigned int maximum;
 };
 
-// The scalar attributes: the low 16 bits of a register word, within these
-// limits.
+// The scalar attributes: the low 16 bits of a register word, within these limits.
 constexpr std::array<UnsignedLimits, 7> UNSIGNED_ATTRIBUTES{{
     {PresetAttribute::GSK, 7647, 16193},
     {PresetAttribute::GFID, 4499, 13044},
@@ -237,8 +235,7 @@ ValueResult<std::uint32_t> presetTimestampToWord640(const boost::posix_time::pti
                 boost::posix_time::to_simple_string(epoch()),
                 boost::posix_time::to_simple_string(presetTimestampFromWord640(0xFFFFFFFF))));
     }
-    // Two's complement: a time before 1970 keeps the low 32 bits of its negative
-    // count.
+    // Two's complement: a time before 1970 keeps the low 32 bits of its negative count.
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds));
 }
 
@@ -277,16 +274,14 @@ void PresetTable640::build(Properties& set, connection::IDeviceInterface* device
     const std::vector<PresetAttribute> attributes = presetAttributeList640(header.attributeCount);
     unsigned presets = header.presetCount;
     if (presets > PropertyIds::PRESET_COUNT) {
-        // The kit has identifiers for sixteen presets; the rest stay out of reach
-        // rather than failing the attach.
+        // The kit has identifiers for sixteen presets; the rest stay out of reach rather than failing the attach.
         LOG_PROPERTIES(WARNING) << "Preset table reports " << presets << " presets; only the first "
                                 << PropertyIds::PRESET_COUNT << " are served";
         presets = PropertyIds::PRESET_COUNT;
     }
     if (presets > 0
         && std::find(attributes.begin(), attributes.end(), PresetAttribute::PRESET_ID) == attributes.end()) {
-        // Without their identifiers no preset could ever be made available or
-        // selected.
+        // Without their identifiers no preset could ever be made available or selected.
         failTable(set,
             VoidResult::createError(
                 "Preset identifiers missing!", format("attribute count: {}", header.attributeCount)));
@@ -306,8 +301,8 @@ void PresetTable640::build(Properties& set, connection::IDeviceInterface* device
     presetCount_ = static_cast<std::uint8_t>(presets);
     updateLensRangeAdapters(set);
 
-    // Access is otherwise applied only when the device type changes, which a
-    // re-attach to a core of the same type does not do.
+    // Access is otherwise applied only when the device type changes, which a re-attach to a core of the same type
+    // does not do.
     const std::optional<DeviceType> deviceType = set.getDeviceType(transaction);
     for (unsigned index = 0; index < presetCount_; ++index) {
         for (const auto& [attribute, id] : ids_[index]) {
@@ -335,8 +330,7 @@ VoidResult PresetTable640::buildPreset(Properties& set, connection::IDeviceInter
         LOG_PROPERTIES(WARNING) << "Optional SNUC preset adapter not available!" << made.getMessage()
                                 << made.getDetail();
     }
-    // Every listed attribute but PRESET_ID is gated by it, so a preset without
-    // one cannot stand.
+    // Every listed attribute but PRESET_ID is gated by it, so a preset without one cannot stand.
     if (!set.getAdapters().contains(ids_[presetIndex].at(PresetAttribute::PRESET_ID))) {
         LOG_PROPERTIES(CRITICAL) << "Preset table error!"
                                  << "Preset identifier missing!" << format("preset index: {}", presetIndex);
@@ -420,8 +414,7 @@ void PresetTable640::addConstraints(
             continue;
         }
         const PropertyId target = ids.at(attribute);
-        // An optional attribute the core could not place has no adapter to
-        // constrain.
+        // An optional attribute the core could not place has no adapter to constrain.
         if (set.getAdapters().contains(target)) {
             set.addConstraint(presetId, presetConstraint640(presetId, attribute), {target});
         }
@@ -437,8 +430,7 @@ void PresetTable640::failTable(Properties& set, const VoidResult& failure)
 void PresetTable640::removeAll(Properties& set)
 {
     presetCount_ = 0;
-    // The lens-range properties let go of the identifiers before these leave the
-    // set.
+    // The lens-range properties let go of the identifiers before these leave the set.
     updateLensRangeAdapters(set);
     for (const std::map<PresetAttribute, PropertyId>& ids : ids_) {
         for (const auto& [attribute, id] : ids) {

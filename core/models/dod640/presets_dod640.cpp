@@ -1,6 +1,5 @@
-// The Dod640's calibration presets: the shared 640-class preset table with this
-// core's builders, and the preset selection through its SET_SELECTED_PRESET
-// trigger.
+// The Dod640's calibration presets: the shared 640-class preset table with this core's builders, and the preset
+// selection through its SET_SELECTED_PRESET trigger.
 
 #include "core/models/dod640/properties_dod640.h"
 

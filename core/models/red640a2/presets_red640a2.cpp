@@ -1,6 +1,5 @@
-// The Red640A2's calibration presets: the shared 640-class preset table with
-// this core's builders, and the preset selection through its
-// set-selected-preset trigger.
+// The Red640A2's calibration presets: the shared 640-class preset table with this core's builders, and the preset
+// selection through its set-selected-preset trigger.
 
 #include "core/models/common640/trigger_wait.h"
 #include "core/models/red640a2/properties_red640a2.h"
@@ -11,9 +10,8 @@ namespace core {
 
 namespace {
 
-// The trigger that makes the core load the preset whose index
-// SELECTED_PRESET_INDEX_CURRENT holds: 0x10 at 0x4, fired by the main firmware
-// only.
+// The trigger that makes the core load the preset whose index SELECTED_PRESET_INDEX_CURRENT holds: 0x10 at 0x4,
+// fired by the main firmware only.
 const TriggerTable& setSelectedPresetTrigger()
 {
     static const TriggerTable table{
@@ -34,15 +32,13 @@ PresetBuilders640 PropertiesRed640A2::presetBuilders()
         .checkAddressRange
         = [this](const AddressRange& range, PropertyId id) { return checkAddressRangeConflicts(range, id); },
         .addCint = [this](PropertyId id, const AddressRange& range) { addCintAdapter(id, range, true); },
-        // This core's SNUC matrix holds signed corrections, judged by the
-        // writer's conversion.
+        // This core's SNUC matrix holds signed corrections, judged by the writer's conversion.
         .makeSnucMatrix =
             [context](PropertyId id, std::uint32_t address, const std::string& name) {
                 return makeSnucMatrixAdapter640<std::int16_t>(context, id, address, name, signedSnucMatrixValueFromRaw,
                     signedSnucMatrixValueToRaw, AddressCheck640(), validateSnucMatrixSize640);
             },
-        // A time the core's 32-bit seconds cannot hold is refused rather than
-        // stored as another time.
+        // A time the core's 32-bit seconds cannot hold is refused rather than stored as another time.
         .timestampRange = TimestampRange640::REFUSE,
     };
 }
