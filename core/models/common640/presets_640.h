@@ -77,10 +77,8 @@ std::shared_ptr<PropertyValue<PresetId>> createPresetIdValue640(PropertyId id, b
 boost::posix_time::ptime presetTimestampFromWord640(std::uint32_t word);
 // How a timestamp the word cannot hold is written.
 enum class TimestampRange640 {
-    WRAP,   // the low 32 bits of the seconds (before 1970 wraps round to the top of
-            // the range)
-    REFUSE, // "Invalid value!" for a time before 1970-01-01 00:00:00 or after
-            // 2106-02-07 06:28:15
+    WRAP,   // the low 32 bits of the seconds (before 1970 wraps round to the top of the range)
+    REFUSE, // "Invalid value!" before 1970-01-01 00:00:00 or after 2106-02-07 06:28:15
 };
 // Seconds are truncated toward zero. A special time (not a date, infinities) has no word: "Invalid value!" in
 // either mode.
