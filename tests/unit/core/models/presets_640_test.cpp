@@ -448,9 +448,15 @@ TEST_F(PresetsDod640Test, SetPresetReportsATriggerThatNeverEnds)
     ASSERT_TRUE(attach().isOk());
     sim::setStatusDod640(core, Firmware640::USER, sim::StatusBitsDod640::TRIGGER_RUNNING);
     const auto notifier = core::ProgressNotifier::create();
-    const core::ProgressController progress = notifier->getProgressSequence().createSubTask("select", false);
+    std::vector<std::string> tasks;
+    std::vector<std::string> texts;
+    notifier->taskStarted.connect([&](const std::string& name, bool) { tasks.push_back(name); });
+    notifier->textChanged.connect([&](const std::string& text) { texts.push_back(text); });
+    const core::ProgressController progress = notifier->getProgressSequence();
 
     EXPECT_EQ(properties->setActiveLensRange(ONUC_PRESET, progress).getMessage(), "Trigger unfinished!");
+    EXPECT_EQ(tasks, std::vector<std::string>{"Set preset"});
+    EXPECT_EQ(texts, std::vector<std::string>{"Trigger unfinished!"});
     // The index stays written; the core may still switch.
     EXPECT_EQ(sim::registerWord(core, SELECTED_INDEX_ADDRESS), 1u);
 }
