@@ -366,6 +366,17 @@ TEST_F(PresetsDod640Test, PresetsStayReachableWhenTheSameCoreIsAttachedAgain)
     EXPECT_EQ(properties->getPresetCount(), 0);
 }
 
+TEST_F(PresetsDod640Test, TheLoaderHasNoPresets)
+{
+    sim::becomeDod640(core, Firmware640::LOADER);
+    serve(15, 2);
+    ASSERT_TRUE(attach().isOk());
+    EXPECT_EQ(properties->getPresetCount(), 0);
+    for (const RUDEPacket& request : core.requests()) {
+        EXPECT_NE(request.getAddress(), sim::PRESET_HEADER_ADDRESS_640);
+    }
+}
+
 TEST_F(PresetsDod640Test, AdminWritesOfPresetValues)
 {
     sim::becomeDod640(core, Firmware640::ADMIN);
