@@ -167,6 +167,9 @@ Outcome SimulatedCore::writeMemory(std::uint32_t address, std::span<const std::u
             lineRate_ = rate;
         }
     }
+    if (outcome.status == Status::OK && writeObserver_) {
+        writeObserver_(memory_, address, payload);
+    }
     return outcome;
 }
 

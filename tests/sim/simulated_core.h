@@ -99,6 +99,10 @@ public:
     // rate, as the host expects.
     using BaudrateRegister = std::function<std::optional<std::uint32_t>(std::uint32_t word)>;
     void setBaudrateRegister(BaudrateRegister decode);
+    // Called after each memory write the core carried out, so a simulated firmware can answer a
+    // request written to one of its registers (from the thread that serves).
+    using WriteObserver = std::function<void(SimMemory&, std::uint32_t address, std::span<const std::uint8_t>)>;
+    void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
 
 private:
     std::optional<Reply> answer(const core::connection::RUDEPacket& request);
@@ -136,6 +140,7 @@ private:
     SimRegisterBus bus_;
     std::optional<std::uint32_t> lineRate_;
     BaudrateRegister baudrateRegister_;
+    WriteObserver writeObserver_;
 };
 
 } // namespace sim

@@ -241,7 +241,11 @@ void PropertiesDod640::addFocusAdapters()
 
 void PropertiesDod640::addPresetsAdapters()
 {
+    // The index rows; the lens-range rows are the derived properties below.
     addRegisterRows(RegisterGroupDod640::PRESETS);
+    for (const ValueAdapterPair& pair : makeLensRangeAdapters640(*this, builderContext())) {
+        registerPair(pair);
+    }
 }
 
 void PropertiesDod640::addRegisterRows(RegisterGroupDod640 group)
@@ -630,6 +634,9 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     }
     transaction->setDeviceType(identified.value());
     device_->setMemorySpace(MemorySpaceDod640(identified.value()));
+    if (identified.value() == DeviceTypeDod640::USER || identified.value() == DeviceTypeDod640::ADMIN) {
+        addDynamicPresetAdapters(transaction->getConnectionExclusiveTransaction());
+    }
     return VoidResult::createOk();
 }
 
@@ -681,12 +688,7 @@ std::shared_ptr<Properties::ConnectionStateTransactionData> PropertiesDod640::di
 
 void PropertiesDod640::removeDynamicPresetAdapters()
 {
-    presetCount_ = 0;
-    for (const std::vector<PropertyId>& ids : presetAdapterIds_) {
-        for (const PropertyId id : ids) {
-            removeAdapter(id);
-        }
-    }
+    presets_.removeAll(*this);
 }
 
 std::optional<connection::SerialPortInfo> PropertiesDod640::getPortName() const

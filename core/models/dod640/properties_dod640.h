@@ -26,6 +26,7 @@
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/constraints_640.h"
 #include "core/models/common640/link_routes_640.h"
+#include "core/models/common640/presets_640.h"
 #include "core/models/common640/status_refresh_640.h"
 #include "core/models/dod640/memory_space_dod640.h"
 #include "core/models/dod640/register_map_dod640.h"
@@ -101,6 +102,17 @@ public:
     // A new connection-state transaction in which the set has been detached.
     std::shared_ptr<ConnectionStateTransactionData> disconnectInNewTransaction();
     void removeDynamicPresetAdapters();
+    // Reads the attached core's preset table and registers the per-preset properties (PRESET_<n>_*);
+    // problems are logged. Called on attach for the main firmware, after the previous ones were removed.
+    void addDynamicPresetAdapters(const ConnectionExclusiveTransaction& transaction);
+    // Hands the lens-range properties the PRESET_ID adapters of the presets that exist.
+    void updateLensRangeAdapters();
+    std::uint8_t getPresetCount() const { return presets_.getPresetCount(); }
+    // Makes the core switch to the preset: nothing when `active` already holds it, else the identifier
+    // is written to `selected` and SET_SELECTED_PRESET is fired.
+    VoidResult setPreset(PropertyId selected, PropertyId active, const PresetId& presetId, ProgressController progress);
+    // setPreset over SELECTED_LENS_RANGE_CURRENT and ACTIVE_LENS_RANGE.
+    VoidResult setActiveLensRange(const PresetId& presetId, ProgressController progress);
 
     // The port record of the attached serial link; empty without one or over another kind of link.
     std::optional<connection::SerialPortInfo> getPortName() const;
@@ -235,9 +247,10 @@ private:
     std::atomic<bool> connectionLostEmitted_{false};
     LinkRoutes640 routes_;
     std::optional<Size> frameSize_;
-    // Per preset, the identifiers of its dynamic adapters.
-    std::vector<std::vector<PropertyId>> presetAdapterIds_;
-    std::uint8_t presetCount_ = 0;
+    PresetBuilders640 presetBuilders();
+
+    // The per-preset properties of the attached core.
+    PresetTable640 presets_;
     StatusRefreshIds640 refresh_;
     // Handed to the dependency validators as their suspension flag: never set, so a validator judges
     // the candidates of writes and keeps no standing verdict of its own.

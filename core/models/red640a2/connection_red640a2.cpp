@@ -49,7 +49,7 @@ VoidResult PropertiesRed640A2::setDeviceInterface(const std::shared_ptr<Connecti
     device_->setMemorySpace(MemorySpaceRed640A2(std::nullopt));
     connectionLostReported_ = false;
     setDataLink(std::move(link));
-    // Per-preset adapters of the previous core are removed here once they exist for this model.
+    removeDynamicPresetAdapters();
     removeAdapter(PropertyIds::USB_PLUGIN_FIRMWARE_VERSION);
     removeAdapter(PropertyIds::USB_PLUGIN_SERIAL_NUMBER);
     if (!getDataLink()) {
@@ -64,8 +64,11 @@ VoidResult PropertiesRed640A2::setDeviceInterface(const std::shared_ptr<Connecti
     }
     transaction->setDeviceType(identified.value());
     device_->setMemorySpace(MemorySpaceRed640A2(identified.value()));
-    // The USB string-descriptor properties (firmware version, serial number) and, for the main
-    // firmware, the per-preset adapters are added here once they exist for this model.
+    // The USB string-descriptor properties (firmware version, serial number) are added here once they
+    // exist for this model.
+    if (identified.value() == DeviceTypeRed640A2::USER || identified.value() == DeviceTypeRed640A2::ADMIN) {
+        addDynamicPresetAdapters(transaction->getConnectionExclusiveTransaction());
+    }
     return VoidResult::createOk();
 }
 

@@ -411,6 +411,7 @@ void PropertiesRed640A2::addPresetsAdapters()
                                         D::MAIN, M::ANY, 0, 255);
     addUnsignedDeviceValueSimpleAdapter(Ids::CURRENT_PRESET_INDEX, word(0xA04), 0xFF, D::MAIN, M::ANY, D::NONE,
                                         M::NONE, 0, 255);
+    registerPairs(makeLensRangeAdapters640(*this, builderContext()));
 }
 
 void PropertiesRed640A2::addConstraints()

@@ -24,6 +24,7 @@
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/calibration_tables_640.h"
 #include "core/models/common640/link_routes_640.h"
+#include "core/models/common640/presets_640.h"
 #include "core/models/common640/status_refresh_640.h"
 #include "core/models/red640a2/memory_space_red640a2.h"
 #include "core/properties/properties.h"
@@ -126,6 +127,19 @@ public:
 
     // The live or a new video stream of the attached link; "No stream is present!" without one.
     ValueResult<std::shared_ptr<IStream>> getVideoStream();
+
+    // The per-preset properties (PRESET_<n>_*): the attach removes them, and for the main firmware
+    // reads the core's preset table and registers them again; problems are logged.
+    void removeDynamicPresetAdapters();
+    void addDynamicPresetAdapters(const ConnectionExclusiveTransaction& transaction);
+    // Hands the lens-range properties the PRESET_ID adapters of the presets that exist.
+    void updateLensRangeAdapters();
+    std::uint8_t getPresetCount() const { return presets_.getPresetCount(); }
+    // Makes the core switch to the preset: nothing when `active` already holds it, else the identifier
+    // is written to `selected` and the core's set-selected-preset trigger is fired.
+    VoidResult setPreset(PropertyId selected, PropertyId active, const PresetId& presetId, ProgressController progress);
+    // setPreset over SELECTED_LENS_RANGE_CURRENT and ACTIVE_LENS_RANGE.
+    VoidResult setActiveLensRange(const PresetId& presetId, ProgressController progress);
 
     // Empty until the first device-type change.
     const std::optional<Size>& getFrameSize() const { return frameSize_; }
@@ -249,9 +263,10 @@ private:
     // The plug-ins, and the last successful connection, reopened by a reconnect.
     LinkRoutes640 routes_;
     std::optional<Size> frameSize_;
-    // Per preset, its attribute numbers and the identifiers of their dynamic adapters.
-    std::vector<std::map<int, PropertyId>> presetAttributeIds_;
-    std::uint8_t presetCount_ = 0;
+    PresetBuilders640 presetBuilders();
+
+    // The per-preset properties of the attached core.
+    PresetTable640 presets_;
     StatusRefreshIds640 refresh_;
     bool fpsLockValidationSuspended_ = false;
 };
