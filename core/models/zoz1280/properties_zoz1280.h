@@ -9,7 +9,8 @@
 //
 // Sources: properties_zoz1280.cpp (creation, status rule, overrides), properties_zoz1280_registers.cpp
 // (register readers, writers and builders), properties_zoz1280_connection.cpp (identification, attach,
-// detach, status-driven refresh), properties_zoz1280_files.cpp (device-file properties).
+// detach, status-driven refresh), properties_zoz1280_files.cpp (device-file properties),
+// properties_zoz1280_presets.cpp (preset registers, lens ranges and preset files).
 
 #include <cstdint>
 #include <functional>
@@ -281,6 +282,35 @@ protected:
     void addDPRAdapters();
     // The palette index register and the sixteen palette files.
     void addPalettesAdapters();
+
+public:
+    // Which preset property an attribute number stands for; the numbers key presetPropertyIds.
+    enum class PresetAttribute : std::uint8_t {
+        TIMESTAMP = 1,
+        PRESET_ID = 2,
+        GAIN_MATRIX = 3,
+        GSK_TABLE = 5,
+        GSK = 6,
+        GFID = 7,
+        CINT = 8,
+        TINT = 9,
+        SNUC_TABLE = 14,
+        SNUC_MATRIX = 15,
+    };
+    // The capacitance setting of a preset, kept as a register code in its metadata ("cint", 5 when
+    // absent). An unknown code reads as "Unknown ZAV CINT value!"; an item without a code is refused
+    // with "CINT value is not valid for ZAV!" before the core is asked anything.
+    static ValueResult<SensorCint::Item> readCint(connection::IDeviceInterface* device, unsigned int presetIndex);
+    static VoidResult writeCint(connection::IDeviceInterface* device, unsigned int presetIndex, SensorCint::Item cint);
+
+protected:
+    // The preset properties (properties_zoz1280_presets.cpp): the registers of present, active and
+    // selected preset, the lens-range views on them, and the ten file properties of each preset.
+    void addPresetsAdapters();
+    // Hands the PRESET_<n>_PRESET_ID adapters, in preset order, to the three lens-range adapters.
+    void updateLensRangeAdapters();
+    // One map per preset, in index order.
+    std::vector<std::map<PresetAttribute, PropertyId>> presetPropertyIds;
 
 private:
     // Builds the adapters in their fixed order.
