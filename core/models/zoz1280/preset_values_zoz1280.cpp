@@ -50,16 +50,6 @@ std::string formatPresetId(const PresetId& preset)
                   displayTextOrNumber(Range::nameTable, preset.range));
 }
 
-std::string formatMatrixSize(const NucMatrix& matrix)
-{
-    return format("Matrix size: {}", matrix.values.size());
-}
-
-std::string formatMatrixSize(const SnucMatrix& matrix)
-{
-    return format("Matrix size: {}", matrix.values.size());
-}
-
 std::string formatTableSize(const GskTable& table)
 {
     return format("Table size: {}", table.values.size());

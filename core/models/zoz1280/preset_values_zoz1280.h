@@ -27,9 +27,8 @@ std::string formatPresetIndexes(const std::vector<unsigned int>& indexes);
 // "Lens: {}, LensVariant: {}, Version: {}, Name: {}" with the fields' display texts (a field outside
 // its table shows its number).
 std::string formatPresetId(const PresetId& preset);
-// "Matrix size: {}" and "Table size: {}" with the element count, never the values.
-std::string formatMatrixSize(const NucMatrix& matrix);
-std::string formatMatrixSize(const SnucMatrix& matrix);
+// "Table size: {}" with the element count, never the values (the matrices share the 640-class
+// cores' "Matrix size: {}").
 std::string formatTableSize(const GskTable& table);
 std::string formatTableSize(const SnucTable& table);
 

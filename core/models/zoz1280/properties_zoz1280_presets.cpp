@@ -12,6 +12,7 @@
 #include "core/adapters/property_adapter_value_device_simple.h"
 #include "core/base/format.h"
 #include "core/connection/device_words.h"
+#include "core/models/common640/calibration_tables_640.h"
 #include "core/models/zoz1280/model_holders_zoz1280.h"
 #include "core/models/zoz1280/preset_identity.h"
 #include "core/models/zoz1280/preset_metadata_file.h"
@@ -269,11 +270,11 @@ void PropertiesZoz1280::addPresetsAdapters()
                         [preset](Device* device, const PresetId& id) { return writeIdentity(device, preset, id); }));
         addTable(std::make_shared<PropertyValue<NucMatrix>>(
                      ids.at(Attribute::GAIN_MATRIX), [](const NucMatrix& m) { return validatePresetMatrix(m); },
-                     [](const NucMatrix& m) { return formatMatrixSize(m); }),
+                     nucMatrixText),
                  preset, "gain.bin", &readGainMatrixFile, &writeGainMatrixFile);
         addTable(std::make_shared<PropertyValue<SnucMatrix>>(
                      ids.at(Attribute::SNUC_MATRIX), [](const SnucMatrix& m) { return validatePresetMatrix(m); },
-                     [](const SnucMatrix& m) { return formatMatrixSize(m); }),
+                     snucMatrixText),
                  preset, "snuc_matrix.bin", &readSnucMatrixFile, &writeSnucMatrixFile);
         addTable(std::make_shared<PropertyValue<GskTable>>(
                      ids.at(Attribute::GSK_TABLE), validatePresetGskTable,
