@@ -92,19 +92,26 @@ TEST_F(LensRangesZoz1280Test, IdentitiesFollowTheListedPresets)
 TEST_F(LensRangesZoz1280Test, AListedIndexWithoutAPresetIsAnError)
 {
     // Presets 1 and 5 are listed, but the property is handed the adapters of presets 0 and 1 only.
-    attachWith(0x22, 0, 0);
-    const auto transaction = set->createTransaction();
-    auto* all = dynamic_cast<core::IPropertyAdapterPresetIds*>(transaction.getAdapter(PropertyIds::ALL_VALID_LENS_RANGES));
-    ASSERT_NE(all, nullptr);
+    attachWith(0x22, 0, 5);
     core::IPropertyAdapterPresetIds::PresetIdAdapters two;
     for (const unsigned int preset : {0u, 1u}) {
         two.push_back(std::dynamic_pointer_cast<core::PropertyAdapterValue<PresetId>>(
             set->getAdapters().at(PropertyIds::presetPresetId(preset))));
     }
-    all->setPresetIdAdapters(two);
-    transaction.forceReadProperty(PropertyIds::ALL_VALID_LENS_RANGES);
-    expectError(*transaction.getValue<Identities>(PropertyIds::ALL_VALID_LENS_RANGES), "Invalid preset",
+    for (const core::PropertyId id : {PropertyIds::SELECTED_LENS_RANGE_CURRENT, PropertyIds::ALL_VALID_LENS_RANGES}) {
+        dynamic_cast<core::IPropertyAdapterPresetIds&>(*set->getAdapters().at(id)).setPresetIdAdapters(two);
+    }
+    expectError(*read<Identities>(*set, PropertyIds::ALL_VALID_LENS_RANGES), "Invalid preset",
                 "preset index: 5 presets count: 2", -1);
+    expectError(*read<PresetId>(*set, PropertyIds::SELECTED_LENS_RANGE_CURRENT), "Invalid preset",
+                "preset index: 5 presets count: 2", -1);
+
+    // A match listed before the missing preset is found; a search that reaches it fails there.
+    EXPECT_EQ(write(*set, PropertyIds::SELECTED_LENS_RANGE_CURRENT, ZAV50_R2), VoidResult::createOk());
+    EXPECT_EQ(word(SELECTED), 1u);
+    expectError(write(*set, PropertyIds::SELECTED_LENS_RANGE_CURRENT, ZAV35_R1), "Invalid preset",
+                "preset index: 5 presets count: 2", -1);
+    EXPECT_EQ(word(SELECTED), 1u);
 }
 
 TEST_F(LensRangesZoz1280Test, SelectingAnIdentityWritesTheFirstListedIndex)
