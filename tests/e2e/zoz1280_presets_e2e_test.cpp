@@ -99,7 +99,13 @@ protected:
         }
     }
 
-    sim::SimulatedCore& core() { return simulator->core(); }
+    // For checks between exchanges: the core's own lock, which the serving thread holds while it
+    // handles a request, orders them after all it has done.
+    sim::SimulatedCore& core()
+    {
+        (void)simulator->core().requests();
+        return simulator->core();
+    }
 
     template <typename T>
     core::OptionalResult<T> read(core::PropertyId id)
