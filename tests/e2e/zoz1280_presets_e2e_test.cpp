@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,13 +74,6 @@ void addPreset(sim::SimulatedCore& core, unsigned int preset, const PresetId& id
     core.files().addCborFile(core::presetMetadataPath(preset), document);
 }
 
-json::object storedScalars(sim::SimulatedCore& core, unsigned int preset)
-{
-    const auto document = core.files().cborFileContent(core::presetMetadataPath(preset));
-    EXPECT_TRUE(document && document->is_object());
-    return document ? core::readBolometerScalars(document->as_object()).value() : json::object{};
-}
-
 class Zoz1280PresetsEndToEndTest : public ::testing::Test {
 protected:
     void start(const std::function<void(sim::SimulatedCore&)>& setUp)
@@ -99,12 +93,24 @@ protected:
         }
     }
 
-    // For checks between exchanges: the core's own lock, which the serving thread holds while it
-    // handles a request, orders them after all it has done.
-    sim::SimulatedCore& core()
+    // Checks between exchanges, under the core's own lock.
+    std::optional<std::vector<std::uint8_t>> fileContent(const std::string& path)
     {
-        (void)simulator->core().requests();
-        return simulator->core();
+        return simulator->core().inspect([&](sim::SimulatedCore& core) { return core.files().fileContent(path); });
+    }
+    std::optional<json::value> cborFileContent(const std::string& path)
+    {
+        return simulator->core().inspect([&](sim::SimulatedCore& core) { return core.files().cborFileContent(path); });
+    }
+    json::object storedScalars(unsigned int preset)
+    {
+        const auto document = cborFileContent(core::presetMetadataPath(preset));
+        EXPECT_TRUE(document && document->is_object());
+        return document ? core::readBolometerScalars(document->as_object()).value() : json::object{};
+    }
+    std::vector<std::uint8_t> peek(std::uint32_t address)
+    {
+        return simulator->core().inspect([&](sim::SimulatedCore& core) { return core.memory().peek(address, 4); });
     }
 
     template <typename T>
@@ -198,10 +204,10 @@ TEST_F(Zoz1280PresetsEndToEndTest, WritingAnIdentityCreatesThePresetAndMakesItAv
     // Without an identity the preset's settings cannot be written, so nothing reaches the core.
     expectError(write(PropertyIds::presetGsk(3), 400u), "Unable to write!",
                 "adapter in non-writable mode - property: PRESET_4_GSK", -1);
-    EXPECT_FALSE(core().files().fileContent("/presets/3/metadata.cbor").has_value());
+    EXPECT_FALSE(fileContent("/presets/3/metadata.cbor").has_value());
 
     ASSERT_EQ(write(PropertyIds::presetPresetId(3), ZAV50_R2), VoidResult::createOk());
-    const auto stored = core().files().cborFileContent("/presets/3/metadata.cbor");
+    const auto stored = cborFileContent("/presets/3/metadata.cbor");
     ASSERT_TRUE(stored && stored->is_object());
     EXPECT_EQ(core::readPresetId(stored->as_object()).value(), ZAV50_R2);
     EXPECT_EQ(stored->as_object().at("bolometer_kind"), 2);
@@ -228,7 +234,7 @@ TEST_F(Zoz1280PresetsEndToEndTest, BolometerSettingsLiveInTheMetadataFile)
 
     ASSERT_EQ(write(PropertyIds::presetCint(0), core::SensorCint::CINT_2_0_GAIN_3_00), VoidResult::createOk());
     ASSERT_EQ(write(PropertyIds::presetGfid(0), 200u), VoidResult::createOk());
-    const json::object scalars = storedScalars(core(), 0);
+    const json::object scalars = storedScalars(0);
     EXPECT_EQ(scalars.at("cint"), 1);
     EXPECT_EQ(scalars.at("gfid"), 200);
     EXPECT_EQ(scalars.at("gsk"), 500);
@@ -237,7 +243,7 @@ TEST_F(Zoz1280PresetsEndToEndTest, BolometerSettingsLiveInTheMetadataFile)
 
     expectError(write(PropertyIds::presetTint(1), 16384u), "Value out of range!", "value: 16384 min: 0 max: 16383",
                 -1);
-    EXPECT_EQ(storedScalars(core(), 1).at("tint"), 1260);
+    EXPECT_EQ(storedScalars(1).at("tint"), 1260);
 }
 
 TEST_F(Zoz1280PresetsEndToEndTest, GskTablesAboveTheLimitAreRefusedBothWays)
@@ -259,11 +265,11 @@ TEST_F(Zoz1280PresetsEndToEndTest, GskTablesAboveTheLimitAreRefusedBothWays)
                 -1);
     expectError(write(PropertyIds::presetGskTable(0), core::GskTable{std::vector<std::uint16_t>(255, 1)}),
                 "Invalid table!", "size: 255 expected: 256", -1);
-    EXPECT_EQ(core().files().fileContent("/presets/0/gsk_table.bin"), stored);
+    EXPECT_EQ(fileContent("/presets/0/gsk_table.bin"), stored);
 
     table.values[9] = 0x0102;
     ASSERT_EQ(write(PropertyIds::presetGskTable(0), table), VoidResult::createOk());
-    const auto written = core().files().fileContent("/presets/0/gsk_table.bin");
+    const auto written = fileContent("/presets/0/gsk_table.bin");
     ASSERT_TRUE(written && written->size() == 512);
     EXPECT_EQ((*written)[18], 0x02);
     EXPECT_EQ((*written)[19], 0x01);
@@ -282,7 +288,7 @@ TEST_F(Zoz1280PresetsEndToEndTest, SelectingAPresetWritesItsIndexThenFiresTheTri
     using Command = core::connection::RUDEPacket::Command;
     const auto writesFrom = [this](std::size_t first) {
         std::vector<std::uint32_t> addresses;
-        const auto requests = core().requests();
+        const auto requests = simulator->core().requests();
         for (std::size_t i = first; i < requests.size(); ++i) {
             if (requests[i].getCommand() == static_cast<std::uint8_t>(Command::WRITE)) {
                 addresses.push_back(requests[i].getAddress());
@@ -291,17 +297,17 @@ TEST_F(Zoz1280PresetsEndToEndTest, SelectingAPresetWritesItsIndexThenFiresTheTri
         return addresses;
     };
 
-    std::size_t before = core().requests().size();
+    std::size_t before = simulator->core().requests().size();
     EXPECT_EQ(set->setPreset(PropertyIds::SELECTED_LENS_RANGE_CURRENT, PropertyIds::ACTIVE_LENS_RANGE, ZAV35_R1, {}),
               VoidResult::createOk());
     EXPECT_TRUE(writesFrom(before).empty());
 
-    before = core().requests().size();
+    before = simulator->core().requests().size();
     EXPECT_EQ(set->setPreset(PropertyIds::SELECTED_LENS_RANGE_CURRENT, PropertyIds::ACTIVE_LENS_RANGE, ZAV50_R2, {}),
               VoidResult::createOk());
     EXPECT_EQ(writesFrom(before), (std::vector<std::uint32_t>{0x90C, 0x4}));
-    EXPECT_EQ(core().memory().peek(0x90C, 4), (std::vector<std::uint8_t>{0x03, 0x00, 0xCD, 0xAB}));
-    EXPECT_EQ(core().memory().peek(0x4, 4), (std::vector<std::uint8_t>{0x08, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(peek(0x90C), (std::vector<std::uint8_t>{0x03, 0x00, 0xCD, 0xAB}));
+    EXPECT_EQ(peek(0x4), (std::vector<std::uint8_t>{0x08, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(Zoz1280PresetsEndToEndTest, AFullSizeGainMatrixGoesToItsFileAndBack)
@@ -318,7 +324,7 @@ TEST_F(Zoz1280PresetsEndToEndTest, AFullSizeGainMatrixGoesToItsFileAndBack)
         matrix.values[i] = static_cast<float>(i % 65536) / 16384.0f;
     }
     ASSERT_EQ(write(PropertyIds::presetGainMatrix(0), matrix), VoidResult::createOk());
-    const auto file = core().files().fileContent("/presets/0/gain.bin");
+    const auto file = fileContent("/presets/0/gain.bin");
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->size(), 2621440u);
     EXPECT_EQ((*file)[2 * 65537], 0x01); // the word of value 1 / 16384, little-endian

@@ -88,6 +88,15 @@ public:
     SimFileSystem& files() { return files_; }
     SimRegisterBus& bus() { return bus_; }
 
+    // Runs the check under the lock the core holds while it handles a request, so a test can look at
+    // the core between exchanges while it is being served. The check must not call requests().
+    template <typename Check>
+    auto inspect(Check&& check)
+    {
+        std::scoped_lock lock(mutex_);
+        return check(*this);
+    }
+
 private:
     std::optional<Reply> answer(const core::connection::RUDEPacket& request);
     Outcome carryOut(core::connection::RUDEPacket::Command command, std::uint32_t address,
