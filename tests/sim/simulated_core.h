@@ -103,6 +103,14 @@ public:
     // request written to one of its registers (from the thread that serves).
     using WriteObserver = std::function<void(SimMemory&, std::uint32_t address, std::span<const std::uint8_t>)>;
     void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
+    // Runs the check under the lock the core holds while it handles a request, so a test can look at
+    // the core between exchanges while it is being served. The check must not call requests().
+    template <typename Check>
+    auto inspect(Check&& check)
+    {
+        std::scoped_lock lock(mutex_);
+        return check(*this);
+    }
 
 private:
     std::optional<Reply> answer(const core::connection::RUDEPacket& request);

@@ -79,6 +79,7 @@ void PropertiesZoz1280::addAdapters()
     volatilePropertyIds.insert(PropertyIds::BOLOMETER_TEMPERATURE_IN_CELSIUS);
     addDPRAdapters();
     addPalettesAdapters();
+    addPresetsAdapters();
 }
 
 PropertiesZoz1280::StatusFunction PropertiesZoz1280::createStatusFunction(DeviceFlags readDevice, ModeFlags readMode,

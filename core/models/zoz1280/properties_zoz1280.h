@@ -9,7 +9,8 @@
 //
 // Sources: properties_zoz1280.cpp (creation, status rule, overrides), properties_zoz1280_registers.cpp
 // (register readers, writers and builders), properties_zoz1280_connection.cpp (identification, attach,
-// detach, status-driven refresh), properties_zoz1280_files.cpp (device-file properties).
+// detach, status-driven refresh), properties_zoz1280_files.cpp (device-file properties),
+// properties_zoz1280_presets.cpp (preset registers, lens ranges and preset files).
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,7 @@
 #include "core/types/device_types.h"
 #include "core/types/enumerations.h"
 #include "core/types/image_data.h"
+#include "core/types/preset_attribute.h"
 #include "core/types/preset_id.h"
 #include "core/types/status_zoz1280.h"
 #include "core/types/trigger_info.h"
@@ -285,6 +287,22 @@ protected:
     void addDPRAdapters();
     // The palette index register and the sixteen palette files.
     void addPalettesAdapters();
+
+public:
+    // The capacitance setting of a preset, kept as a register code in its metadata ("cint", 5 when
+    // absent). An unknown code reads as "Unknown ZAV CINT value!"; an item without a code is refused
+    // with "CINT value is not valid for ZAV!" before the core is asked anything.
+    static ValueResult<SensorCint::Item> readCint(connection::IDeviceInterface* device, unsigned int presetIndex);
+    static VoidResult writeCint(connection::IDeviceInterface* device, unsigned int presetIndex, SensorCint::Item cint);
+
+protected:
+    // The preset properties (properties_zoz1280_presets.cpp): the registers of present, active and
+    // selected preset, the lens-range views on them, and the ten file properties of each preset.
+    void addPresetsAdapters();
+    // Hands the PRESET_<n>_PRESET_ID adapters, in preset order, to the three lens-range adapters.
+    void updateLensRangeAdapters();
+    // One map per preset, in index order, keyed by the attribute numbers the cores use.
+    std::vector<std::map<PresetAttribute, PropertyId>> presetPropertyIds;
 
 private:
     // Builds the adapters in their fixed order.

@@ -1,0 +1,337 @@
+// The calibration presets of the 1280-class core. Registers say which presets are present, which
+// is active and which is selected; the lens-range properties show those indexes as preset
+// identifiers. Each preset keeps its identity, time stamp and bolometer settings in its metadata file
+// and its tables in files of its own directory; its properties are available only while its
+// identity names a lens and a range, so a preset slot the core does not fill shows nothing but its
+// identity.
+
+#include <boost/date_time/posix_time/ptime.hpp>
+
+#include "core/adapters/property_adapter_lens_range_zoz1280.h"
+#include "core/adapters/property_adapter_value_device_file.h"
+#include "core/adapters/property_adapter_value_device_simple.h"
+#include "core/base/format.h"
+#include "core/connection/device_words.h"
+#include "core/models/common640/calibration_tables_640.h"
+#include "core/models/zoz1280/model_holders_zoz1280.h"
+#include "core/models/zoz1280/preset_identity.h"
+#include "core/models/zoz1280/preset_metadata_file.h"
+#include "core/models/zoz1280/preset_table_file.h"
+#include "core/models/zoz1280/preset_values_zoz1280.h"
+#include "core/models/zoz1280/properties_zoz1280.h"
+#include "core/properties/property_value.h"
+#include "core/types/enum_holder.h"
+#include "core/types/property_ids.h"
+
+namespace core {
+
+namespace {
+
+using Flags = PropertiesZoz1280::DeviceFlags;
+using Modes = PropertiesZoz1280::ModeFlags;
+using Attribute = PresetAttribute;
+using Device = connection::IDeviceInterface;
+using Indexes = std::vector<unsigned int>;
+
+constexpr connection::AddressRange AVAILABLE_PRESETS_RANGE{0x900, 0x903};
+constexpr connection::AddressRange CURRENT_PRESET_RANGE{0x904, 0x907};
+constexpr connection::AddressRange SELECTED_PRESET_RANGE{0x90C, 0x90F};
+constexpr unsigned int PRESET_INDEX_MASK = 0xF;
+constexpr unsigned int PRESET_INDEX_MAX = 11;
+
+ValueResult<Indexes> readAvailablePresetIndexes(Device* device)
+{
+    const ValueResult<std::uint32_t> word = connection::readWord(device, AVAILABLE_PRESETS_RANGE);
+    if (!word.isOk()) {
+        return errorAs<Indexes>(word);
+    }
+    return presetIndexesFromWord(word.value());
+}
+
+std::shared_ptr<PropertyValue<PresetId>> createPresetIdValue(PropertyId id)
+{
+    return std::make_shared<PropertyValue<PresetId>>(id, PropertyValue<PresetId>::Validator(), formatPresetId);
+}
+
+// The metadata-based properties read the document anew on every access and write it back whole, so
+// keys of other properties and unknown keys survive each update.
+
+ValueResult<boost::posix_time::ptime> readTimestamp(Device* device, unsigned int preset)
+{
+    const ValueResult<boost::json::object> document = readPresetMetadata(device, preset);
+    if (!document.isOk()) {
+        return errorAs<boost::posix_time::ptime>(document);
+    }
+    return readPresetTimestamp(document.value());
+}
+
+VoidResult writeTimestamp(Device* device, unsigned int preset, const boost::posix_time::ptime& time)
+{
+    const ValueResult<boost::json::object> read = readPresetMetadata(device, preset);
+    if (!read.isOk()) {
+        return read.toVoidResult();
+    }
+    boost::json::object document = read.value();
+    if (const VoidResult set = writePresetTimestamp(document, time); !set.isOk()) {
+        return set;
+    }
+    return writePresetMetadata(device, preset, document);
+}
+
+ValueResult<PresetId> readIdentity(Device* device, unsigned int preset)
+{
+    const ValueResult<boost::json::object> document = readPresetMetadata(device, preset);
+    if (!document.isOk()) {
+        return errorAs<PresetId>(document);
+    }
+    return readPresetId(document.value());
+}
+
+// The only write that creates a missing metadata file: a new preset starts with its identity.
+VoidResult writeIdentity(Device* device, unsigned int preset, const PresetId& id)
+{
+    const ValueResult<std::string> token = PropertiesZoz1280::readLensFocusToken(device);
+    if (!token.isOk()) {
+        return token.toVoidResult();
+    }
+    const ValueResult<boost::json::object> read = readOrCreatePresetMetadata(device, preset, id, token.value());
+    if (!read.isOk()) {
+        return read.toVoidResult();
+    }
+    boost::json::object document = read.value();
+    if (const VoidResult set = setPresetMetadataId(document, id, token.value()); !set.isOk()) {
+        return set;
+    }
+    return writePresetMetadata(device, preset, document);
+}
+
+ValueResult<unsigned int> readScalar(Device* device, unsigned int preset, const std::string& key,
+                                     unsigned int defaultValue)
+{
+    const ValueResult<boost::json::object> document = readPresetMetadata(device, preset);
+    if (!document.isOk()) {
+        return errorAs<unsigned int>(document);
+    }
+    return readBolometerScalar(document.value(), key, defaultValue);
+}
+
+VoidResult writeScalar(Device* device, unsigned int preset, const std::string& key, unsigned int value)
+{
+    const ValueResult<boost::json::object> read = readPresetMetadata(device, preset);
+    if (!read.isOk()) {
+        return read.toVoidResult();
+    }
+    boost::json::object document = read.value();
+    if (const VoidResult set = writeBolometerScalar(document, key, value); !set.isOk()) {
+        return set;
+    }
+    return writePresetMetadata(device, preset, document);
+}
+
+} // namespace
+
+ValueResult<SensorCint::Item> PropertiesZoz1280::readCint(Device* device, unsigned int presetIndex)
+{
+    const ValueResult<unsigned int> code = readScalar(device, presetIndex, "cint", PRESET_DEFAULT_CINT);
+    if (!code.isOk()) {
+        return errorAs<SensorCint::Item>(code);
+    }
+    return presetCintFromCodeZoz1280(code.value());
+}
+
+VoidResult PropertiesZoz1280::writeCint(Device* device, unsigned int presetIndex, SensorCint::Item cint)
+{
+    const ValueResult<std::uint32_t> code = presetCintToCodeZoz1280(cint);
+    if (!code.isOk()) {
+        return code.toVoidResult();
+    }
+    return writeScalar(device, presetIndex, "cint", code.value());
+}
+
+void PropertiesZoz1280::addPresetsAdapters()
+{
+    constexpr Flags MAIN = Flags::MAIN_FIRMWARE;
+    constexpr Flags NO_DEVICE = Flags::NONE;
+    constexpr Modes BOTH = Modes::ADMIN_AND_USER;
+    constexpr Modes NO_MODE = Modes::NONE;
+
+    volatilePropertyIds.insert(PropertyIds::AVAILABLE_PRESET_INDEXES);
+    volatilePropertyIds.insert(PropertyIds::CURRENT_PRESET_INDEX);
+
+    addValueAdapter(std::make_shared<PropertyValue<Indexes>>(PropertyIds::AVAILABLE_PRESET_INDEXES,
+                                                             PropertyValue<Indexes>::Validator(), formatPresetIndexes),
+                    std::make_shared<PropertyAdapterValueDeviceSimple<Indexes>>(
+                        PropertyIds::AVAILABLE_PRESET_INDEXES, createStatusFunction(MAIN, BOTH, NO_DEVICE, NO_MODE),
+                        taskCreator(), connection::AddressRanges{AVAILABLE_PRESETS_RANGE}, readAvailablePresetIndexes,
+                        PropertyAdapterValueDeviceSimple<Indexes>::Writer()));
+    addUnsignedDeviceValueSimpleAdapter(PropertyIds::CURRENT_PRESET_INDEX, CURRENT_PRESET_RANGE, PRESET_INDEX_MASK,
+                                        MAIN, BOTH, NO_DEVICE, NO_MODE, 0, PRESET_INDEX_MAX);
+    addUnsignedDeviceValueSimpleAdapter(PropertyIds::SELECTED_PRESET_INDEX_CURRENT, SELECTED_PRESET_RANGE,
+                                        PRESET_INDEX_MASK, MAIN, BOTH, MAIN, BOTH, 0, PRESET_INDEX_MAX);
+
+    const auto& adapters = getAdapters();
+    const auto available = std::dynamic_pointer_cast<PropertyAdapterValue<Indexes>>(
+        adapters.at(PropertyIds::AVAILABLE_PRESET_INDEXES));
+    const auto current = std::dynamic_pointer_cast<PropertyAdapterValue<unsigned int>>(
+        adapters.at(PropertyIds::CURRENT_PRESET_INDEX));
+    const auto selected = std::dynamic_pointer_cast<PropertyAdapterValue<unsigned int>>(
+        adapters.at(PropertyIds::SELECTED_PRESET_INDEX_CURRENT));
+
+    addValueAdapter(createPresetIdValue(PropertyIds::SELECTED_LENS_RANGE_CURRENT),
+                    std::make_shared<PropertyAdapterLensRangeZoz1280>(
+                        PropertyIds::SELECTED_LENS_RANGE_CURRENT, createStatusFunction(MAIN, BOTH, MAIN, BOTH),
+                        getPropertyValues(), selected, available));
+    addValueAdapter(createPresetIdValue(PropertyIds::ACTIVE_LENS_RANGE),
+                    std::make_shared<PropertyAdapterLensRangeZoz1280>(
+                        PropertyIds::ACTIVE_LENS_RANGE, createStatusFunction(MAIN, BOTH, NO_DEVICE, NO_MODE),
+                        getPropertyValues(), current, available));
+    addValueAdapter(std::make_shared<PropertyValue<std::vector<PresetId>>>(
+                        PropertyIds::ALL_VALID_LENS_RANGES, PropertyValue<std::vector<PresetId>>::Validator(),
+                        [](const std::vector<PresetId>& presets) { return format("Presets count: {}", presets.size()); }),
+                    std::make_shared<PropertyAdapterAllValidLensRangesZoz1280>(
+                        PropertyIds::ALL_VALID_LENS_RANGES, createStatusFunction(MAIN, BOTH, NO_DEVICE, NO_MODE),
+                        getPropertyValues(), available));
+
+    // Every preset property is readable on either device type and writable by the administrator only.
+    const StatusFunction presetStatus = createStatusFunction(MAIN, BOTH, MAIN, Modes::ADMIN);
+
+    // One property whose value is a file (or part of one) in the preset's directory.
+    const auto addFile = [this, &presetStatus]<typename T>(std::shared_ptr<PropertyValue<T>> value,
+                                                           const std::string& path,
+                                                           typename PropertyAdapterValueDeviceFile<T>::Reader reader,
+                                                           typename PropertyAdapterValueDeviceFile<T>::Writer writer) {
+        const PropertyId id = value->getPropertyId();
+        addValueAdapter(value, std::make_shared<PropertyAdapterValueDeviceFile<T>>(id, presetStatus, taskCreator(),
+                                                                                   path, reader, writer));
+    };
+    // A file whose reader and writer take the preset index; the task's progress goes to the transfer.
+    const auto addTable = [&addFile]<typename T>(std::shared_ptr<PropertyValue<T>> value, unsigned int preset,
+                                                 const char* fileName,
+                                                 ValueResult<T> (*read)(Device*, unsigned int, ProgressController),
+                                                 VoidResult (*write)(Device*, unsigned int, const T&,
+                                                                     ProgressController)) {
+        addFile(value, presetFilePath(preset, fileName),
+                [preset, read](Device* device, ProgressController progress) {
+                    return read(device, preset, std::move(progress));
+                },
+                [preset, write](Device* device, const T& table, ProgressController progress) {
+                    return write(device, preset, table, std::move(progress));
+                });
+    };
+    // A field of the metadata file; the small file is read whole without progress reporting.
+    const auto addMetadata = [&addFile]<typename T>(std::shared_ptr<PropertyValue<T>> value, unsigned int preset,
+                                                    std::function<ValueResult<T>(Device*)> read,
+                                                    std::function<VoidResult(Device*, const T&)> write) {
+        addFile(value, presetMetadataPath(preset),
+                [read](Device* device, ProgressController) { return read(device); },
+                [write](Device* device, const T& field, ProgressController) { return write(device, field); });
+    };
+    const auto addScalar = [&addMetadata](PropertyId id, unsigned int preset, const std::string& key,
+                                          unsigned int defaultValue, unsigned int maximum) {
+        addMetadata(std::static_pointer_cast<PropertyValue<unsigned int>>(
+                        std::make_shared<PropertyValueArithmetic<unsigned int>>(id, 0u, maximum)),
+                    preset,
+                    std::function<ValueResult<unsigned int>(Device*)>(
+                        [preset, key, defaultValue](Device* device) {
+                            return readScalar(device, preset, key, defaultValue);
+                        }),
+                    std::function<VoidResult(Device*, const unsigned int&)>(
+                        [preset, key](Device* device, const unsigned int& value) {
+                            return writeScalar(device, preset, key, value);
+                        }));
+    };
+
+    for (unsigned int preset = 0; preset < PRESET_COUNT_ZOZ1280; ++preset) {
+        const std::map<Attribute, PropertyId> ids{
+            {Attribute::TIMESTAMP, PropertyIds::presetTimestamp(preset)},
+            {Attribute::PRESET_ID, PropertyIds::presetPresetId(preset)},
+            {Attribute::GAIN_MATRIX, PropertyIds::presetGainMatrix(preset)},
+            {Attribute::SNUC_MATRIX, PropertyIds::presetSnucMatrix(preset)},
+            {Attribute::GSK_TABLE, PropertyIds::presetGskTable(preset)},
+            {Attribute::SNUC_TABLE, PropertyIds::presetSnucTable(preset)},
+            {Attribute::GSK, PropertyIds::presetGsk(preset)},
+            {Attribute::GFID, PropertyIds::presetGfid(preset)},
+            {Attribute::CINT, PropertyIds::presetCint(preset)},
+            {Attribute::TINT, PropertyIds::presetTint(preset)},
+        };
+        presetPropertyIds.push_back(ids);
+
+        addMetadata(std::make_shared<PropertyValue<boost::posix_time::ptime>>(ids.at(Attribute::TIMESTAMP)), preset,
+                    std::function<ValueResult<boost::posix_time::ptime>(Device*)>(
+                        [preset](Device* device) { return readTimestamp(device, preset); }),
+                    std::function<VoidResult(Device*, const boost::posix_time::ptime&)>(
+                        [preset](Device* device, const boost::posix_time::ptime& time) {
+                            return writeTimestamp(device, preset, time);
+                        }));
+        addMetadata(createPresetIdValue(ids.at(Attribute::PRESET_ID)), preset,
+                    std::function<ValueResult<PresetId>(Device*)>(
+                        [preset](Device* device) { return readIdentity(device, preset); }),
+                    std::function<VoidResult(Device*, const PresetId&)>(
+                        [preset](Device* device, const PresetId& id) { return writeIdentity(device, preset, id); }));
+        addTable(std::make_shared<PropertyValue<NucMatrix>>(
+                     ids.at(Attribute::GAIN_MATRIX), [](const NucMatrix& m) { return validatePresetMatrix(m); },
+                     nucMatrixText),
+                 preset, "gain.bin", &readGainMatrixFile, &writeGainMatrixFile);
+        addTable(std::make_shared<PropertyValue<SnucMatrix>>(
+                     ids.at(Attribute::SNUC_MATRIX), [](const SnucMatrix& m) { return validatePresetMatrix(m); },
+                     snucMatrixText),
+                 preset, "snuc_matrix.bin", &readSnucMatrixFile, &writeSnucMatrixFile);
+        addTable(std::make_shared<PropertyValue<GskTable>>(
+                     ids.at(Attribute::GSK_TABLE), validatePresetGskTable,
+                     [](const GskTable& t) { return formatTableSize(t); }),
+                 preset, "gsk_table.bin", &readGskTableFile, &writeGskTableFile);
+        addTable(std::make_shared<PropertyValue<SnucTable>>(
+                     ids.at(Attribute::SNUC_TABLE), validatePresetSnucTable,
+                     [](const SnucTable& t) { return formatTableSize(t); }),
+                 preset, "snuc_table.bin", &readSnucTableFile, &writeSnucTableFile);
+        addScalar(ids.at(Attribute::GSK), preset, "gsk", PRESET_DEFAULT_GSK, 1023);
+        addScalar(ids.at(Attribute::GFID), preset, "gfid", PRESET_DEFAULT_GFID, 255);
+        addMetadata(std::static_pointer_cast<PropertyValue<SensorCint::Item>>(
+                        std::make_shared<PropertyValueEnum<SensorCint::Item>>(
+                            ids.at(Attribute::CINT), displayNames(SensorCintZoz1280::nameTable))),
+                    preset,
+                    std::function<ValueResult<SensorCint::Item>(Device*)>(
+                        [preset](Device* device) { return readCint(device, preset); }),
+                    std::function<VoidResult(Device*, const SensorCint::Item&)>(
+                        [preset](Device* device, const SensorCint::Item& cint) {
+                            return writeCint(device, preset, cint);
+                        }));
+        addScalar(ids.at(Attribute::TINT), preset, "tint", PRESET_DEFAULT_TINT, 16383);
+
+        // A preset the core does not fill has no identity: only that identity is shown (and can be
+        // written, which creates the preset); everything else waits for a lens and a range.
+        std::vector<PropertyId> constrained;
+        for (const auto& [attribute, id] : ids) {
+            if (attribute != Attribute::PRESET_ID) {
+                constrained.push_back(id);
+            }
+        }
+        const PropertyId identityId = ids.at(Attribute::PRESET_ID);
+        addConstraint(
+            identityId,
+            [identityId](const PropertyValues::Transaction& transaction) {
+                const OptionalResult<PresetId> identity = transaction.getValue<PresetId>(identityId);
+                const bool defined = identity && identity->isOk() && identity->value().lens != Lens::NOT_DEFINED &&
+                                     identity->value().range != Range::NOT_DEFINED;
+                return defined ? PropertyAdapterBase::Status::READ_WRITE : PropertyAdapterBase::Status::NONE;
+            },
+            constrained);
+    }
+
+    updateLensRangeAdapters();
+}
+
+void PropertiesZoz1280::updateLensRangeAdapters()
+{
+    IPropertyAdapterPresetIds::PresetIdAdapters identities;
+    for (const std::map<PresetAttribute, PropertyId>& ids : presetPropertyIds) {
+        identities.push_back(std::dynamic_pointer_cast<PropertyAdapterValue<PresetId>>(
+            getAdapters().at(ids.at(PresetAttribute::PRESET_ID))));
+    }
+    for (const PropertyId id : {PropertyIds::SELECTED_LENS_RANGE_CURRENT, PropertyIds::ACTIVE_LENS_RANGE,
+                                PropertyIds::ALL_VALID_LENS_RANGES}) {
+        dynamic_cast<IPropertyAdapterPresetIds&>(*getAdapters().at(id)).setPresetIdAdapters(identities);
+    }
+}
+
+} // namespace core
