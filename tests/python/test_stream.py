@@ -8,6 +8,7 @@ import pytest
 import zirude
 from zirude import ImageDataType, Plugin, VideoFormat
 
+import zirude_testing
 from zirude_testing import StreamBench
 
 
@@ -148,3 +149,15 @@ def test_valid_video_formats_per_model_and_plugin(model, carried):
     manager = StreamBench(model).manager()
     for plugin, formats in carried.items():
         assert {f for f in FORMATS if manager.isValidVideoFormat(f, plugin)} == formats, plugin
+
+
+@pytest.mark.parametrize("model", ["DOD640", "RED640A2", "ZOZ1280"])
+def test_model_sets_reach_the_members_through_the_same_view(model):
+    # Unconnected sets have no link to stream from; the video format table follows the model class.
+    manager = zirude_testing.managerOfModel(model)
+    with pytest.raises(RuntimeError, match=r"^Stream source not available!$"):
+        manager.startStream(VideoFormat.PRE_IGC)
+    assert manager.isValidVideoFormat(VideoFormat.POST_IGC, Plugin.VEZ) == (model != "ZOZ1280")
+    if model == "ZOZ1280":
+        with pytest.raises(RuntimeError, match=r"^Unsupported operation\.$"):
+            manager.captureImage()

@@ -215,8 +215,8 @@ private:
 void defineStreamTesting(py::module_& module)
 {
     // Local to this module, so it never meets the public module's own CoreManager class.
-    py::class_<python::CoreManager> manager(module, "StreamManager", py::module_local());
-    python::CoreManager::defineStreamMethods(manager);
+    py::class_<python::CoreManager> managerClass(module, "StreamManager", py::module_local());
+    python::CoreManager::defineStreamMethods(managerClass);
 
     py::class_<StreamBench>(module, "StreamBench")
         .def(py::init<const std::string&, bool>(), py::arg("model") = "DOD640", py::arg("streamSource") = true)
@@ -237,6 +237,25 @@ void defineStreamTesting(py::module_& module)
             self.stream().bytes = bytes;
             self.stream().size = core::Size{width, height};
         });
+
+    // A manager whose active model is a freshly made, unconnected model set ("DOD640", "RED640A2",
+    // "ZOZ1280"), seen through the same view the target's variant gives.
+    module.def("managerOfModel", [](const std::string& model) {
+        const auto mode = core::Properties::Mode::DIRECT;
+        python::ActiveModel active;
+        if (model == "DOD640") {
+            active = core::PropertiesDod640::create(mode, nullptr);
+        } else if (model == "RED640A2") {
+            active = core::PropertiesRed640A2::create(mode, nullptr);
+        } else if (model == "ZOZ1280") {
+            active = core::PropertiesZoz1280::create(mode, nullptr, nullptr);
+        } else {
+            throw std::invalid_argument("unknown model " + model);
+        }
+        auto manager = std::make_unique<python::CoreManager>();
+        manager->setStreamModelSource([active] { return python::streamModelOf(active); });
+        return manager;
+    });
 
     python::RUDEPacket::registerWrapper(module);
     python::AddressRange::registerWrapper(module);
