@@ -123,7 +123,8 @@ public:
 
     // The Python methods captureImage .. isValidVideoFormat, in their place in the class definition.
     static void defineStreamMethods(pybind11::class_<CoreManager>& cls);
-    // Where the streaming members find the active model; the owner of the target sets it.
+    // Where the streaming members find the active model: the view of the target's active model set
+    // (streamModelOf); tests hand in a stand-in core instead.
     void setStreamModelSource(std::function<StreamModel()> source) { m_streamModelSource = std::move(source); }
 
 private:
@@ -134,6 +135,8 @@ private:
     void startStreamOnTarget(const StreamModel& model, core::VideoFormat::Item videoFormat);
 
     std::function<StreamModel()> m_streamModelSource;
+    // A stream of a plug-in's link runs that library's code, so it must be released before the
+    // plug-ins and their libraries: declared after them.
     std::shared_ptr<core::IStream> m_stream;
     // ---- end of streaming ----
 };
