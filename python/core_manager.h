@@ -15,6 +15,15 @@
 #include "core/base/result.h"
 #include "core/properties/properties.h"
 #include "core/types/property_id.h"
+// streaming, capture and colourisation
+#include <cstdint>
+#include <memory>
+#include "core/connection/stream_interface.h"
+#include "core/types/enumerations.h"
+#include "python/image.h"
+#include "python/image_data.h"
+#include "python/palette.h"
+#include "python/stream_model.h"
 
 namespace python {
 
@@ -90,6 +99,46 @@ private:
     static const PropertyTypeData& entryOf(core::PropertyId id, const Transaction& transaction);
 
     static TypeMap m_typeMap;
+
+    // ---- Streaming, capture and colourisation (core_manager_stream.cpp) ----
+public:
+    // Creates the stream of the active model's link on first use, selects the format on cores reached
+    // through a VEZ or GigE plug-in, and opens the stream unless it runs already.
+    void startStream(core::VideoFormat::Item videoFormat);
+    // RuntimeError "Stream is not started!" without a stream.
+    ImageData getImageDataFromStream();
+    // A failed close keeps the stream, so a later start reuses it.
+    void stopStream();
+    Image captureImage();
+    // ValueError for a count outside 1..255, before the device is touched.
+    std::vector<Image> captureImages(int count);
+    pybind11::bytes colorizeImageDataToArgb(Palette palette, ImageData imageData);
+    pybind11::bytes colorizeImageDataToBgra(Palette palette, ImageData imageData);
+    pybind11::bytes colorizeImageDataToArgbWithAlpha(Palette palette, ImageData imageData, int alpha);
+    pybind11::bytes colorizeImageDataToBgraWithAlpha(Palette palette, ImageData imageData, int alpha);
+    pybind11::bytes convertYuyvToBgra(ImageData imageData);
+    pybind11::bytes convertYuyvToArgb(ImageData imageData);
+    // Whether the active model can carry the format over that plug-in kind; no device access.
+    bool isValidVideoFormat(core::VideoFormat::Item videoFormat, core::Plugin::Item firmwareType);
+
+    // The Python methods captureImage .. isValidVideoFormat, in their place in the class definition.
+    static void defineStreamMethods(pybind11::class_<CoreManager>& cls);
+    // Where the streaming members find the active model: the view of the target's active model set
+    // (streamModelOf); tests hand in a stand-in core instead.
+    void setStreamModelSource(std::function<StreamModel()> source) { m_streamModelSource = std::move(source); }
+
+private:
+    using Packer = std::function<std::uint32_t(int, int, int, int)>;
+    static pybind11::bytes customColorizationWrapper(Palette palette, ImageData imageData, Packer packer, int alpha);
+    static pybind11::bytes customYuyvConversionWrapper(ImageData imageData, Packer packer);
+    StreamModel activeStreamModel() const;
+    void startStreamOnTarget(const StreamModel& model, core::VideoFormat::Item videoFormat);
+
+    std::function<StreamModel()> m_streamModelSource;
+    // A stream of a plug-in's link runs that library's code, so it must be released before the
+    // plug-ins and their libraries: declared after them.
+    std::shared_ptr<core::IStream> m_stream;
+    // ---- end of streaming ----
 };
 
 } // namespace python

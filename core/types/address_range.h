@@ -16,6 +16,12 @@ struct AddressRange {
     std::uint32_t firstAddress = 0;
     std::uint32_t lastAddress = 0;
 
+    // Keeps `first`; a `last` below it gives the one-address range at `first`.
+    static constexpr AddressRange fromBounds(std::uint32_t first, std::uint32_t last)
+    {
+        return AddressRange{first, last < first ? first : last};
+    }
+
     // Both ends of `other` lie inside this range.
     bool contains(const AddressRange& other) const;
     // The ranges share at least one address; touching ranges do not overlap.

@@ -226,6 +226,9 @@ private:
 
 } // namespace
 
+// Streaming, capture and the packet and address-range classes (testing_stream.cpp).
+void defineStreamTesting(py::module_& module);
+
 PYBIND11_MODULE(zirude_testing, module)
 {
     // This module keeps its own copy of the type map; it is filled against the public module, whose
@@ -265,4 +268,5 @@ PYBIND11_MODULE(zirude_testing, module)
     module.def("checkResult", [](const std::string& message, const std::string& detail) {
         python::checkResult(core::VoidResult(message, detail));
     });
+    defineStreamTesting(module);
 }
