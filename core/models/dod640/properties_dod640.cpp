@@ -13,8 +13,10 @@
 #include "core/models/common640/bolometer_serial_640.h"
 #include "core/models/common640/composite_builders_640.h"
 #include "core/models/common640/identification_640.h"
+#include "core/models/common640/identity_640.h"
 #include "core/models/common640/rules_640.h"
 #include "core/models/common640/trigger_wait.h"
+#include "core/models/common640/usb_descriptors_640.h"
 #include "core/properties/property_dependency_validator_for2.h"
 #include "core/properties/video_format_rule.h"
 #include "core/models/common640/login_role_640.h"
@@ -282,7 +284,28 @@ void PropertiesDod640::addRegisterProperty(const RegisterRowDod640& row, Propert
                                           static_cast<int>(row.maximum)));
         break;
     case Kind::STRING:
-        registerPair(makeStringAdapter640(context, id, range, access, {}, {}));
+        registerPair(makeStringAdapter640(
+            context, id, range, access,
+            row.validateText ? PropertyValue<std::string>::Validator(row.validateText)
+                             : PropertyValue<std::string>::Validator(),
+            {}));
+        break;
+    case Kind::SERIAL_NUMBER:
+        registerPair(makeSerialNumberAdapter640(context, id, range, access,
+                                                [](const std::string& text, const PropertyValues::Transaction&) {
+                                                    return text;
+                                                }));
+        break;
+    case Kind::PRODUCTION_DATE:
+        registerPair(makeProductionDateAdapter640(context, getPropertyValues(),
+                                                  getAdapters().at(Ids::SERIAL_NUMBER_CURRENT)));
+        break;
+    case Kind::ARTICLE_NUMBER:
+        for (const ValueAdapterPair& pair : makeArticleNumberAdapters640(
+                 context, getPropertyValues(), articleNumberIds640(id == Ids::ARTICLE_NUMBER_IN_FLASH), range,
+                 access)) {
+            registerPair(pair);
+        }
         break;
     case Kind::MCP9804:
         registerPair(makeMcp9804Adapter640(context, id, range, access, row.signedFormat, row.minimum, row.maximum));
@@ -658,8 +681,7 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     connectionLostEmitted_ = false;
     setDataLink(std::move(link));
     removeDynamicPresetAdapters();
-    removeAdapter(Ids::USB_PLUGIN_FIRMWARE_VERSION);
-    removeAdapter(Ids::USB_PLUGIN_SERIAL_NUMBER);
+    updateUsbDescriptorAdapters(nullptr);
     if (!getDataLink()) {
         return VoidResult::createOk();
     }
@@ -676,7 +698,15 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     }
     transaction->setDeviceType(identified.value());
     device_->setMemorySpace(MemorySpaceDod640(identified.value()));
+    updateUsbDescriptorAdapters(getDataLink());
     return VoidResult::createOk();
+}
+
+void PropertiesDod640::updateUsbDescriptorAdapters(const std::shared_ptr<connection::IDataLinkInterface>& link)
+{
+    updateUsbDescriptorAdapters640(
+        *this, [this](const ValueAdapterPair& pair) { registerPair(pair); }, builderContext(), link,
+        usbDescriptorProvider_);
 }
 
 VoidResult PropertiesDod640::connectUart(const std::shared_ptr<ConnectionStateTransactionData>& transaction,

@@ -23,6 +23,8 @@
 #include "core/connection/protocol_interface_rude.h"
 #include "core/connection/rude_flash_device_interface.h"
 #include "core/connection/serial_port_info.h"
+#include "core/connection/usb_string_descriptors.h"
+#include "core/models/common640/image_capture_640.h"
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/constraints_640.h"
 #include "core/models/common640/status_refresh_640.h"
@@ -113,6 +115,11 @@ public:
     // Fires the reset; the core restarts, so how the wait ends does not count.
     VoidResult activateResetTrigger(const ConnectionExclusiveTransaction& transaction, ResetTrigger::Item item);
 
+    // Records `count` frames (1 to 255) in the core and reads them back with the parameters of the
+    // moment, in frame order. With IMAGE_FREEZE on only one frame may be taken.
+    ValueResult<CoreImages> captureImages(const ConnectionExclusiveTransaction& transaction, int count,
+                                          ProgressController progress);
+
     // A calibration property added at run time must lie in flash and overlap no other property but
     // one at exactly the same place, for the admin and the user firmware.
     VoidResult checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const;
@@ -123,6 +130,11 @@ public:
     bool isConnectionLostEmitted() const { return connectionLostEmitted_; }
     const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
     const std::shared_ptr<DeviceInterfaceDod640>& getDod640DeviceInterface() const { return device_; }
+    // Where the USB plug-in's string descriptors are read; applies from the next attach.
+    void setUsbStringDescriptorProvider(std::shared_ptr<const connection::IUsbStringDescriptorProvider> provider)
+    {
+        usbDescriptorProvider_ = std::move(provider);
+    }
 
 protected:
     PropertiesDod640(std::shared_ptr<DeviceInterfaceDod640> device, std::shared_ptr<connection::Status> status,
@@ -208,6 +220,8 @@ protected:
 
 private:
     void announceConnectionLost();
+    // Drops the USB descriptor properties and, for a link, makes them anew for it.
+    void updateUsbDescriptorAdapters(const std::shared_ptr<connection::IDataLinkInterface>& link);
     void setDataLink(std::shared_ptr<connection::IDataLinkInterface> link);
 
     const std::shared_ptr<DeviceInterfaceDod640> device_;
@@ -228,6 +242,8 @@ private:
     // Handed to the dependency validators as their suspension flag: never set, so a validator judges
     // the candidates of writes and keeps no standing verdict of its own.
     bool validatorHold_ = false;
+    std::shared_ptr<const connection::IUsbStringDescriptorProvider> usbDescriptorProvider_ =
+        std::make_shared<connection::SysfsUsbStringDescriptorProvider>();
 };
 
 } // namespace core

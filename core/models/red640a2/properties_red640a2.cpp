@@ -157,6 +157,7 @@ void PropertiesRed640A2::addGeneralAdapters()
     };
     temperature(Ids::FPGA_BOARD_TEMPERATURE, 0x10C);
     temperature(Ids::SHUTTER_TEMPERATURE, 0x110);
+    addIdentityAdapters();
 
     const auto led = [this](PropertyId current, PropertyId flash, std::uint32_t address, unsigned minimum) {
         addUnsignedDeviceValueSimpleAdapter(current, word(address), 0x7, D::MAIN, M::ANY, D::MAIN, M::ANY, minimum, 7);
@@ -397,6 +398,7 @@ void PropertiesRed640A2::addFocusAdapters()
                                         0, 3000);
     addUnsignedDeviceValueSimpleAdapter(Ids::MAXIMAL_MF_POSITION, word(0x90C), 0xFFF, D::MAIN, M::ANY, D::MAIN,
                                         M::ADMIN, 0, 3000);
+    addLensIdentityAdapters();
 }
 
 void PropertiesRed640A2::addPresetsAdapters()

@@ -21,6 +21,7 @@
 #include "core/connection/protocol_interface_rude.h"
 #include "core/connection/rude_flash_device_interface.h"
 #include "core/connection/serial_port_info.h"
+#include "core/models/common640/image_capture_640.h"
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/calibration_tables_640.h"
 #include "core/models/common640/status_refresh_640.h"
@@ -74,6 +75,11 @@ public:
     // The live or a new video stream of the attached link; "No stream is present!" without one.
     ValueResult<std::shared_ptr<IStream>> getVideoStream();
 
+    // Records `count` frames (1 to 255) in the core and reads them back with the parameters of the
+    // moment, in frame order. With IMAGE_FREEZE on only one frame may be taken.
+    ValueResult<CoreImages> captureImages(const ConnectionExclusiveTransaction& transaction, int count,
+                                          ProgressController progress);
+
     // Empty until the first device-type change.
     const std::optional<Size>& getFrameSize() const { return frameSize_; }
     std::shared_ptr<connection::IDataLinkInterface> getDataLink() const;
@@ -111,6 +117,10 @@ protected:
     void addPresetsAdapters();
     void addConstraints();
     void addBolometerSerialNumberAdapter();
+    // The core's serial numbers with the production date, then both article numbers with their fields.
+    void addIdentityAdapters();
+    // The lens's serial number and article code, at the end of the focus group.
+    void addLensIdentityAdapters();
     // The factory and user dead-pixel lists, in working memory and in flash.
     void addDeadPixelsAdapters();
 

@@ -59,7 +59,10 @@ protected:
     void attach(Firmware640 firmware)
     {
         sim::become640(core, firmware);
+        // A motor focus with a bayonet, so the focus and lens registers are reachable.
+        sim::setIdentityText640(core, sim::ARTICLE_NUMBER_ADDRESS_640, "DOD640-R-P-B25-30");
         properties->attach(link, *typeOf(firmware));
+        properties->createTransaction().forceReadProperty(Ids::FOCUS_TYPE_CURRENT);
     }
 
     template <typename T>
