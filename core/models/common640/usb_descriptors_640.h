@@ -20,7 +20,8 @@ inline constexpr std::uint8_t USB_SERIAL_NUMBER_DESCRIPTOR_640 = 3;
 PropertyAdapterBase::Status usbPluginConstraint640(const PropertyValues::Transaction& transaction);
 
 // Removes both properties; then, when `link` is given, registers them for that link through
-// `registerPair` and limits them to the USB plug-in.
+// `registerPair` and limits them to the USB plug-in. An attach calls it before it sets the new device
+// type, which gives the properties their status; a detach calls it with an empty link.
 void updateUsbDescriptorAdapters640(Properties& set, const std::function<void(const ValueAdapterPair&)>& registerPair,
                                     const BuilderContext640& context,
                                     const std::shared_ptr<connection::IDataLinkInterface>& link,
