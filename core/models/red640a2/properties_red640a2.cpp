@@ -8,6 +8,7 @@
 #include "core/connection/link_access.h"
 #include "core/models/common640/login_role_640.h"
 #include "core/models/common640/minimum_versions_640.h"
+#include "core/models/common640/rules_640.h"
 #include "core/models/common640/status_adapter_640.h"
 #include "core/models/red640a2/constraints_red640a2.h"
 #include "core/models/red640a2/model_holders_red640a2.h"
@@ -246,7 +247,10 @@ void PropertiesRed640A2::addVideoAdapters()
                                     std::pair{Ids::MAX_AMPLIFICATION_IN_FLASH, flashWord(0x638)}}) {
         addUnsignedFixedPointDeviceValueSimpleAdapter(id, range, D::MAIN, M::ANY, D::MAIN, M::ANY, 3, 6, 0, 0.25, 4.0);
     }
-    addEnumDeviceValueSimpleAdapter<ImageGenerator>(Ids::TEST_PATTERN, word(0x214), D::MAIN, M::ANY, D::MAIN, M::ANY);
+    addEnumDeviceValueSimpleAdapter<ImageGenerator>(
+        Ids::TEST_PATTERN, word(0x214), D::MAIN, M::ANY, D::MAIN, M::ANY, [this](const ImageGenerator::Item& item) {
+            return checkTestPattern640(item, getLastDeviceType(), DeviceTypeRed640A2::ADMIN);
+        });
     addEnumDeviceValueSimpleAdapter<VideoFormat>(Ids::VIDEO_FORMAT_CURRENT, word(0x210), D::MAIN, M::ANY, D::MAIN,
                                                  M::ANY);
     addEnumDeviceValueSimpleAdapter<VideoFormat>(Ids::VIDEO_FORMAT_IN_FLASH, flashWord(0x210), D::MAIN, M::ANY,
@@ -269,6 +273,7 @@ void PropertiesRed640A2::addVideoAdapters()
     };
     shift(Ids::RETICLE_SHIFT_X_AXIS_CURRENT, Ids::RETICLE_SHIFT_X_AXIS_IN_FLASH, 0x238, 200);
     shift(Ids::RETICLE_SHIFT_Y_AXIS_CURRENT, Ids::RETICLE_SHIFT_Y_AXIS_IN_FLASH, 0x23C, 100);
+    addVideoRules();
 }
 
 void PropertiesRed640A2::addPalettesAdapters()
@@ -277,6 +282,7 @@ void PropertiesRed640A2::addPalettesAdapters()
                                         0, 15);
     addUnsignedDeviceValueSimpleAdapter(Ids::PALETTE_INDEX_IN_FLASH, flashWord(0x200), 0xF, D::MAIN, M::ANY, D::MAIN,
                                         M::ANY, 0, 15);
+    addPaletteSlotAdapters();
 }
 
 void PropertiesRed640A2::addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,

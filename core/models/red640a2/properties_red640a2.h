@@ -121,6 +121,10 @@ protected:
     void addIdentityAdapters();
     // The lens's serial number and article code, at the end of the focus group.
     void addLensIdentityAdapters();
+    // The sixteen palette slots in RAM and in flash, after the palette indexes.
+    void addPaletteSlotAdapters();
+    // The framerates against their maxima and the video formats against the plug-in type.
+    void addVideoRules();
     // The factory and user dead-pixel lists, in working memory and in flash.
     void addDeadPixelsAdapters();
 
