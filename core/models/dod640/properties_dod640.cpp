@@ -128,13 +128,13 @@ void PropertiesDod640::createAdapters()
     addStatusConstraints();
     addPluginConstraints();
 
-    addValueAdapter(std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
-                                                                        bolometerSerialText),
-                    std::make_shared<PropertyAdapterValueDeviceSimple<BolometerSerial640>>(
-                        Ids::BOLOMETER_SERIAL_NUMBER,
-                        createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
-                        AdapterTaskCreator(getWeakSelf()), AddressRanges(BOLOMETER_SERIAL_RANGE_640),
-                        createBolometerSerialReader640(BOLOMETER_SERIAL_RANGE_640), nullptr));
+    registerPair({std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
+                                                                      bolometerSerialText),
+                  std::make_shared<PropertyAdapterValueDeviceSimple<BolometerSerial640>>(
+                      Ids::BOLOMETER_SERIAL_NUMBER,
+                      createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
+                      AdapterTaskCreator(getWeakSelf()), AddressRanges(BOLOMETER_SERIAL_RANGE_640),
+                      createBolometerSerialReader640(BOLOMETER_SERIAL_RANGE_640), nullptr)});
 }
 
 void PropertiesDod640::addControlAdapters()

@@ -216,7 +216,8 @@ protected:
     }
 
     BuilderContext640 builderContext() const;
-    void registerPair(const ValueAdapterPair& pair);
+    // Every property of the set is registered here, in the order the set is built.
+    virtual void registerPair(const ValueAdapterPair& pair);
 
 private:
     void announceConnectionLost();
