@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/frame_capture_640.h"
+
 namespace sim {
 
 namespace {
@@ -56,6 +58,7 @@ std::uint32_t statusWord640(Firmware640 firmware, std::uint32_t flags)
 void become640(SimulatedCore& core, Firmware640 firmware, std::uint32_t statusFlags)
 {
     core.memory().setMap(memoryMap640(firmware));
+    core.setRequestObserver(recordFramesOnCaptureTrigger640);
     core.memory().requireCompleteBursts(true);
     std::vector<std::uint8_t> word;
     appendLittleEndian32(word, statusWord640(firmware, statusFlags));

@@ -27,8 +27,8 @@ std::vector<MemoryRegion> memoryMap640(Firmware640 firmware);
 // The status word reporting the firmware, with the other bits taken from `flags`.
 std::uint32_t statusWord640(Firmware640 firmware, std::uint32_t flags = 0);
 
-// Makes the core a 640-class core running the firmware: its map, complete flash bursts, and the
-// status word with the given flags. Stored bytes stay.
+// Makes the core a 640-class core running the firmware: its map, complete flash bursts, the frame
+// recorder of the capture trigger, and the status word with the given flags. Stored bytes stay.
 void become640(SimulatedCore& core, Firmware640 firmware, std::uint32_t statusFlags = 0);
 
 // The identity registers of a 640-class core, as zero-padded text: the serial number at 0x114 and the

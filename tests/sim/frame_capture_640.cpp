@@ -1,6 +1,7 @@
 #include "sim/frame_capture_640.h"
 
-#include "core/connection/rude_packet.h"
+#include <span>
+#include <vector>
 
 namespace sim {
 
@@ -17,10 +18,9 @@ std::uint32_t littleEndianWord(std::span<const std::uint8_t> bytes)
            std::uint32_t{bytes[3]} << 24;
 }
 
-bool firesFrameCapture(std::span<const std::uint8_t> bytes)
+bool firesFrameCapture(const core::connection::RUDEPacket& request)
 {
     using core::connection::RUDEPacket;
-    const RUDEPacket request(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     if (static_cast<RUDEPacket::Command>(request.getCommand()) != RUDEPacket::Command::WRITE ||
         request.getAddress() != TRIGGER_ADDRESS) {
         return false;
@@ -54,13 +54,11 @@ std::uint16_t recordedPixel640(std::uint32_t frame, std::uint32_t pixel)
     return static_cast<std::uint16_t>((frame << 12) ^ (pixel & 0x0FFF) ^ (pixel >> 12));
 }
 
-std::vector<Reply> serveWithFrameCapture640(SimulatedCore& core, std::span<const std::uint8_t> bytes)
+void recordFramesOnCaptureTrigger640(SimulatedCore& core, const core::connection::RUDEPacket& request)
 {
-    std::vector<Reply> replies = core.receive(bytes);
-    if (firesFrameCapture(bytes)) {
+    if (firesFrameCapture(request)) {
         recordFrames(core);
     }
-    return replies;
 }
 
 } // namespace sim

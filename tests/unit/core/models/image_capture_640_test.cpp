@@ -95,8 +95,7 @@ protected:
     core::ManualTimeSource clock;
     core::ScopedTimeSource installed{clock};
     sim::SimulatedCore core;
-    std::shared_ptr<sim::InMemoryLink> link = std::make_shared<sim::InMemoryLink>(
-        [this](std::span<const std::uint8_t> bytes) { return sim::serveWithFrameCapture640(core, bytes); });
+    std::shared_ptr<sim::InMemoryLink> link = sim::InMemoryLink::to(core);
     std::shared_ptr<PropertiesDod640> properties = PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
 };
 
@@ -242,10 +241,7 @@ TEST(ImageCaptureRed640A2Test, TheSecondCoreCapturesThroughTheSameSequence)
     sim::SimulatedCore core;
     sim::become640(core, Firmware640::USER);
     const auto properties = testing_support::TestableRed640A2::create();
-    properties->attach(std::make_shared<sim::InMemoryLink>([&core](std::span<const std::uint8_t> bytes) {
-                           return sim::serveWithFrameCapture640(core, bytes);
-                       }),
-                       core::DeviceTypeRed640A2::USER);
+    properties->attach(sim::InMemoryLink::to(core), core::DeviceTypeRed640A2::USER);
     const ValueResult<CoreImages> images = [&] {
         const auto exclusive = properties->createConnectionExclusiveTransaction(false);
         return properties->captureImages(exclusive, 2, {});
