@@ -112,19 +112,7 @@ OptionalResult<std::string> productionDateFromSerial640(const OptionalResult<std
 
 ValueResult<ArticleNumber> articleNumberFromText640(const std::string& text)
 {
-    ValueResult<ArticleNumber> parsed = parseArticleNumber(text);
-    if (!parsed.isOk()) {
-        return parsed;
-    }
-    const ValueResult<Sensor::Item>& sensor = parsed.value().sensor;
-    if (!sensor.isOk()) {
-        return errorAs<ArticleNumber>(sensor);
-    }
-    if (sensor.value() != Sensor::DOD640) {
-        return ValueResult<ArticleNumber>::createError(
-            "Invalid article number!", format("sensor type: {} expected: {}", static_cast<int>(sensor.value()), 0));
-    }
-    return parsed;
+    return parseArticleNumberOfSensor(text, Sensor::DOD640);
 }
 
 ArticleNumberIds640 articleNumberIds640(bool inFlash)
