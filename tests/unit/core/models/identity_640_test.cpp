@@ -18,6 +18,7 @@
 #include "sim/in_memory_link.h"
 #include "support/breakable_link.h"
 #include "support/captured_log.h"
+#include "support/dod640_sim_fixture.h"
 #include "support/testable_red640a2.h"
 
 namespace {
@@ -109,24 +110,8 @@ TEST(Identity640Test, ProductionDateComesFromTheLastFourDigits)
     EXPECT_EQ(core::parseProductionDate("123").getDetail(), "too short");
 }
 
-// The Dod640 set attached to the simulated core.
-class IdentityDod640Test : public ::testing::Test {
+class IdentityDod640Test : public testing_support::Dod640SimFixture {
 protected:
-    void attach(Firmware640 firmware)
-    {
-        sim::becomeDod640(core, firmware);
-        const auto state = properties->createConnectionStateTransaction();
-        ASSERT_TRUE(properties->setDeviceInterface(state, link, {}).isOk());
-    }
-
-    template <typename T>
-    OptionalResult<T> read(PropertyId id)
-    {
-        const auto transaction = properties->createTransaction();
-        transaction.forceReadProperty(id);
-        return transaction.getValue<T>(id);
-    }
-
     // The article number's own check of a candidate, as a write would run it.
     core::RankedValidationResult validateArticleNumber(const ArticleNumber& candidate)
     {
@@ -136,21 +121,13 @@ protected:
         EXPECT_NE(adapter, nullptr);
         return adapter->validateValue(candidate, transaction.getValuesTransaction());
     }
-
-    testing_support::CapturedLog log;
-    core::ManualTimeSource clock;
-    core::ScopedTimeSource installed{clock};
-    sim::SimulatedCore core;
-    std::shared_ptr<sim::InMemoryLink> link =
-        std::make_shared<sim::InMemoryLink>([this](std::span<const std::uint8_t> bytes) { return core.receive(bytes); });
-    std::shared_ptr<PropertiesDod640> properties = PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
 };
 
 TEST_F(IdentityDod640Test, ArticleNumberFieldsAndProductionDateAreReadFromTheCore)
 {
     sim::setIdentityText640(core, sim::ARTICLE_NUMBER_ADDRESS_640, "DOD640-R-S-E34-60");
     sim::setIdentityText640(core, sim::SERIAL_NUMBER_ADDRESS_640, "12345-678-2103");
-    attach(Firmware640::USER);
+    ASSERT_TRUE(attach(Firmware640::USER).isOk());
     EXPECT_EQ(read<core::Core::Item>(Ids::CORE_TYPE_CURRENT)->value(), core::Core::RADIOMETRIC);
     EXPECT_EQ(read<core::Focus::Item>(Ids::FOCUS_TYPE_CURRENT)->value(), core::Focus::MOTORIC_E34);
     EXPECT_EQ(read<core::Framerate::Item>(Ids::MAX_FRAMERATE_CURRENT)->value(), core::Framerate::FPS_60);
@@ -170,7 +147,7 @@ TEST_F(IdentityDod640Test, AnArticleNumberOfAnotherSensorOrAShortSerialIsAnError
 {
     sim::setIdentityText640(core, sim::ARTICLE_NUMBER_ADDRESS_640, "ZOZ1280-R-P-H25-30");
     sim::setIdentityText640(core, sim::SERIAL_NUMBER_ADDRESS_640, "2103");
-    attach(Firmware640::USER);
+    ASSERT_TRUE(attach(Firmware640::USER).isOk());
     const OptionalResult<ArticleNumber> article = read<ArticleNumber>(Ids::ARTICLE_NUMBER_CURRENT);
     EXPECT_EQ(article->getMessage(), "Invalid article number!");
     EXPECT_EQ(article->getDetail(), "sensor type: 1 expected: 0");
@@ -183,7 +160,7 @@ TEST_F(IdentityDod640Test, AnArticleNumberOfAnotherSensorOrAShortSerialIsAnError
 
 TEST_F(IdentityDod640Test, AHigherFramerateClassWaitsForAndObeysTheFpsLock)
 {
-    attach(Firmware640::ADMIN);
+    ASSERT_TRUE(attach(Firmware640::ADMIN).isOk());
     ArticleNumber fast;
     fast.framerate = core::Framerate::FPS_30;
     const ArticleNumber slow; // FPS_8_57
@@ -211,7 +188,7 @@ TEST_F(IdentityDod640Test, AFieldWriteRewritesTheWholeRegisterInFlash)
 {
     sim::setIdentityText640(core, sim::ARTICLE_NUMBER_ADDRESS_640, "DOD640-N-P-H25-9");
     sim::setRegister(core, 0x220, 0); // FPS_LOCK off
-    attach(Firmware640::ADMIN);
+    ASSERT_TRUE(attach(Firmware640::ADMIN).isOk());
     ASSERT_TRUE(read<ArticleNumber>(Ids::ARTICLE_NUMBER_IN_FLASH)->isOk());
     ASSERT_TRUE(read<bool>(Ids::FPS_LOCK)->isOk());
     {
@@ -231,7 +208,7 @@ TEST_F(IdentityDod640Test, AFieldWriteRewritesTheWholeRegisterInFlash)
 TEST_F(IdentityDod640Test, LensPropertiesCheckTheirText)
 {
     sim::setIdentityText640(core, sim::ARTICLE_NUMBER_ADDRESS_640, "DOD640-R-P-B25-30");
-    attach(Firmware640::ADMIN);
+    ASSERT_TRUE(attach(Firmware640::ADMIN).isOk());
     ASSERT_TRUE(read<core::Focus::Item>(Ids::FOCUS_TYPE_CURRENT)->isOk());
     const auto transaction = properties->createTransaction();
     const core::PropertyValues::Transaction& values = transaction.getValuesTransaction();

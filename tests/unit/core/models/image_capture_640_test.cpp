@@ -18,6 +18,7 @@
 #include "sim/frame_capture_640.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
+#include "support/dod640_sim_fixture.h"
 #include "support/testable_red640a2.h"
 
 namespace {
@@ -53,19 +54,12 @@ bool isCommand(const RUDEPacket& packet, RUDEPacket::Command command)
     return static_cast<RUDEPacket::Command>(packet.getCommand()) == command;
 }
 
-class ImageCaptureDod640Test : public ::testing::Test {
+class ImageCaptureDod640Test : public testing_support::Dod640SimFixture {
 protected:
     ImageCaptureDod640Test()
     {
         sim::setIdentityText640(core, sim::ARTICLE_NUMBER_ADDRESS_640, "DOD640-R-P-H25-30");
         sim::setIdentityText640(core, sim::SERIAL_NUMBER_ADDRESS_640, "12345-678-2103");
-    }
-
-    void attach(Firmware640 firmware)
-    {
-        sim::becomeDod640(core, firmware);
-        const auto state = properties->createConnectionStateTransaction();
-        ASSERT_TRUE(properties->setDeviceInterface(state, link, {}).isOk());
     }
 
     // The capture; `sent` receives the requests it made.
@@ -90,18 +84,11 @@ protected:
             return isCommand(packet, RUDEPacket::Command::WRITE) && packet.getAddress() == address;
         }));
     }
-
-    testing_support::CapturedLog log;
-    core::ManualTimeSource clock;
-    core::ScopedTimeSource installed{clock};
-    sim::SimulatedCore core;
-    std::shared_ptr<sim::InMemoryLink> link = sim::InMemoryLink::to(core);
-    std::shared_ptr<PropertiesDod640> properties = PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
 };
 
 TEST_F(ImageCaptureDod640Test, CountTriggerAndAddressThenEachFrameWhereItLies)
 {
-    attach(Firmware640::USER);
+    ASSERT_TRUE(attach(Firmware640::USER).isOk());
     std::vector<RUDEPacket> sent;
     const ValueResult<CoreImages> images = capture(3, &sent);
     ASSERT_TRUE(images.isOk()) << images.getMessage() << ": " << images.getDetail();
@@ -148,7 +135,7 @@ TEST_F(ImageCaptureDod640Test, CountTriggerAndAddressThenEachFrameWhereItLies)
 
 TEST_F(ImageCaptureDod640Test, RefusalsLeaveTheCoreUntouched)
 {
-    attach(Firmware640::USER);
+    ASSERT_TRUE(attach(Firmware640::USER).isOk());
     struct Case {
         int count;
         bool frozen;
@@ -180,7 +167,7 @@ TEST_F(ImageCaptureDod640Test, RefusalsLeaveTheCoreUntouched)
 
 TEST_F(ImageCaptureDod640Test, TheLoaderHasNoFrameSize)
 {
-    attach(Firmware640::LOADER);
+    ASSERT_TRUE(attach(Firmware640::LOADER).isOk());
     const ValueResult<CoreImages> images = capture(1);
     EXPECT_EQ(images.getMessage(), "Read parameters error!");
     EXPECT_EQ(images.getDetail(), "core image parameters not complete");
@@ -189,7 +176,7 @@ TEST_F(ImageCaptureDod640Test, TheLoaderHasNoFrameSize)
 
 TEST_F(ImageCaptureDod640Test, AFailedFrameDropsTheImagesReadBeforeIt)
 {
-    attach(Firmware640::USER);
+    ASSERT_TRUE(attach(Firmware640::USER).isOk());
     core::CoreImageParameters640 parameters(core::Size{640, 480});
     parameters.size = {640, 480};
     const auto exclusive = properties->createConnectionExclusiveTransaction(false);

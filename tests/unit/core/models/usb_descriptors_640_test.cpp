@@ -14,6 +14,7 @@
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
+#include "support/dod640_sim_fixture.h"
 #include "support/testable_red640a2.h"
 
 namespace {
@@ -36,7 +37,7 @@ public:
     mutable int reads = 0;
 };
 
-class UsbDescriptorsDod640Test : public ::testing::Test {
+class UsbDescriptorsDod640Test : public testing_support::Dod640SimFixture {
 protected:
     UsbDescriptorsDod640Test()
     {
@@ -44,22 +45,9 @@ protected:
         properties->setUsbStringDescriptorProvider(provider);
     }
 
-    core::VoidResult attach(Firmware640 firmware, std::shared_ptr<sim::InMemoryLink> with)
-    {
-        sim::becomeDod640(core, firmware);
-        const auto state = properties->createConnectionStateTransaction();
-        return properties->setDeviceInterface(state, std::move(with), {});
-    }
-
     bool exists(PropertyId id) { return properties->getAdapters().contains(id); }
 
-    testing_support::CapturedLog log;
-    core::ManualTimeSource clock;
-    core::ScopedTimeSource installed{clock};
-    sim::SimulatedCore core;
-    std::shared_ptr<sim::InMemoryLink> link = sim::InMemoryLink::to(core);
     std::shared_ptr<CountingProvider> provider = std::make_shared<CountingProvider>();
-    std::shared_ptr<PropertiesDod640> properties = PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
 };
 
 TEST_F(UsbDescriptorsDod640Test, MadeForEachAttachedCoreAndGoneWithoutOne)
@@ -67,9 +55,9 @@ TEST_F(UsbDescriptorsDod640Test, MadeForEachAttachedCoreAndGoneWithoutOne)
     for (const PropertyId id : USB_IDS) {
         EXPECT_FALSE(exists(id)) << id.getName();
     }
-    ASSERT_TRUE(attach(Firmware640::USER, link).isOk());
+    ASSERT_TRUE(attach(Firmware640::USER).isOk());
     const auto first = properties->getAdapters().at(Ids::USB_PLUGIN_SERIAL_NUMBER);
-    ASSERT_TRUE(attach(Firmware640::USER, link).isOk());
+    ASSERT_TRUE(attach(Firmware640::USER).isOk());
     EXPECT_NE(properties->getAdapters().at(Ids::USB_PLUGIN_SERIAL_NUMBER), first);
 
     properties->disconnectInNewTransaction();
@@ -96,7 +84,7 @@ TEST_F(UsbDescriptorsDod640Test, ReadableOnlyWithTheUsbPluginInAnyFirmware)
                           {Firmware640::USER, core::Plugin::GIGE, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.plugin));
-        ASSERT_TRUE(attach(c.firmware, link).isOk());
+        ASSERT_TRUE(attach(c.firmware).isOk());
         sim::setRegister(core, sim::DOD640_PLUGIN_TYPE_ADDRESS,
                          core::deviceValueOf(core::Plugin::nameTable, c.plugin).value());
         const auto transaction = properties->createTransaction();
@@ -110,7 +98,7 @@ TEST_F(UsbDescriptorsDod640Test, ReadableOnlyWithTheUsbPluginInAnyFirmware)
 
 TEST_F(UsbDescriptorsDod640Test, ALinkThatIsNoSerialPortHasNoUsbDevice)
 {
-    ASSERT_TRUE(attach(Firmware640::USER, link).isOk());
+    ASSERT_TRUE(attach(Firmware640::USER).isOk());
     const auto transaction = properties->createTransaction();
     transaction.forceReadProperty(Ids::PLUGIN_TYPE);
     transaction.forceReadProperty(Ids::USB_PLUGIN_SERIAL_NUMBER);
