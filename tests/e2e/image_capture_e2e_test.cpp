@@ -1,5 +1,5 @@
 // Image capture over the real serial stack: the Dod640 set connected to the simulated core on a
-// pseudo-terminal records one frame and reads it back whole.
+// pseudo-terminal fires the capture and reads the recorded frame back whole.
 
 #include <memory>
 #include <vector>
@@ -18,8 +18,11 @@ namespace {
 TEST(ImageCaptureEndToEndTest, OneFrameIsRecordedAndReadBackOverTheLine)
 {
     testing_support::CapturedLog log;
-    testing_support::SimCoreThread simCore{
-        [](sim::SimulatedCore& core) { sim::becomeDod640(core, sim::Firmware640::USER); }};
+    // The line server passes requests straight to the core, so the frame is recorded beforehand.
+    testing_support::SimCoreThread simCore{[](sim::SimulatedCore& core) {
+        sim::becomeDod640(core, sim::Firmware640::USER);
+        sim::recordFrames640(core.memory(), 1);
+    }};
     const auto properties = core::PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
     {
         const auto state = properties->createConnectionStateTransaction();

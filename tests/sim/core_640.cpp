@@ -1,9 +1,5 @@
 #include "sim/core_640.h"
 
-#include <algorithm>
-
-#include "sim/frame_capture_640.h"
-
 namespace sim {
 
 namespace {
@@ -58,20 +54,10 @@ std::uint32_t statusWord640(Firmware640 firmware, std::uint32_t flags)
 void become640(SimulatedCore& core, Firmware640 firmware, std::uint32_t statusFlags)
 {
     core.memory().setMap(memoryMap640(firmware));
-    core.setRequestObserver(recordFramesOnCaptureTrigger640);
     core.memory().requireCompleteBursts(true);
     std::vector<std::uint8_t> word;
     appendLittleEndian32(word, statusWord640(firmware, statusFlags));
     core.memory().poke(STATUS_WORD_ADDRESS_640, word);
-}
-
-void setIdentityText640(SimulatedCore& core, std::uint32_t address, const std::string& text)
-{
-    constexpr std::uint32_t flashCopy = 0xD0800000;
-    std::vector<std::uint8_t> bytes(32, 0);
-    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), bytes.size()), bytes.begin());
-    core.memory().poke(address, bytes);
-    core.memory().poke(flashCopy + address, bytes);
 }
 
 } // namespace sim

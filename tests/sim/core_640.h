@@ -4,7 +4,6 @@
 // sector, and the status word at 0xC whose bits 3 and 4 report the running firmware.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "sim/sim_memory.h"
@@ -27,14 +26,8 @@ std::vector<MemoryRegion> memoryMap640(Firmware640 firmware);
 // The status word reporting the firmware, with the other bits taken from `flags`.
 std::uint32_t statusWord640(Firmware640 firmware, std::uint32_t flags = 0);
 
-// Makes the core a 640-class core running the firmware: its map, complete flash bursts, the frame
-// recorder of the capture trigger, and the status word with the given flags. Stored bytes stay.
+// Makes the core a 640-class core running the firmware: its map, complete flash bursts, and the
+// status word with the given flags. Stored bytes stay.
 void become640(SimulatedCore& core, Firmware640 firmware, std::uint32_t statusFlags = 0);
-
-// The identity registers of a 640-class core, as zero-padded text: the serial number at 0x114 and the
-// article number at 0x134, each 32 bytes, in the live register and in its copy in flash.
-inline constexpr std::uint32_t SERIAL_NUMBER_ADDRESS_640 = 0x114;
-inline constexpr std::uint32_t ARTICLE_NUMBER_ADDRESS_640 = 0x134;
-void setIdentityText640(SimulatedCore& core, std::uint32_t address, const std::string& text);
 
 } // namespace sim

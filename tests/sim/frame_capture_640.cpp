@@ -1,7 +1,6 @@
 #include "sim/frame_capture_640.h"
 
-#include <span>
-#include <vector>
+#include "core/connection/rude_packet.h"
 
 namespace sim {
 
@@ -18,20 +17,15 @@ std::uint32_t littleEndianWord(std::span<const std::uint8_t> bytes)
            std::uint32_t{bytes[3]} << 24;
 }
 
-bool firesFrameCapture(const core::connection::RUDEPacket& request)
+} // namespace
+
+std::uint16_t recordedPixel640(std::uint32_t frame, std::uint32_t pixel)
 {
-    using core::connection::RUDEPacket;
-    if (static_cast<RUDEPacket::Command>(request.getCommand()) != RUDEPacket::Command::WRITE ||
-        request.getAddress() != TRIGGER_ADDRESS) {
-        return false;
-    }
-    const std::span<const std::uint8_t> payload = request.getPayloadData();
-    return payload.size() >= 4 && (littleEndianWord(payload) & FRAME_CAPTURE_START) != 0;
+    return static_cast<std::uint16_t>((frame << 12) ^ (pixel & 0x0FFF) ^ (pixel >> 12));
 }
 
-void recordFrames(SimulatedCore& core)
+void recordFrames640(SimMemory& memory, std::uint32_t count)
 {
-    const std::uint32_t count = littleEndianWord(core.memory().peek(COUNT_ADDRESS, 4)) & 0xFF;
     constexpr std::uint32_t pixels = FRAME_WIDTH_640 * FRAME_HEIGHT_640;
     std::vector<std::uint8_t> frame(2 * pixels);
     for (std::uint32_t f = 0; f < count; ++f) {
@@ -40,25 +34,31 @@ void recordFrames(SimulatedCore& core)
             frame[2 * p] = static_cast<std::uint8_t>(value);
             frame[2 * p + 1] = static_cast<std::uint8_t>(value >> 8);
         }
-        core.memory().poke(FRAME_BUFFER_640 + f * 2 * pixels, frame);
+        memory.poke(FRAME_BUFFER_640 + f * 2 * pixels, frame);
     }
     std::vector<std::uint8_t> address;
     appendLittleEndian32(address, FRAME_BUFFER_640);
-    core.memory().poke(FRAME_ADDRESS_ADDRESS, address);
+    memory.poke(FRAME_ADDRESS_ADDRESS, address);
 }
 
-} // namespace
-
-std::uint16_t recordedPixel640(std::uint32_t frame, std::uint32_t pixel)
+void recordFramesOnCaptureTrigger640(SimMemory& memory, std::uint32_t address, std::span<const std::uint8_t> bytes)
 {
-    return static_cast<std::uint16_t>((frame << 12) ^ (pixel & 0x0FFF) ^ (pixel >> 12));
-}
-
-void recordFramesOnCaptureTrigger640(SimulatedCore& core, const core::connection::RUDEPacket& request)
-{
-    if (firesFrameCapture(request)) {
-        recordFrames(core);
+    if (address != TRIGGER_ADDRESS || bytes.size() < 4 || (littleEndianWord(bytes) & FRAME_CAPTURE_START) == 0) {
+        return;
     }
+    // The core keeps the count in the low byte of its register.
+    recordFrames640(memory, littleEndianWord(memory.peek(COUNT_ADDRESS, 4)) & 0xFF);
+}
+
+std::vector<Reply> serveWithFrameCapture640(SimulatedCore& core, std::span<const std::uint8_t> bytes)
+{
+    using core::connection::RUDEPacket;
+    std::vector<Reply> replies = core.receive(bytes);
+    const RUDEPacket request(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (static_cast<RUDEPacket::Command>(request.getCommand()) == RUDEPacket::Command::WRITE) {
+        recordFramesOnCaptureTrigger640(core.memory(), request.getAddress(), request.getPayloadData());
+    }
+    return replies;
 }
 
 } // namespace sim

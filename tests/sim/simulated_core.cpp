@@ -48,17 +48,8 @@ std::vector<Reply> SimulatedCore::receive(std::span<const std::uint8_t> bytes)
         if (std::optional<Reply> reply = answer(request)) {
             replies.push_back(std::move(*reply));
         }
-        if (observer_) {
-            observer_(*this, request);
-        }
     }
     return replies;
-}
-
-void SimulatedCore::setRequestObserver(RequestObserver observer)
-{
-    std::scoped_lock lock(mutex_);
-    observer_ = std::move(observer);
 }
 
 std::optional<Reply> SimulatedCore::answer(const RUDEPacket& request)

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -83,11 +82,6 @@ public:
     // Every complete frame received, in order (malformed ones included).
     std::vector<core::connection::RUDEPacket> requests() const;
 
-    // Called on the serving thread after each request was answered, so a model's firmware can react
-    // to what it was sent (a trigger, for example). It may use memory(), files() and bus().
-    using RequestObserver = std::function<void(SimulatedCore&, const core::connection::RUDEPacket&)>;
-    void setRequestObserver(RequestObserver observer);
-
     // The core's state, for set-up and checks. Not synchronised with receive(): set up before
     // serving, or from the thread that serves.
     SimMemory& memory() { return memory_; }
@@ -128,7 +122,6 @@ private:
     SimMemory memory_;
     SimFileSystem files_;
     SimRegisterBus bus_;
-    RequestObserver observer_;
 };
 
 } // namespace sim

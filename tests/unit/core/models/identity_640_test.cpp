@@ -14,6 +14,7 @@
 #include "core/models/common640/identity_640.h"
 #include "core/models/dod640/properties_dod640.h"
 #include "core/types/property_ids.h"
+#include "sim/identity_640.h"
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
 #include "support/breakable_link.h"

@@ -14,6 +14,7 @@
 #include "core/models/common640/image_capture_640.h"
 #include "core/models/dod640/properties_dod640.h"
 #include "core/types/property_ids.h"
+#include "sim/identity_640.h"
 #include "sim/core_dod640.h"
 #include "sim/frame_capture_640.h"
 #include "sim/in_memory_link.h"
@@ -58,6 +59,8 @@ class ImageCaptureDod640Test : public testing_support::Dod640SimFixture {
 protected:
     ImageCaptureDod640Test()
     {
+        link = std::make_shared<sim::InMemoryLink>(
+            [this](std::span<const std::uint8_t> bytes) { return sim::serveWithFrameCapture640(core, bytes); });
         sim::setIdentityText640(core, sim::ARTICLE_NUMBER_ADDRESS_640, "DOD640-R-P-H25-30");
         sim::setIdentityText640(core, sim::SERIAL_NUMBER_ADDRESS_640, "12345-678-2103");
     }
@@ -228,7 +231,10 @@ TEST(ImageCaptureRed640A2Test, TheSecondCoreCapturesThroughTheSameSequence)
     sim::SimulatedCore core;
     sim::become640(core, Firmware640::USER);
     const auto properties = testing_support::TestableRed640A2::create();
-    properties->attach(sim::InMemoryLink::to(core), core::DeviceTypeRed640A2::USER);
+    properties->attach(std::make_shared<sim::InMemoryLink>([&core](std::span<const std::uint8_t> bytes) {
+                           return sim::serveWithFrameCapture640(core, bytes);
+                       }),
+                       core::DeviceTypeRed640A2::USER);
     const ValueResult<CoreImages> images = [&] {
         const auto exclusive = properties->createConnectionExclusiveTransaction(false);
         return properties->captureImages(exclusive, 2, {});

@@ -17,6 +17,7 @@
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
+#include "sim/identity_640.h"
 #include "sim/core_640.h"
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"

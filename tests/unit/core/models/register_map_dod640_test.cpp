@@ -21,6 +21,7 @@
 #include "core/types/device_types.h"
 #include "core/types/image_flip.h"
 #include "core/types/property_ids.h"
+#include "sim/identity_640.h"
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"

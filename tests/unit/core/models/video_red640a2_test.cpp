@@ -8,6 +8,7 @@
 
 #include "core/base/time_source.h"
 #include "core/types/property_ids.h"
+#include "sim/identity_640.h"
 #include "sim/core_dod640.h"
 #include "support/breakable_link.h"
 #include "support/captured_log.h"
