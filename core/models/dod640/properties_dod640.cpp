@@ -681,7 +681,8 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     connectionLostEmitted_ = false;
     setDataLink(std::move(link));
     removeDynamicPresetAdapters();
-    updateUsbDescriptorAdapters(nullptr);
+    removeAdapter(Ids::USB_PLUGIN_FIRMWARE_VERSION);
+    removeAdapter(Ids::USB_PLUGIN_SERIAL_NUMBER);
     if (!getDataLink()) {
         return VoidResult::createOk();
     }
