@@ -143,6 +143,24 @@ ValueResult<ArticleNumber> parseArticleNumber(const std::string& text)
     return number;
 }
 
+ValueResult<ArticleNumber> parseArticleNumberOfSensor(const std::string& text, Sensor::Item expected)
+{
+    ValueResult<ArticleNumber> parsed = parseArticleNumber(text);
+    if (!parsed.isOk()) {
+        return parsed;
+    }
+    const ValueResult<Sensor::Item>& sensor = parsed.value().sensor;
+    if (!sensor.isOk()) {
+        return errorAs<ArticleNumber>(sensor);
+    }
+    if (sensor.value() != expected) {
+        return ValueResult<ArticleNumber>::createError(
+            "Invalid article number!",
+            format("sensor type: {} expected: {}", static_cast<int>(sensor.value()), static_cast<int>(expected)));
+    }
+    return parsed;
+}
+
 double framerateToFps(Framerate::Item framerate)
 {
     switch (framerate) {

@@ -33,6 +33,11 @@ public:
 // "{text}\nExpected pattern: {pattern}", or "Article number error" with "invalid <field>: {part}".
 ValueResult<ArticleNumber> parseArticleNumber(const std::string& text);
 
+// The article number a core of the sensor `expected` stores: the parser's errors, the sensor field's
+// error, or "Invalid article number!" ("sensor type: {} expected: {}", the two item numbers) for an
+// article number of another sensor.
+ValueResult<ArticleNumber> parseArticleNumberOfSensor(const std::string& text, Sensor::Item expected);
+
 // Frames per second of a frame-rate class; NaN outside the table.
 double framerateToFps(Framerate::Item framerate);
 

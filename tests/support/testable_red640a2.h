@@ -37,6 +37,8 @@ public:
     using PropertiesRed640A2::addSnucMatrixAdapter;
     using PropertiesRed640A2::addSnucTableAdapter;
     using PropertiesRed640A2::checkAddressRangeConflicts;
+    using PropertiesRed640A2::builderContext;
+    using PropertiesRed640A2::registerPair;
 
 private:
     TestableRed640A2(std::shared_ptr<core::DeviceInterfaceRed640A2> device,

@@ -93,6 +93,17 @@ std::string paletteText(const qvnlib::Palette& palette)
     return format("Palette: {}", palette.getName());
 }
 
+PaletteBlocks640 paletteSlotBlocks640(std::uint32_t slot, bool inFlash)
+{
+    constexpr std::uint32_t nameBytes = 16;
+    constexpr std::uint32_t tableBytes = 1024;
+    const std::uint32_t names = inFlash ? 0xD0945000 : 0x30004000;
+    const std::uint32_t tables = inFlash ? 0xD0941000 : 0x30000000;
+    const std::uint32_t name = names + nameBytes * slot;
+    const std::uint32_t table = tables + tableBytes * slot;
+    return {{name, name + nameBytes - 1}, {table, table + tableBytes - 1}};
+}
+
 ValueAdapterPair makePaletteAdapter640(const BuilderContext640& context, PropertyId id, const PaletteBlocks640& blocks,
                                        const std::string& progressName, const AccessPairs640& access)
 {

@@ -3,6 +3,7 @@
 // with zero bytes) and a 1024-byte colour table of 256 entries (0, Y, Cb, Cr). Both blocks are read
 // and written whole, counting bytes on one sub-task.
 
+#include <cstdint>
 #include <string>
 
 #include "core/adapters/property_adapter_value_device.h"
@@ -29,6 +30,13 @@ PropertyAdapterValueDevice<qvnlib::Palette>::ProgressWriter createPaletteWriter6
 VoidResult validatePaletteName(const qvnlib::Palette& palette);
 // "Palette: <name>".
 std::string paletteText(const qvnlib::Palette& palette);
+
+// Both 640-class cores keep 16 palette slots, the first 14 written at the factory, in RAM and in a
+// copy in flash at fixed places.
+inline constexpr std::uint32_t PALETTE_SLOTS_640 = 16;
+inline constexpr std::uint32_t FACTORY_PALETTE_SLOTS_640 = 14;
+// The blocks of slot `slot` (from 0) in RAM, or in its flash copy.
+PaletteBlocks640 paletteSlotBlocks640(std::uint32_t slot, bool inFlash);
 
 ValueAdapterPair makePaletteAdapter640(const BuilderContext640& context, PropertyId id, const PaletteBlocks640& blocks,
                                        const std::string& progressName, const AccessPairs640& access);

@@ -26,25 +26,9 @@ struct DeadPixelListRow {
     M writeMode;
 };
 
-constexpr std::uint32_t PALETTE_SLOTS = 16;
-constexpr std::uint32_t FACTORY_PALETTE_SLOTS = 14;
-constexpr std::uint32_t PALETTE_NAME_BYTES = 16;
-constexpr std::uint32_t PALETTE_TABLE_BYTES = 1024;
-
-struct PaletteCopy {
-    std::uint32_t names;
-    std::uint32_t tables;
-    const char* progressName;
-};
-constexpr PaletteCopy PALETTES_IN_RAM{0x30004000, 0x30000000, "palette {}"};
-constexpr PaletteCopy PALETTES_IN_FLASH{0xD0945000, 0xD0941000, "palette {} in flash"};
-
-PaletteBlocks640 paletteBlocks(const PaletteCopy& copy, std::uint32_t slot)
-{
-    const std::uint32_t name = copy.names + PALETTE_NAME_BYTES * slot;
-    const std::uint32_t table = copy.tables + PALETTE_TABLE_BYTES * slot;
-    return {{name, name + PALETTE_NAME_BYTES - 1}, {table, table + PALETTE_TABLE_BYTES - 1}};
-}
+// The progress names of the two copies of a palette slot.
+constexpr const char* PALETTE_IN_RAM = "palette {}";
+constexpr const char* PALETTE_IN_FLASH = "palette {} in flash";
 
 } // namespace
 
@@ -70,13 +54,12 @@ std::vector<ValueAdapterPair> makePaletteAdaptersDod640(const BuilderContext640&
         makeUnsignedAdapter640(context, Ids::PALETTE_INDEX_CURRENT, {0x00000200, 0x00000203}, 0xF, readWrite, 0, 15),
         makeUnsignedAdapter640(context, Ids::PALETTE_INDEX_IN_FLASH, {0xD0800200, 0xD0800203}, 0xF, readWrite, 0, 15),
     };
-    for (std::uint32_t slot = 0; slot < PALETTE_SLOTS; ++slot) {
-        const AccessPairs640 access = accessWritableIn(slot < FACTORY_PALETTE_SLOTS ? M::ADMIN : M::ANY);
-        pairs.push_back(makePaletteAdapter640(context, Ids::paletteCurrent(slot), paletteBlocks(PALETTES_IN_RAM, slot),
-                                              format(PALETTES_IN_RAM.progressName, slot + 1), access));
-        pairs.push_back(makePaletteAdapter640(context, Ids::paletteInFlash(slot),
-                                              paletteBlocks(PALETTES_IN_FLASH, slot),
-                                              format(PALETTES_IN_FLASH.progressName, slot + 1), access));
+    for (std::uint32_t slot = 0; slot < PALETTE_SLOTS_640; ++slot) {
+        const AccessPairs640 access = accessWritableIn(slot < FACTORY_PALETTE_SLOTS_640 ? M::ADMIN : M::ANY);
+        pairs.push_back(makePaletteAdapter640(context, Ids::paletteCurrent(slot), paletteSlotBlocks640(slot, false),
+                                              format(PALETTE_IN_RAM, slot + 1), access));
+        pairs.push_back(makePaletteAdapter640(context, Ids::paletteInFlash(slot), paletteSlotBlocks640(slot, true),
+                                              format(PALETTE_IN_FLASH, slot + 1), access));
     }
     return pairs;
 }

@@ -14,9 +14,11 @@
 #include "core/models/common640/bolometer_serial_640.h"
 #include "core/models/common640/composite_builders_640.h"
 #include "core/models/common640/identification_640.h"
+#include "core/models/common640/identity_640.h"
 #include "core/models/common640/rules_640.h"
 #include "core/models/common640/trigger_wait.h"
 #include "core/models/common640/triggers_640.h"
+#include "core/models/common640/usb_descriptors_640.h"
 #include "core/properties/property_dependency_validator_for2.h"
 #include "core/properties/video_format_rule.h"
 #include "core/models/common640/login_role_640.h"
@@ -132,13 +134,13 @@ void PropertiesDod640::createAdapters()
     addStatusConstraints();
     addPluginConstraints();
 
-    addValueAdapter(std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
-                                                                        bolometerSerialText),
-                    std::make_shared<PropertyAdapterValueDeviceSimple<BolometerSerial640>>(
-                        Ids::BOLOMETER_SERIAL_NUMBER,
-                        createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
-                        AdapterTaskCreator(getWeakSelf()), AddressRanges(BOLOMETER_SERIAL_RANGE_640),
-                        createBolometerSerialReader640(BOLOMETER_SERIAL_RANGE_640), nullptr));
+    registerPair({std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
+                                                                      bolometerSerialText),
+                  std::make_shared<PropertyAdapterValueDeviceSimple<BolometerSerial640>>(
+                      Ids::BOLOMETER_SERIAL_NUMBER,
+                      createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
+                      AdapterTaskCreator(getWeakSelf()), AddressRanges(BOLOMETER_SERIAL_RANGE_640),
+                      createBolometerSerialReader640(BOLOMETER_SERIAL_RANGE_640), nullptr)});
 }
 
 void PropertiesDod640::addControlAdapters()
@@ -292,7 +294,28 @@ void PropertiesDod640::addRegisterProperty(const RegisterRowDod640& row, Propert
                                           static_cast<int>(row.maximum)));
         break;
     case Kind::STRING:
-        registerPair(makeStringAdapter640(context, id, range, access, {}, {}));
+        registerPair(makeStringAdapter640(
+            context, id, range, access,
+            row.validateText ? PropertyValue<std::string>::Validator(row.validateText)
+                             : PropertyValue<std::string>::Validator(),
+            {}));
+        break;
+    case Kind::SERIAL_NUMBER:
+        registerPair(makeSerialNumberAdapter640(context, id, range, access,
+                                                [](const std::string& text, const PropertyValues::Transaction&) {
+                                                    return text;
+                                                }));
+        break;
+    case Kind::PRODUCTION_DATE:
+        registerPair(makeProductionDateAdapter640(context, getPropertyValues(),
+                                                  getAdapters().at(Ids::SERIAL_NUMBER_CURRENT)));
+        break;
+    case Kind::ARTICLE_NUMBER:
+        for (const ValueAdapterPair& pair : makeArticleNumberAdapters640(
+                 context, getPropertyValues(), articleNumberIds640(id == Ids::ARTICLE_NUMBER_IN_FLASH), range,
+                 access)) {
+            registerPair(pair);
+        }
         break;
     case Kind::MCP9804:
         registerPair(makeMcp9804Adapter640(context, id, range, access, row.signedFormat, row.minimum, row.maximum));
@@ -634,10 +657,18 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     }
     transaction->setDeviceType(identified.value());
     device_->setMemorySpace(MemorySpaceDod640(identified.value()));
+    updateUsbDescriptorAdapters(getDataLink());
     if (identified.value() == DeviceTypeDod640::USER || identified.value() == DeviceTypeDod640::ADMIN) {
         addDynamicPresetAdapters(transaction->getConnectionExclusiveTransaction());
     }
     return VoidResult::createOk();
+}
+
+void PropertiesDod640::updateUsbDescriptorAdapters(const std::shared_ptr<connection::IDataLinkInterface>& link)
+{
+    updateUsbDescriptorAdapters640(
+        *this, [this](const ValueAdapterPair& pair) { registerPair(pair); }, builderContext(), link,
+        usbDescriptorProvider_);
 }
 
 VoidResult PropertiesDod640::connectUart(const std::shared_ptr<ConnectionStateTransactionData>& transaction,

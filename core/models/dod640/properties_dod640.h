@@ -23,6 +23,8 @@
 #include "core/connection/protocol_interface_rude.h"
 #include "core/connection/rude_flash_device_interface.h"
 #include "core/connection/serial_port_info.h"
+#include "core/connection/usb_string_descriptors.h"
+#include "core/models/common640/image_capture_640.h"
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/constraints_640.h"
 #include "core/models/common640/link_routes_640.h"
@@ -138,6 +140,11 @@ public:
     // Fires the reset; the core restarts, so how the wait ends does not count.
     VoidResult activateResetTrigger(const ConnectionExclusiveTransaction& transaction, ResetTrigger::Item item);
 
+    // Records `count` frames (1 to 255) in the core and reads them back with the parameters of the
+    // moment, in frame order. With IMAGE_FREEZE on only one frame may be taken.
+    ValueResult<CoreImages> captureImages(const ConnectionExclusiveTransaction& transaction, int count,
+                                          ProgressController progress);
+
     // A calibration property added at run time must lie in flash and overlap no other property but
     // one at exactly the same place, for the admin and the user firmware.
     VoidResult checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const;
@@ -150,6 +157,11 @@ public:
     bool isConnectionLostEmitted() const { return connectionLostEmitted_; }
     const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
     const std::shared_ptr<DeviceInterfaceDod640>& getDod640DeviceInterface() const { return device_; }
+    // Where the USB plug-in's string descriptors are read; applies from the next attach.
+    void setUsbStringDescriptorProvider(std::shared_ptr<const connection::IUsbStringDescriptorProvider> provider)
+    {
+        usbDescriptorProvider_ = std::move(provider);
+    }
 
 protected:
     PropertiesDod640(std::shared_ptr<DeviceInterfaceDod640> device, std::shared_ptr<connection::Status> status,
@@ -231,10 +243,13 @@ protected:
     }
 
     BuilderContext640 builderContext() const;
-    void registerPair(const ValueAdapterPair& pair);
+    // Every property of the set is registered here, in the order the set is built.
+    virtual void registerPair(const ValueAdapterPair& pair);
 
 private:
     void announceConnectionLost();
+    // Drops the USB descriptor properties and, for a link, makes them anew for it.
+    void updateUsbDescriptorAdapters(const std::shared_ptr<connection::IDataLinkInterface>& link);
     void setDataLink(std::shared_ptr<connection::IDataLinkInterface> link);
 
     const std::shared_ptr<DeviceInterfaceDod640> device_;
@@ -255,6 +270,8 @@ private:
     // Handed to the dependency validators as their suspension flag: never set, so a validator judges
     // the candidates of writes and keeps no standing verdict of its own.
     bool validatorHold_ = false;
+    std::shared_ptr<const connection::IUsbStringDescriptorProvider> usbDescriptorProvider_ =
+        std::make_shared<connection::SysfsUsbStringDescriptorProvider>();
 };
 
 } // namespace core

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/models/common640/identity_640.h"
 #include "core/models/dod640/model_holders_dod640.h"
 #include "core/types/enumerations.h"
 #include "core/types/property_ids.h"
@@ -33,6 +34,14 @@ Row make(G group, PropertyId id, K kind, std::optional<AddressRange> range, Acce
     row.kind = kind;
     row.range = range;
     row.access = access;
+    return row;
+}
+
+Row text(G group, PropertyId id, AddressRange range, AccessPairs640 access,
+         VoidResult (*validateText)(const std::string&))
+{
+    Row row = make(group, id, K::STRING, range, access);
+    row.validateText = validateText;
     return row;
 }
 
@@ -292,8 +301,10 @@ std::vector<Row> buildRows()
         unsignedRow(G::FOCUS, Ids::CURRENT_MF_POSITION, {0x00000904, 0x00000907}, 0xFFF, 0, 3000, MAIN_READ),
         unsignedRow(G::FOCUS, Ids::TARGET_MF_POSITION, {0x00000908, 0x0000090B}, 0xFFF, 0, 3000, MAIN_RW),
         unsignedRow(G::FOCUS, Ids::MAXIMAL_MF_POSITION, {0x0000090C, 0x0000090F}, 0xFFF, 0, 3000, ADMIN_WRITE),
-        make(G::FOCUS, Ids::LENS_SERIAL_NUMBER, K::STRING, AddressRange{0x00000910, 0x0000092F}, ADMIN_WRITE),
-        make(G::FOCUS, Ids::LENS_ARTICLE_NUMBER, K::STRING, AddressRange{0x00000930, 0x0000094F}, ADMIN_WRITE),
+        text(G::FOCUS, Ids::LENS_SERIAL_NUMBER, AddressRange{0x00000910, 0x0000092F}, ADMIN_WRITE,
+             validateSerialNumber640),
+        text(G::FOCUS, Ids::LENS_ARTICLE_NUMBER, AddressRange{0x00000930, 0x0000094F}, ADMIN_WRITE,
+             validateLensArticleCode640),
 
         // Presets; 0xA08-0xA13 serve the preset table query and belong to no property.
         withTwin(unsignedRow(G::PRESETS, Ids::SELECTED_PRESET_INDEX_CURRENT, {0x00000A00, 0x00000A03}, 0xFF, 0, 255,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/types/property_ids.h"
@@ -42,11 +43,11 @@ enum class RegisterKindDod640 : std::uint8_t {
     IMAGE_FLIP,  // the flip composite with its components (partners: horizontal, vertical)
     CONBRIGHT,   // the contrast-brightness composite with its components (partners: contrast, brightness)
     BOLOMETER_TEMPERATURE, // computed from CURRENT_VOFF_DAC and BOLOMETER_TEMPERATURE_ADC
+    SERIAL_NUMBER,   // the core's serial number, checked for its form and production date
+    PRODUCTION_DATE, // derived from SERIAL_NUMBER_CURRENT, registered before it is needed
+    ARTICLE_NUMBER,  // the article number with its five fields (CURRENT or IN_FLASH by the row's id)
     // Rows whose builders are not part of the set yet: they keep their place in the order and are
     // not registered.
-    SERIAL_NUMBER,
-    PRODUCTION_DATE,
-    ARTICLE_NUMBER,
     PALETTES,
     DEAD_PIXEL_BLOCKS,
     LENS_RANGES,
@@ -80,8 +81,9 @@ struct RegisterRowDod640 {
     EnumBuilderDod640 makeEnum = nullptr;
     std::array<std::optional<PropertyId>, 2> partners{};
     std::array<std::optional<PropertyId>, 2> twinPartners{};
+    VoidResult (*validateText)(const std::string&) = nullptr; // STRING rows: the text's check, if any
 
-    bool isRegistered() const { return kind < RegisterKindDod640::SERIAL_NUMBER; }
+    bool isRegistered() const { return kind < RegisterKindDod640::PALETTES; }
     std::optional<AddressRange> twinRange() const
     {
         if (!twin || !range) {

@@ -5,6 +5,7 @@
 #include "core/base/format.h"
 #include "core/models/common640/baudrate_640.h"
 #include "core/models/common640/identification_640.h"
+#include "core/models/common640/usb_descriptors_640.h"
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/types/property_ids.h"
 
@@ -64,12 +65,18 @@ VoidResult PropertiesRed640A2::setDeviceInterface(const std::shared_ptr<Connecti
     }
     transaction->setDeviceType(identified.value());
     device_->setMemorySpace(MemorySpaceRed640A2(identified.value()));
-    // The USB string-descriptor properties (firmware version, serial number) are added here once they
-    // exist for this model.
+    updateUsbDescriptorAdapters(getDataLink());
     if (identified.value() == DeviceTypeRed640A2::USER || identified.value() == DeviceTypeRed640A2::ADMIN) {
         addDynamicPresetAdapters(transaction->getConnectionExclusiveTransaction());
     }
     return VoidResult::createOk();
+}
+
+void PropertiesRed640A2::updateUsbDescriptorAdapters(const std::shared_ptr<connection::IDataLinkInterface>& link)
+{
+    updateUsbDescriptorAdapters640(
+        *this, [this](const ValueAdapterPair& pair) { registerPair(pair); }, builderContext(), link,
+        usbDescriptorProvider_);
 }
 
 VoidResult PropertiesRed640A2::connectUart(const std::shared_ptr<ConnectionStateTransactionData>& transaction,

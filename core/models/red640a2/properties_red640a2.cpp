@@ -8,6 +8,7 @@
 #include "core/connection/link_access.h"
 #include "core/models/common640/login_role_640.h"
 #include "core/models/common640/minimum_versions_640.h"
+#include "core/models/common640/rules_640.h"
 #include "core/models/common640/status_adapter_640.h"
 #include "core/models/red640a2/constraints_red640a2.h"
 #include "core/models/red640a2/model_holders_red640a2.h"
@@ -161,6 +162,7 @@ void PropertiesRed640A2::addGeneralAdapters()
     };
     temperature(Ids::FPGA_BOARD_TEMPERATURE, 0x10C);
     temperature(Ids::SHUTTER_TEMPERATURE, 0x110);
+    addIdentityAdapters();
 
     const auto led = [this](PropertyId current, PropertyId flash, std::uint32_t address, unsigned minimum) {
         addUnsignedDeviceValueSimpleAdapter(current, word(address), 0x7, D::MAIN, M::ANY, D::MAIN, M::ANY, minimum, 7);
@@ -249,7 +251,10 @@ void PropertiesRed640A2::addVideoAdapters()
                                     std::pair{Ids::MAX_AMPLIFICATION_IN_FLASH, flashWord(0x638)}}) {
         addUnsignedFixedPointDeviceValueSimpleAdapter(id, range, D::MAIN, M::ANY, D::MAIN, M::ANY, 3, 6, 0, 0.25, 4.0);
     }
-    addEnumDeviceValueSimpleAdapter<ImageGenerator>(Ids::TEST_PATTERN, word(0x214), D::MAIN, M::ANY, D::MAIN, M::ANY);
+    addEnumDeviceValueSimpleAdapter<ImageGenerator>(
+        Ids::TEST_PATTERN, word(0x214), D::MAIN, M::ANY, D::MAIN, M::ANY, [this](const ImageGenerator::Item& item) {
+            return checkTestPattern640(item, getLastDeviceType(), DeviceTypeRed640A2::ADMIN);
+        });
     addEnumDeviceValueSimpleAdapter<VideoFormat>(Ids::VIDEO_FORMAT_CURRENT, word(0x210), D::MAIN, M::ANY, D::MAIN,
                                                  M::ANY);
     addEnumDeviceValueSimpleAdapter<VideoFormat>(Ids::VIDEO_FORMAT_IN_FLASH, flashWord(0x210), D::MAIN, M::ANY,
@@ -272,6 +277,7 @@ void PropertiesRed640A2::addVideoAdapters()
     };
     shift(Ids::RETICLE_SHIFT_X_AXIS_CURRENT, Ids::RETICLE_SHIFT_X_AXIS_IN_FLASH, 0x238, 200);
     shift(Ids::RETICLE_SHIFT_Y_AXIS_CURRENT, Ids::RETICLE_SHIFT_Y_AXIS_IN_FLASH, 0x23C, 100);
+    addVideoRules();
 }
 
 void PropertiesRed640A2::addPalettesAdapters()
@@ -280,6 +286,7 @@ void PropertiesRed640A2::addPalettesAdapters()
                                         0, 15);
     addUnsignedDeviceValueSimpleAdapter(Ids::PALETTE_INDEX_IN_FLASH, flashWord(0x200), 0xF, D::MAIN, M::ANY, D::MAIN,
                                         M::ANY, 0, 15);
+    addPaletteSlotAdapters();
 }
 
 void PropertiesRed640A2::addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
@@ -401,6 +408,7 @@ void PropertiesRed640A2::addFocusAdapters()
                                         0, 3000);
     addUnsignedDeviceValueSimpleAdapter(Ids::MAXIMAL_MF_POSITION, word(0x90C), 0xFFF, D::MAIN, M::ANY, D::MAIN,
                                         M::ADMIN, 0, 3000);
+    addLensIdentityAdapters();
 }
 
 void PropertiesRed640A2::addPresetsAdapters()

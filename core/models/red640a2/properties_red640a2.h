@@ -21,6 +21,8 @@
 #include "core/connection/protocol_interface_rude.h"
 #include "core/connection/rude_flash_device_interface.h"
 #include "core/connection/serial_port_info.h"
+#include "core/connection/usb_string_descriptors.h"
+#include "core/models/common640/image_capture_640.h"
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/calibration_tables_640.h"
 #include "core/models/common640/link_routes_640.h"
@@ -106,6 +108,11 @@ public:
     const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return routes_.lastUartPort; }
     // The plug-ins and the route of the last successful connect.
     const LinkRoutes640& getLinkRoutes() const { return routes_; }
+    // Where the USB plug-in's string descriptors are read; applies from the next attach.
+    void setUsbStringDescriptorProvider(std::shared_ptr<const connection::IUsbStringDescriptorProvider> provider)
+    {
+        usbDescriptorProvider_ = std::move(provider);
+    }
 
     // Announces that the attached core is gone (raised by the connection paths).
     boost::signals2::signal<void()> connectionLost;
@@ -140,6 +147,10 @@ public:
     VoidResult setPreset(PropertyId selected, PropertyId active, const PresetId& presetId, ProgressController progress);
     // setPreset over SELECTED_LENS_RANGE_CURRENT and ACTIVE_LENS_RANGE.
     VoidResult setActiveLensRange(const PresetId& presetId, ProgressController progress);
+    // Records `count` frames (1 to 255) in the core and reads them back with the parameters of the
+    // moment, in frame order. With IMAGE_FREEZE on only one frame may be taken.
+    ValueResult<CoreImages> captureImages(const ConnectionExclusiveTransaction& transaction, int count,
+                                          ProgressController progress);
 
     // Empty until the first device-type change.
     const std::optional<Size>& getFrameSize() const { return frameSize_; }
@@ -178,6 +189,14 @@ protected:
     void addPresetsAdapters();
     void addConstraints();
     void addBolometerSerialNumberAdapter();
+    // The core's serial numbers with the production date, then both article numbers with their fields.
+    void addIdentityAdapters();
+    // The lens's serial number and article code, at the end of the focus group.
+    void addLensIdentityAdapters();
+    // The sixteen palette slots in RAM and in flash, after the palette indexes.
+    void addPaletteSlotAdapters();
+    // The framerates against their maxima and the video formats against the plug-in type.
+    void addVideoRules();
     // The factory and user dead-pixel lists, in working memory and in flash.
     void addDeadPixelsAdapters();
 
@@ -250,6 +269,8 @@ protected:
     const std::shared_ptr<DeviceInterfaceRed640A2>& getRed640A2DeviceInterface() const { return device_; }
     const std::shared_ptr<connection::ProtocolInterfaceRUDE>& getProtocol() const { return protocol_; }
     void setDataLink(std::shared_ptr<connection::IDataLinkInterface> link);
+    // Drops the USB descriptor properties and, for a link, makes them anew for it.
+    void updateUsbDescriptorAdapters(const std::shared_ptr<connection::IDataLinkInterface>& link);
 
 private:
     const std::shared_ptr<DeviceInterfaceRed640A2> device_;
@@ -269,6 +290,8 @@ private:
     PresetTable640 presets_;
     StatusRefreshIds640 refresh_;
     bool fpsLockValidationSuspended_ = false;
+    std::shared_ptr<const connection::IUsbStringDescriptorProvider> usbDescriptorProvider_ =
+        std::make_shared<connection::SysfsUsbStringDescriptorProvider>();
 };
 
 } // namespace core

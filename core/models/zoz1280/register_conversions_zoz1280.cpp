@@ -36,20 +36,7 @@ ValueResult<unsigned int> floatBitsFromDouble(double value)
 
 ValueResult<ArticleNumber> articleNumberFromRegisterText(const std::string& text)
 {
-    const ValueResult<ArticleNumber> parsed = parseArticleNumber(text);
-    if (!parsed.isOk()) {
-        return parsed;
-    }
-    const ValueResult<Sensor::Item>& sensor = parsed.value().sensor;
-    if (!sensor.isOk()) {
-        return errorAs<ArticleNumber>(sensor);
-    }
-    if (sensor.value() != Sensor::ZOZ1280) {
-        return ValueResult<ArticleNumber>::createError(
-            "Invalid article number!", format("sensor type: {} expected: {}", static_cast<int>(sensor.value()),
-                                              static_cast<int>(Sensor::ZOZ1280)));
-    }
-    return parsed;
+    return parseArticleNumberOfSensor(text, Sensor::ZOZ1280);
 }
 
 } // namespace core

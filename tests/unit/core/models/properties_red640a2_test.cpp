@@ -17,6 +17,7 @@
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
+#include "sim/identity_640.h"
 #include "sim/core_640.h"
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
@@ -59,7 +60,10 @@ protected:
     void attach(Firmware640 firmware)
     {
         sim::become640(core, firmware);
+        // A motor focus with a bayonet, so the focus and lens registers are reachable.
+        sim::setIdentityText640(core, sim::ARTICLE_NUMBER_ADDRESS_640, "DOD640-R-P-B25-30");
         properties->attach(link, *typeOf(firmware));
+        properties->createTransaction().forceReadProperty(Ids::FOCUS_TYPE_CURRENT);
     }
 
     template <typename T>

@@ -21,6 +21,7 @@
 #include "core/types/device_types.h"
 #include "core/types/image_flip.h"
 #include "core/types/property_ids.h"
+#include "sim/identity_640.h"
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
@@ -222,7 +223,9 @@ protected:
     RegisterMapDod640Test()
     {
         sim::becomeDod640(core, Firmware640::USER);
-        properties->setConnectionRefreshIds({Ids::PLUGIN_TYPE}, properties->createTransaction());
+        // A motor focus with a bayonet, so the focus and lens registers are reachable.
+        sim::setIdentityText640(core, sim::ARTICLE_NUMBER_ADDRESS_640, "DOD640-R-P-B25-30");
+        properties->setConnectionRefreshIds({Ids::PLUGIN_TYPE, Ids::FOCUS_TYPE_CURRENT}, properties->createTransaction());
     }
 
     void attach(Firmware640 firmware)
@@ -289,7 +292,7 @@ TEST(RegisterMapDod640TableTest, RowsAreUniqueAlignedAndTwinsSitAtTheFlashOffset
         }
     }
     // Register properties of the map, twins included (rows without a register of their own excluded).
-    EXPECT_EQ(registeredProperties().size(), 116u);
+    EXPECT_EQ(registeredProperties().size(), 120u);
 }
 
 TEST_F(RegisterMapDod640Test, EveryRegisterSitsAtItsAddressWithItsAccessForEachFirmware)
@@ -314,9 +317,7 @@ TEST_F(RegisterMapDod640Test, EveryRegisterSitsAtItsAddressWithItsAccessForEachF
             EXPECT_EQ(transaction.isPropertyWritable(row.id), grantsCode(code[3], code[4], firmware));
         }
     }
-    // The identity rows keep their place in the map; their builders are not part of the set yet.
-    EXPECT_EQ(missing, (std::set<PropertyId>{Ids::SERIAL_NUMBER_IN_FLASH, Ids::SERIAL_NUMBER_CURRENT,
-                                             Ids::ARTICLE_NUMBER_CURRENT, Ids::ARTICLE_NUMBER_IN_FLASH}));
+    EXPECT_TRUE(missing.empty());
     // Every register property of the map is documented.
     for (const Registered& property : registeredProperties()) {
         EXPECT_TRUE(std::any_of(documentedMap().begin(), documentedMap().end(),

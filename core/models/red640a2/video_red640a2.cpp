@@ -1,0 +1,42 @@
+// The palette slots and the two-property video checks of the Red640A2.
+
+#include "core/base/format.h"
+#include "core/models/common640/palettes_memory_640.h"
+#include "core/models/common640/rules_640.h"
+#include "core/models/red640a2/properties_red640a2.h"
+#include "core/properties/property_dependency_validator_for2.h"
+#include "core/properties/video_format_rule.h"
+#include "core/types/property_ids.h"
+
+namespace core {
+
+void PropertiesRed640A2::addPaletteSlotAdapters()
+{
+    using D = DeviceFlags640;
+    using M = ModeFlags640;
+    for (std::uint32_t slot = 0; slot < PALETTE_SLOTS_640; ++slot) {
+        const AccessPairs640 access{D::MAIN, M::ANY, D::MAIN, slot < FACTORY_PALETTE_SLOTS_640 ? M::ADMIN : M::ANY};
+        const std::string name = format("palette {}", slot + 1);
+        registerPair(makePaletteAdapter640(builderContext(), PropertyIds::paletteCurrent(slot),
+                                           paletteSlotBlocks640(slot, false), name, access));
+        registerPair(makePaletteAdapter640(builderContext(), PropertyIds::paletteInFlash(slot),
+                                           paletteSlotBlocks640(slot, true), name, access));
+    }
+}
+
+void PropertiesRed640A2::addVideoRules()
+{
+    using Ids = PropertyIds;
+    const auto suspended = [this]() -> const bool& { return isFpsLockValidationSuspended(); };
+    for (const auto& [framerate, maximum] : {std::pair{Ids::FRAMERATE_CURRENT, Ids::MAX_FRAMERATE_CURRENT},
+                                             std::pair{Ids::FRAMERATE_IN_FLASH, Ids::MAX_FRAMERATE_IN_FLASH}}) {
+        addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<Framerate::Item, Framerate::Item>>(
+            framerate, maximum, framerateRule, getPropertyValues(), suspended));
+    }
+    for (const PropertyId videoFormat : {Ids::VIDEO_FORMAT_CURRENT, Ids::VIDEO_FORMAT_IN_FLASH}) {
+        addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<Plugin::Item, VideoFormat::Item>>(
+            Ids::PLUGIN_TYPE, videoFormat, validatePluginVideoFormat, getPropertyValues(), suspended));
+    }
+}
+
+} // namespace core
