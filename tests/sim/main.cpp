@@ -1,14 +1,19 @@
 // The simulated core as a program: makes a pseudo-terminal, prints the path of its port on one line
 // of standard output and serves the core on it until standard input closes or SIGTERM arrives.
-// End-to-end tests (also Python ones) start it and open the printed path as a serial port.
+// End-to-end tests (also Python ones) start it and open the printed path as a serial port. An optional
+// argument makes it a model: "dod640" (main firmware) or "zoz1280".
 
 #include <atomic>
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
 #include <unistd.h>
 
+#include "sim/core_dod640.h"
+#include "sim/core_zoz1280.h"
 #include "sim/pty_server.h"
 #include "sim/simulated_core.h"
 
@@ -23,12 +28,26 @@ extern "C" void onTerminate(int)
     }
 }
 
+void becomeModel(sim::SimulatedCore& core, const std::string& model)
+{
+    if (model == "dod640") {
+        sim::becomeDod640(core, sim::Firmware640::USER);
+    } else if (model == "zoz1280") {
+        sim::becomeZoz1280(core, sim::ADMIN_BIT_ZOZ1280);
+    } else {
+        throw std::invalid_argument("unknown model " + model);
+    }
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     try {
         sim::SimulatedCore core;
+        if (argc > 1) {
+            becomeModel(core, argv[1]);
+        }
         sim::PtyServer server(core);
         activeServer = &server;
         struct sigaction action {};
