@@ -6,16 +6,23 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <variant>
+#include <vector>
+
+#include <pybind11/stl.h>
 
 #include "core/base/format.h"
 #include "core/base/progress_notifier.h"
 #include "core/targets/vuvarez_evoz_target_properties.h"
+#include "core/types/image_data.h"
 #include "core/types/preset_id.h"
 #include "core/types/property_ids.h"
 #include "core/types/version.h"
 #include "python/core_manager.h"
 #include "python/dead_pixels.h"
+#include "python/pixel_coordinates.h"
 #include "python/preset_id.h"
 #include "python/registration.h"
 
@@ -214,10 +221,18 @@ void CoreManager::checkDeadPixelsTrigger(Model& model, core::PropertyId id, cons
 {
     // Cleaning empties the core's list before the new one is written, so a value that cannot be
     // written must be refused before the trigger fires.
-    try {
-        py::cast<DeadPixels>(value);
-    } catch (const py::cast_error& error) {
-        raiseInvalidValueType(id, model.createTransaction(), error);
+    {
+        const Transaction transaction = model.createTransaction();
+        const std::type_index type(transaction.getValueType(id));
+        try {
+            if (type == std::type_index(typeid(core::DeadPixels))) {
+                py::cast<DeadPixels>(value);
+            } else if (type == std::type_index(typeid(std::vector<core::PixelCoordinates>))) {
+                py::cast<std::vector<PixelCoordinates>>(value);
+            }
+        } catch (const py::cast_error& error) {
+            raiseInvalidValueType(id, transaction, error);
+        }
     }
     const core::CommonTrigger::Item trigger =
         id == PropertyIds::DEAD_PIXELS_CURRENT ? core::CommonTrigger::CLEAN_DP : core::CommonTrigger::CLEAN_FACTORY_DP;
