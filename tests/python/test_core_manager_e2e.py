@@ -1,0 +1,98 @@
+# CoreManager driving the simulated core, a separate program on a pseudo-terminal, through the real
+# serial stack: property access, triggers, status bits, the write routes and disconnecting.
+import pytest
+
+import zirude
+import zirude_testing
+from sim_core import SimCore
+
+MODELS = {"dod640": 0, "zoz1280": 2}
+
+
+@pytest.fixture(params=sorted(MODELS))
+def connected(request):
+    with SimCore(request.param) as core:
+        manager = zirude.CoreManager()
+        zirude_testing.attachUart(manager, core.port, MODELS[request.param])
+        yield request.param, manager, core
+        manager.disconnect()
+
+
+@pytest.fixture
+def dod640():
+    with SimCore("dod640") as core:
+        manager = zirude.CoreManager()
+        zirude_testing.attachUart(manager, core.port, MODELS["dod640"])
+        yield manager
+
+
+def test_a_connected_core_shows_its_properties_and_reads_and_writes_them(connected):
+    _, manager, core = connected
+    names = manager.getPropertyIds()
+    assert "PALETTE_INDEX_CURRENT" in names and "MAIN_FIRMWARE_VERSION" in names
+    assert manager.getPortName() == core.port
+    assert manager.getMinAndMaxValidValues("PALETTE_INDEX_CURRENT") == [0, 15]
+    assert manager.getPropertyDescription("PALETTE_INDEX_CURRENT").startswith("Type: unsigned")
+    manager.setPropertyValue("PALETTE_INDEX_CURRENT", 3)
+    assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 3
+    manager.setPropertyValueAndConfirm("PALETTE_INDEX_CURRENT", 7)
+    assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 7
+    with pytest.raises(RuntimeError, match="^Property has no numeric range$"):
+        manager.getMinAndMaxValidValues("MAIN_FIRMWARE_VERSION")
+
+
+def test_status_bits_and_triggers(connected):
+    model, manager, _ = connected
+    assert (manager.isCameraInMain(), manager.isCameraInLoader()) == (True, False)
+    assert (manager.isCameraNotReady(), manager.isNucActive(), manager.isAnyTriggerActive()) == (False, False, False)
+    manager.runNucOffsetUpdate()
+    manager.activateCommonTrigger("nuc_offset_update")
+    assert manager.supportsCommonTrigger(zirude.CLEAN_DP) == (model == "dod640")
+
+
+def test_persistence_groups_are_saved_only_on_the_1280_class_core(connected):
+    model, manager, _ = connected
+    if model == "zoz1280":
+        manager.savePersistanceGroup(zirude.PersistenceGroup.GENERAL)
+    else:
+        with pytest.raises(RuntimeError, match=r"^Unsupported operation\.$"):
+            manager.savePersistanceGroup(zirude.PersistenceGroup.GENERAL)
+
+
+def test_disconnect_empties_the_name_map_and_the_port(connected):
+    _, manager, _ = connected
+    manager.disconnect()
+    assert manager.getPropertyIds() == []
+    assert manager.getPortName() == ""
+    with pytest.raises(RuntimeError, match="^Property not found$"):
+        manager.getPropertyValue("PALETTE_INDEX_CURRENT")
+
+
+def test_a_wrong_dead_pixel_value_leaves_the_cores_list_alone(dod640):
+    pixels = zirude.DeadPixels()
+    pixels.insertDeadPixel(zirude.DeadPixel(10, 20))
+    dod640.setPropertyValue("DEAD_PIXELS_CURRENT", pixels)
+    with pytest.raises(RuntimeError, match=r"^Invalid value type \(expected type: DeadPixels\)$"):
+        dod640.setPropertyValue("DEAD_PIXELS_CURRENT", [1, 2])
+    with pytest.raises(RuntimeError, match=r"^Invalid value type \(expected type: DeadPixels\)$"):
+        dod640.setPropertyValueAndConfirm("DEAD_PIXELS_CURRENT", "10,20")
+    kept = dod640.getPropertyValue("DEAD_PIXELS_CURRENT").getDeadPixelsList()
+    assert [str(pixel.getCoordinates()) for pixel in kept] == [str(zirude.PixelCoordinates(10, 20))]
+
+
+def test_the_baud_rate_route_takes_only_a_baudrate_member(dod640):
+    for value in ("B_921600", 7):
+        with pytest.raises(RuntimeError, match=r"^Invalid value type \(expected type: Baudrate\)$"):
+            dod640.setPropertyValue("UART_BAUDRATE_CURRENT", value)
+    assert dod640.getPortName() != ""
+
+
+def test_a_lost_connection_disconnects_and_rebuilds_the_name_map():
+    core = SimCore("dod640")
+    manager = zirude.CoreManager()
+    zirude_testing.attachUart(manager, core.port, MODELS["dod640"])
+    core.stop()
+    with pytest.raises(RuntimeError):
+        manager.getPropertyValue("PALETTE_INDEX_CURRENT")
+    assert manager.getPropertyIds() == []
+    assert manager.getPortName() == ""
