@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace sim {
@@ -100,6 +101,11 @@ void PtyServer::serve(int watchFd)
         }
         if ((fds[0].revents & POLLIN) != 0) {
             const ssize_t got = ::read(master, incoming.data(), incoming.size());
+            // The master sees the speed the host set on the port.
+            termios line{};
+            if (::tcgetattr(master, &line) == 0) {
+                core_.setHostBitRate(bitRateOfTermiosSpeed(::cfgetospeed(&line)));
+            }
             if (got > 0) {
                 const Clock::time_point arrived = Clock::now();
                 for (Reply& reply : core_.receive(std::span(incoming.data(), static_cast<std::size_t>(got)))) {

@@ -29,6 +29,15 @@ const SimulatedCore::Route SimulatedCore::routes[] = {
 std::vector<Reply> SimulatedCore::receive(std::span<const std::uint8_t> bytes)
 {
     std::scoped_lock lock(mutex_);
+    // A restarting core hears nothing; at the wrong speed it hears and sends only garbage.
+    if (core::timeSource().now() < downUntil_) {
+        pending_.clear();
+        return {};
+    }
+    if (lineBitRate_ != 0 && hostBitRate_ != 0 && lineBitRate_ != hostBitRate_) {
+        pending_.clear();
+        return {Reply{0, std::vector<std::uint8_t>(bytes.size(), 0x00)}};
+    }
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     std::vector<Reply> replies;
     for (;;) {
@@ -47,6 +56,7 @@ std::vector<Reply> SimulatedCore::receive(std::span<const std::uint8_t> bytes)
         requests_.push_back(request);
         if (std::optional<Reply> reply = answer(request)) {
             replies.push_back(std::move(*reply));
+            restartIfTriggered(request);
         }
     }
     return replies;
@@ -139,6 +149,64 @@ std::optional<Fault> SimulatedCore::takeFault(Command command)
         faults_.erase(fault);
     }
     return taken;
+}
+
+void SimulatedCore::addRestart(Restart restart)
+{
+    std::scoped_lock lock(mutex_);
+    restarts_.push_back(std::move(restart));
+}
+
+unsigned SimulatedCore::restartCount() const
+{
+    std::scoped_lock lock(mutex_);
+    return restartCount_;
+}
+
+void SimulatedCore::setLineBitRate(std::uint32_t bitRate)
+{
+    std::scoped_lock lock(mutex_);
+    lineBitRate_ = bitRate;
+}
+
+std::uint32_t SimulatedCore::lineBitRate() const
+{
+    std::scoped_lock lock(mutex_);
+    return lineBitRate_;
+}
+
+void SimulatedCore::setHostBitRate(std::uint32_t bitRate)
+{
+    std::scoped_lock lock(mutex_);
+    hostBitRate_ = bitRate;
+}
+
+void SimulatedCore::restartIfTriggered(const RUDEPacket& request)
+{
+    if (static_cast<Command>(request.getCommand()) != Command::WRITE) {
+        return;
+    }
+    const std::span<const std::uint8_t> payload = request.getPayloadData();
+    if (payload.size() != 4) {
+        return;
+    }
+    const std::uint32_t word = std::uint32_t{payload[0]} | std::uint32_t{payload[1]} << 8 |
+                               std::uint32_t{payload[2]} << 16 | std::uint32_t{payload[3]} << 24;
+    const auto restart = std::find_if(restarts_.begin(), restarts_.end(), [&](const Restart& r) {
+        return r.address == request.getAddress() && r.word == word;
+    });
+    if (restart == restarts_.end()) {
+        return;
+    }
+    ++restartCount_;
+    downUntil_ = core::saturatingAdd(core::timeSource().now(), restart->downTime);
+    if (restart->bitRateAfter) {
+        lineBitRate_ = *restart->bitRateAfter;
+    }
+    if (restart->comeBack) {
+        restart->comeBack(*this);
+    }
+    pending_.clear();
 }
 
 std::vector<RUDEPacket> SimulatedCore::requests() const

@@ -20,6 +20,7 @@
 #include "sim/sim_file_system.h"
 #include "sim/sim_memory.h"
 #include "sim/sim_register_bus.h"
+#include "sim/sim_restart.h"
 
 namespace sim {
 
@@ -88,6 +89,15 @@ public:
     SimFileSystem& files() { return files_; }
     SimRegisterBus& bus() { return bus_; }
 
+    // Restarts the core goes through when the host writes the plan's word (see sim/sim_restart.h).
+    void addRestart(Restart restart);
+    unsigned restartCount() const;
+    // The line speed the core talks at in bit/s (0, the default: whatever the host's port uses), and
+    // the host port's as the transport reports it (0: unknown, taken as matching).
+    void setLineBitRate(std::uint32_t bitRate);
+    std::uint32_t lineBitRate() const;
+    void setHostBitRate(std::uint32_t bitRate);
+
 private:
     std::optional<Reply> answer(const core::connection::RUDEPacket& request);
     Outcome carryOut(core::connection::RUDEPacket::Command command, std::uint32_t address,
@@ -122,6 +132,13 @@ private:
     SimMemory memory_;
     SimFileSystem files_;
     SimRegisterBus bus_;
+    std::vector<Restart> restarts_;
+    unsigned restartCount_ = 0;
+    core::TimePointNs downUntil_ = 0;
+    std::uint32_t lineBitRate_ = 0;
+    std::uint32_t hostBitRate_ = 0;
+    // Applies a restart whose word the request wrote; called after the write was acknowledged.
+    void restartIfTriggered(const core::connection::RUDEPacket& request);
 };
 
 } // namespace sim

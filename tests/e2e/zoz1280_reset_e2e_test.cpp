@@ -1,0 +1,47 @@
+// A 1280-class reset over the real serial stack: the simulated core restarts at 115200 bit/s after a
+// software reset, and the set finds it again by trying 3000000, 921600 and 115200 bit/s in turn.
+
+#include <gtest/gtest.h>
+
+#include "core/base/time_source.h"
+#include "core/connection/serial_port_info.h"
+#include "core/models/zoz1280/properties_zoz1280.h"
+#include "sim/core_zoz1280.h"
+#include "support/captured_log.h"
+#include "support/sim_core_runner.h"
+
+namespace {
+
+using core::PropertiesZoz1280;
+using core::VoidResult;
+
+TEST(Zoz1280ResetEndToEndTest, FindsTheCoreAgainAtItsNewSpeed)
+{
+    testing_support::CapturedLog log;
+    // The restart waits and the garbled answers' deadlines pass on the fake clock.
+    core::ManualTimeSource clock;
+    core::ScopedTimeSource installed(clock);
+    testing_support::SimCoreThread simulator([](sim::SimulatedCore& core) {
+        sim::becomeZoz1280(core);
+        core.setLineBitRate(3000000);
+        core.addRestart({0x4, 0x1, 0, 115200, {}});
+    });
+    auto set = PropertiesZoz1280::create(core::Properties::Mode::DIRECT, nullptr, nullptr);
+    ASSERT_EQ(set->connectUart(set->createConnectionStateTransaction(),
+                               core::connection::getSerialPortInfo(simulator.portPath()), core::Baudrate::B_3000000, {}),
+              VoidResult::createOk());
+    EXPECT_EQ(set->getUartBaudrate(), core::Baudrate::B_3000000);
+
+    const core::TimePointNs start = clock.now();
+    ASSERT_EQ(set->resetCore({}), VoidResult::createOk());
+    EXPECT_GE(clock.now() - start, core::milliseconds(3000));
+    EXPECT_EQ(set->getUartBaudrate(), core::Baudrate::B_115200);
+    ASSERT_TRUE(set->lastUartPort.has_value());
+    EXPECT_EQ(set->lastUartPort->systemLocation, simulator.portPath());
+
+    set->disconnect(set->createConnectionStateTransaction());
+    simulator.stop();
+    EXPECT_EQ(simulator.core().restartCount(), 1u);
+}
+
+} // namespace
