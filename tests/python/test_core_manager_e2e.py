@@ -18,12 +18,22 @@ def connected(request):
         manager.disconnect()
 
 
+def attached(model):
+    with SimCore(model) as core:
+        manager = zirude.CoreManager()
+        zirude_testing.attachUart(manager, core.port, MODELS[model])
+        yield manager, core
+
+
 @pytest.fixture
 def dod640():
-    with SimCore("dod640") as core:
-        manager = zirude.CoreManager()
-        zirude_testing.attachUart(manager, core.port, MODELS["dod640"])
+    for manager, _ in attached("dod640"):
         yield manager
+
+
+@pytest.fixture
+def zoz1280():
+    yield from attached("zoz1280")
 
 
 def test_a_connected_core_shows_its_properties_and_reads_and_writes_them(connected):
@@ -96,3 +106,44 @@ def test_a_lost_connection_disconnects_and_rebuilds_the_name_map():
         manager.getPropertyValue("PALETTE_INDEX_CURRENT")
     assert manager.getPropertyIds() == []
     assert manager.getPortName() == ""
+
+
+@pytest.mark.parametrize("connect", [
+    lambda manager, port: manager.connectUart(port),
+    lambda manager, port: manager.connectUart(port, zirude.B_3000000),
+    lambda manager, port: manager.connectUart(port, "b_921600"),
+    lambda manager, port: zirude_testing.scanUartPorts(manager, ["/nonexistent/port", port]),
+], ids=["port", "port and member", "port and text", "scan of a given list"])
+@pytest.mark.parametrize("model", sorted(MODELS))
+def test_connecting_finds_the_model_and_fills_the_name_map(model, connect):
+    with SimCore(model) as core:
+        manager = zirude.CoreManager()
+        connect(manager, core.port)
+        assert manager.getPortName() == core.port
+        assert manager.hasProperty("PALETTE_INDEX_CURRENT")
+        # Only the 1280-class core has no dead-pixel clean trigger of its own.
+        assert manager.supportsCommonTrigger("CLEAN_DP") == (model != "zoz1280")
+        manager.disconnect()
+
+
+def test_a_failed_connect_still_rebuilds_the_name_map():
+    with SimCore("dod640") as core:
+        manager = zirude.CoreManager()
+        zirude_testing.attachUart(manager, core.port, MODELS["dod640"])
+        with pytest.raises(RuntimeError, match=r"^Error, unable to connect to any port\.$"):
+            zirude_testing.scanUartPorts(manager, ["/nonexistent/a", "/nonexistent/b"])
+        # The connect detached the core it replaced; the map follows.
+        assert manager.getPropertyIds() == []
+    manager = zirude.CoreManager()
+    with pytest.raises(RuntimeError, match=r"^Error, no ports available\.$"):
+        zirude_testing.scanUartPorts(manager, [])
+
+
+def test_resets_of_the_1280_class_core_reconnect(zoz1280):
+    manager, core = zoz1280
+    manager.resetCore()
+    manager.resetToFactoryDefault()
+    manager.activateResetTriggerAndReconnect("RESET_TO_FACTORY_DEFAULT")
+    assert manager.getPortName() == core.port and manager.hasProperty("PALETTE_INDEX_CURRENT")
+    with pytest.raises(RuntimeError, match=r"^Unsupported reset trigger\.$"):
+        manager.activateResetTriggerAndReconnect(zirude.RESET_TO_LOADER)
