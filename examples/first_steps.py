@@ -19,8 +19,11 @@ import sys
 
 import zirude
 
-IDENTITY = ["MAIN_FIRMWARE_VERSION", "LOADER_FIRMWARE_VERSION", "SERIAL_NUMBER", "ARTICLE_NUMBER"]
-SETTINGS = ["IMAGE_FLIP", "FRAME_RATE", "PALETTE_INDEX_CURRENT", "CONTRAST_BRIGHTNESS"]
+# Each model shows the names it has; the others are left out.
+IDENTITY = ["MAIN_FIRMWARE_VERSION", "LOADER_FIRMWARE_VERSION", "SERIAL_NUMBER_CURRENT", "ARTICLE_NUMBER_CURRENT",
+            "CORE_TYPE_CURRENT", "SENSOR_TYPE_CURRENT", "PLUGIN_TYPE"]
+SETTINGS = ["FRAMERATE_CURRENT", "VIDEO_FORMAT_CURRENT", "PALETTE_INDEX_CURRENT", "NUC_UPDATE_MODE_CURRENT",
+            "IMAGE_EQUALIZATION_TYPE_CURRENT"]
 # A setting every model lets the user change, with the value written when it is readable.
 CHANGE = "PALETTE_INDEX_CURRENT"
 
@@ -79,6 +82,14 @@ def change_setting(core):
         raise RuntimeError(f"{CHANGE} reads back {back} instead of {new}")
 
 
+def capture(core):
+    if not hasattr(core, "captureImage"):
+        raise RuntimeError("this build of zirude has no image capture")
+    image = core.captureImage()
+    print(f"    {image}")
+    return image
+
+
 def save_ppm(path, width, height, bgra):
     pixels = bytearray()
     for index in range(0, len(bgra), 4):
@@ -108,7 +119,7 @@ def main():
         steps.run("identity", lambda: print_properties(core, IDENTITY), connected)
         steps.run("settings", lambda: print_properties(core, SETTINGS), connected)
         steps.run(f"change {CHANGE} and read it back", lambda: change_setting(core), connected)
-        image = steps.run("capture a frame", lambda: core.captureImage(), connected)
+        image = steps.run("capture a frame", lambda: capture(core), connected)
         palette = zirude.Palette("grey", [[level, level, level] for level in range(256)])
         colours = steps.run("colourise it", lambda: core.colorizeImageDataToBgra(palette, image.getData()), image)
         steps.run(f"save {arguments.output}.tiff and {arguments.output}.ppm",
