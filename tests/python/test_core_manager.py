@@ -1,18 +1,13 @@
 # CoreManager without a core: construction with and without the plug-ins, the class interface, and the
 # refusals that need no device.
-import os
 import pickle
-import subprocess
-import sys
-import textwrap
 
 import pytest
 
 import zirude
 import zirude_testing
+from plugin_folder import run_beside_plugins
 
-PLUGIN_DIR = os.environ.get(
-    "ZIRUDE_TEST_PLUGIN_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build", "tests", "plugins"))
 ZOZ1280 = 2
 
 # The methods of this file's members, in definition order.
@@ -30,15 +25,6 @@ METHODS = [
 @pytest.fixture
 def manager():
     return zirude.CoreManager()
-
-
-def run_beside_plugins(tmp_path, code, environment=None):
-    """Runs `code` in a new interpreter whose zirude module lies in a folder with the test plug-ins."""
-    os.symlink(zirude.__file__, tmp_path / os.path.basename(zirude.__file__))
-    for name in ("libEbusPlugin.so", "libDevOradiz.so"):
-        os.symlink(os.path.join(PLUGIN_DIR, name), tmp_path / name)
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
-                          env={**os.environ, "PYTHONPATH": str(tmp_path), **(environment or {})}, timeout=60)
 
 
 def test_without_plugins_construction_is_quiet_and_gige_is_not_accessible(capfd):

@@ -1,9 +1,12 @@
 # CoreManager driving the simulated core, a separate program on a pseudo-terminal, through the real
 # serial stack: property access, triggers, status bits, the write routes and disconnecting.
+import json
+
 import pytest
 
 import zirude
 import zirude_testing
+from plugin_folder import run_beside_plugins
 from sim_core import SimCore
 
 MODELS = {"dod640": 0, "zoz1280": 2}
@@ -147,3 +150,23 @@ def test_resets_of_the_1280_class_core_reconnect(zoz1280):
     assert manager.getPortName() == core.port and manager.hasProperty("PALETTE_INDEX_CURRENT")
     with pytest.raises(RuntimeError, match=r"^Unsupported reset trigger\.$"):
         manager.activateResetTriggerAndReconnect(zirude.RESET_TO_LOADER)
+
+
+@pytest.mark.parametrize("model, outcome", [("dod640", "True '' True"), ("zoz1280", "Connect failed.")])
+def test_gige_connects_through_the_plugin_to_640_class_cores_only(tmp_path, model, outcome):
+    with SimCore(model) as core:
+        devices = json.dumps([{"connectionID": core.port, "serialNumber": "S1", "available": True}])
+        result = run_beside_plugins(tmp_path, """
+            import zirude
+            manager = zirude.CoreManager()
+            try:
+                manager.connectGigeWithDevice(manager.findGigeDevices()[0])
+                manager.disconnect()
+                manager.connectGigeWithID(manager.findGigeDevices()[0].getConnectionID())
+                print(manager.hasProperty("PALETTE_INDEX_CURRENT"), repr(manager.getPortName()), manager.isCameraInMain())
+            except RuntimeError as error:
+                print(error)
+            """, {"ZIRUDE_FAKE_GIGE_DEVICES": devices})
+    assert result.returncode == 0, result.stderr
+    # Through a plug-in the core has no serial port to name.
+    assert result.stdout.strip() == outcome
