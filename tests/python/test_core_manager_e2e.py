@@ -170,3 +170,17 @@ def test_gige_connects_through_the_plugin_to_640_class_cores_only(tmp_path, mode
     assert result.returncode == 0, result.stderr
     # Through a plug-in the core has no serial port to name.
     assert result.stdout.strip() == outcome
+
+
+def test_a_persistence_group_the_core_refuses_to_save_raises_the_write_error():
+    core = zirude_testing.ThreadedSimCore("zoz1280")
+    manager = zirude.CoreManager()
+    try:
+        manager.connectUart(core.port)
+        core.refuseWrites(1)
+        with pytest.raises(RuntimeError, match="^Write error!$"):
+            manager.savePersistanceGroup(zirude.PersistenceGroup.GENERAL)
+        manager.savePersistanceGroup(zirude.PersistenceGroup.GENERAL)
+    finally:
+        manager.disconnect()
+        core.stop()

@@ -38,6 +38,9 @@
 #include "python/core_manager_map_rebuild.h"
 #include "qvnlib/dead_pixels.h"
 #include "qvnlib/palette.h"
+#include "sim/model_by_name.h"
+#include "sim/simulated_core.h"
+#include "support/sim_core_runner.h"
 #include "support/test_properties.h"
 #include "core/types/enumerations.h"
 #include "python/enum_class.h"
@@ -278,6 +281,28 @@ private:
     std::shared_ptr<boost::posix_time::ptime> timeCell_;
 };
 
+// A simulated core served on a C++ thread (never a Python one), for the faults the simulator program
+// cannot be told about.
+class ThreadedSimCore {
+public:
+    explicit ThreadedSimCore(const std::string& model)
+        : thread_([&model](sim::SimulatedCore& core) { sim::becomeModel(core, model); })
+    {
+    }
+
+    const std::string& port() const { return thread_.portPath(); }
+    // The core answers the next writes with INCORRECT VALUE and does not carry them out.
+    void refuseWrites(unsigned times)
+    {
+        thread_.core().injectFault(sim::Fault::errorStatus(sim::Status::INCORRECT_VALUE, times)
+                                       .only(core::connection::RUDEPacket::Command::WRITE));
+    }
+    void stop() { thread_.stop(); }
+
+private:
+    testing_support::SimCoreThread thread_;
+};
+
 } // namespace
 
 PYBIND11_MODULE(zirude_testing, module)
@@ -319,6 +344,11 @@ PYBIND11_MODULE(zirude_testing, module)
     module.def("checkResult", [](const std::string& message, const std::string& detail) {
         python::checkResult(core::VoidResult(message, detail));
     });
+    py::class_<ThreadedSimCore>(module, "ThreadedSimCore")
+        .def(py::init<const std::string&>(), py::arg("model"))
+        .def_property_readonly("port", &ThreadedSimCore::port)
+        .def("refuseWrites", &ThreadedSimCore::refuseWrites, py::arg("times"))
+        .def("stop", &ThreadedSimCore::stop);
     module.def("scanUartPorts", &Access::scanUartPorts, py::arg("manager"), py::arg("ports"));
     module.def("attachUart", &Access::attachUart, py::arg("manager"), py::arg("port"), py::arg("model"));
     module.def("activateModel", &Access::activateModel, py::arg("manager"), py::arg("model"));

@@ -7,13 +7,10 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
-#include <stdexcept>
-#include <string>
 
 #include <unistd.h>
 
-#include "sim/core_dod640.h"
-#include "sim/core_zoz1280.h"
+#include "sim/model_by_name.h"
 #include "sim/pty_server.h"
 #include "sim/simulated_core.h"
 
@@ -28,17 +25,6 @@ extern "C" void onTerminate(int)
     }
 }
 
-void becomeModel(sim::SimulatedCore& core, const std::string& model)
-{
-    if (model == "dod640") {
-        sim::becomeDod640(core, sim::Firmware640::USER);
-    } else if (model == "zoz1280") {
-        sim::becomeZoz1280(core, sim::ADMIN_BIT_ZOZ1280);
-    } else {
-        throw std::invalid_argument("unknown model " + model);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -46,7 +32,7 @@ int main(int argc, char** argv)
     try {
         sim::SimulatedCore core;
         if (argc > 1) {
-            becomeModel(core, argv[1]);
+            sim::becomeModel(core, argv[1]);
         }
         sim::PtyServer server(core);
         activeServer = &server;

@@ -1,0 +1,21 @@
+#include "sim/model_by_name.h"
+
+#include <stdexcept>
+
+#include "sim/core_dod640.h"
+#include "sim/core_zoz1280.h"
+
+namespace sim {
+
+void becomeModel(SimulatedCore& core, const std::string& model)
+{
+    if (model == "dod640") {
+        becomeDod640(core, Firmware640::USER);
+    } else if (model == "zoz1280") {
+        becomeZoz1280(core, ADMIN_BIT_ZOZ1280);
+    } else {
+        throw std::invalid_argument("unknown model " + model);
+    }
+}
+
+} // namespace sim
