@@ -154,6 +154,7 @@ std::optional<Fault> SimulatedCore::takeFault(Command command)
 void SimulatedCore::addRestart(Restart restart)
 {
     std::scoped_lock lock(mutex_);
+    std::erase_if(restarts_, [&](const Restart& r) { return r.address == restart.address && r.word == restart.word; });
     restarts_.push_back(std::move(restart));
 }
 

@@ -89,7 +89,8 @@ public:
     SimFileSystem& files() { return files_; }
     SimRegisterBus& bus() { return bus_; }
 
-    // Restarts the core goes through when the host writes the plan's word (see sim/sim_restart.h).
+    // Restarts the core goes through when the host writes the plan's word (see sim/sim_restart.h); a
+    // plan replaces the one for the same register and word.
     void addRestart(Restart restart);
     unsigned restartCount() const;
     // The line speed the core talks at in bit/s (0, the default: whatever the host's port uses), and

@@ -5,9 +5,9 @@
 // and puts the serial rate back when asked.
 //
 // `Set` is the model's property set. It offers disconnect, connectUart, connectEbus, connectVez,
-// activateResetTrigger, a static setBaudrate, getDataLink and the last-link records
-// lastUartPortRecord, lastEbusDeviceRecord and lastVezDeviceRecord.
+// activateResetTrigger, getDataLink and getLinkRoutes (the record of the last link).
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +18,7 @@
 #include "core/connection/ebus_device.h"
 #include "core/connection/hardware_plugins.h"
 #include "core/connection/serial_port_info.h"
+#include "core/models/common640/link_routes_640.h"
 #include "core/models/common640/model_holders_640.h"
 #include "core/properties/properties.h"
 #include "core/properties/reset_stream.h"
@@ -27,6 +28,8 @@
 namespace core::reset640 {
 
 using ConnectionState = std::shared_ptr<Properties::ConnectionStateTransactionData>;
+// The model's baud-rate change inside a connection-exclusive transaction.
+using BaudrateChange = std::function<VoidResult(const Properties::ConnectionExclusiveTransaction&, Baudrate::Item)>;
 
 inline constexpr int RECONNECT_ATTEMPTS = 3;
 inline constexpr DurationNs PAUSE_BETWEEN_ATTEMPTS = milliseconds(2000);
@@ -44,7 +47,9 @@ template <typename Set>
 VoidResult tryReconnect(Set& set, const ConnectionState& transaction)
 {
     set.disconnect(transaction);
-    if (const std::optional<connection::SerialPortInfo> port = set.lastUartPortRecord()) {
+    // Copied: a successful connect records the route again.
+    const LinkRoutes640 routes = set.getLinkRoutes();
+    if (const std::optional<connection::SerialPortInfo>& port = routes.lastUartPort) {
         for (const Baudrate::Item baudrate : baudratesFastestFirst(Baudrate640::nameTable)) {
             if (set.connectUart(transaction, *port, baudrate, ProgressController()).isOk()) {
                 return VoidResult::createOk();
@@ -52,11 +57,11 @@ VoidResult tryReconnect(Set& set, const ConnectionState& transaction)
         }
         return unableToReconnect();
     }
-    if (const std::optional<connection::EbusDevice> device = set.lastEbusDeviceRecord()) {
+    if (const std::optional<connection::EbusDevice>& device = routes.lastEbusDevice) {
         timeSource().sleepFor(PLUGIN_OPEN_WAIT);
         return set.connectEbus(transaction, *device).isOk() ? VoidResult::createOk() : unableToReconnect();
     }
-    if (const std::optional<connection::VezDevice> device = set.lastVezDeviceRecord()) {
+    if (const std::optional<connection::VezDevice>& device = routes.lastVezDevice) {
         timeSource().sleepFor(PLUGIN_OPEN_WAIT);
         return set.connectVez(transaction, *device).isOk() ? VoidResult::createOk() : unableToReconnect();
     }
@@ -66,7 +71,8 @@ VoidResult tryReconnect(Set& set, const ConnectionState& transaction)
 // Up to three tries; then, when asked, the serial rate is put back. A failed rate change detaches the
 // set and is returned as it is.
 template <typename Set>
-VoidResult reconnect(Set& set, const ConnectionState& transaction, std::optional<Baudrate::Item> baudrate)
+VoidResult reconnect(Set& set, const ConnectionState& transaction, std::optional<Baudrate::Item> baudrate,
+                     const BaudrateChange& changeBaudrate)
 {
     for (int attempt = 0; attempt < RECONNECT_ATTEMPTS; ++attempt) {
         if (attempt > 0) {
@@ -80,7 +86,7 @@ VoidResult reconnect(Set& set, const ConnectionState& transaction, std::optional
         }
         const VoidResult changed = [&] {
             const Properties::ConnectionExclusiveTransaction exclusive = transaction->getConnectionExclusiveTransaction();
-            return Set::setBaudrate(exclusive, *baudrate);
+            return changeBaudrate(exclusive, *baudrate);
         }();
         if (!changed.isOk()) {
             set.disconnect(transaction);
@@ -96,7 +102,8 @@ VoidResult reconnect(Set& set, const ConnectionState& transaction, std::optional
 template <typename Set>
 VoidResult activateResetTriggerAndReconnect(Set& set, ResetTrigger::Item item, const std::string& text,
                                             std::optional<Baudrate::Item> baudrate, ProgressController progress,
-                                            const Properties::ConnectionExclusiveTransaction& exclusive)
+                                            const Properties::ConnectionExclusiveTransaction& exclusive,
+                                            const BaudrateChange& changeBaudrate)
 {
     closeStreamBeforeReset(set.getDataLink());
     std::optional<ProgressController> firstTask = progress.createSubTask(text, false);
@@ -109,24 +116,27 @@ VoidResult activateResetTriggerAndReconnect(Set& set, ResetTrigger::Item item, c
     firstTask.reset();
     const ProgressController secondTask = progress.createSubTask("Resetting core...", false);
 
-    if (set.lastEbusDeviceRecord()) {
+    if (set.getLinkRoutes().lastEbusDevice) {
         timeSource().sleepFor(EBUS_RESTART_WAIT);
     }
-    if (set.lastVezDeviceRecord()) {
+    if (set.getLinkRoutes().lastVezDevice) {
         timeSource().sleepFor(VEZ_RESTART_WAIT);
     }
-    const VoidResult reconnected = reconnect(set, state, baudrate);
+    const VoidResult reconnected = reconnect(set, state, baudrate, changeBaudrate);
     if (reconnected.isOk()) {
         secondTask.sendMessage("Successful reset.");
     }
     return reconnected;
 }
 
+// A reset the user asked for: no rate to put back.
 template <typename Set>
-VoidResult resetWithTrigger(Set& set, ResetTrigger::Item item, const std::string& text, ProgressController progress)
+VoidResult resetWithTrigger(Set& set, ResetTrigger::Item item, const std::string& text, ProgressController progress,
+                            const BaudrateChange& changeBaudrate)
 {
     const Properties::ConnectionExclusiveTransaction exclusive = set.createConnectionExclusiveTransaction(false);
-    return activateResetTriggerAndReconnect(set, item, text, std::nullopt, std::move(progress), exclusive);
+    return activateResetTriggerAndReconnect(set, item, text, std::nullopt, std::move(progress), exclusive,
+                                            changeBaudrate);
 }
 
 } // namespace core::reset640
