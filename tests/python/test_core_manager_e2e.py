@@ -34,10 +34,6 @@ def dod640():
         yield manager
 
 
-@pytest.fixture
-def zoz1280():
-    yield from attached("zoz1280")
-
 
 def test_a_connected_core_shows_its_properties_and_reads_and_writes_them(connected):
     _, manager, core = connected
@@ -142,14 +138,20 @@ def test_a_failed_connect_still_rebuilds_the_name_map():
         zirude_testing.scanUartPorts(manager, [])
 
 
-def test_resets_of_the_1280_class_core_reconnect(zoz1280):
-    manager, core = zoz1280
+# Per model, a reset trigger the running firmware cannot fire and the refusal.
+REFUSED_RESET = {"dod640": ("RESET_FROM_LOADER", "Trigger not available."),
+                 "zoz1280": ("RESET_TO_LOADER", "Unsupported reset trigger.")}
+
+
+def test_resets_reconnect_and_keep_the_name_map(connected):
+    model, manager, core = connected
     manager.resetCore()
     manager.resetToFactoryDefault()
-    manager.activateResetTriggerAndReconnect("RESET_TO_FACTORY_DEFAULT")
+    manager.activateResetTriggerAndReconnect("software_reset")
     assert manager.getPortName() == core.port and manager.hasProperty("PALETTE_INDEX_CURRENT")
-    with pytest.raises(RuntimeError, match=r"^Unsupported reset trigger\.$"):
-        manager.activateResetTriggerAndReconnect(zirude.RESET_TO_LOADER)
+    trigger, refusal = REFUSED_RESET[model]
+    with pytest.raises(RuntimeError, match=f"^{refusal}$"):
+        manager.activateResetTriggerAndReconnect(getattr(zirude, trigger))
 
 
 @pytest.mark.parametrize("model, outcome", [("dod640", "True '' True"), ("zoz1280", "Connect failed.")])
