@@ -49,9 +49,10 @@ void CoreManager::defineClass(const py::module_& module)
                                                       {"port", "baudrate"});
     cls.def("connectUartAuto", &CoreManager::connectUartAuto,
             docstring("Automatically connect to the first available UART port.").c_str());
-    cls.def("connectUart", &CoreManager::connectUartPort, docstring("Connect to a UART device using a port.", {"port"}).c_str(),
-            py::arg("port"));
-    cls.def("connectUart", &CoreManager::connectUart, connectWithBaudrate.c_str(), py::arg("port"), py::arg("baudrate"));
+    cls.def("connectUart", &CoreManager::connectUartPort,
+            docstring("Connect to a UART device using a port.", {"port"}).c_str(), py::arg("port"));
+    cls.def("connectUart", &CoreManager::connectUart, connectWithBaudrate.c_str(), py::arg("port"),
+            py::arg("baudrate"));
     cls.def("connectUart", &CoreManager::connectUartString, connectWithBaudrate.c_str(), py::arg("port"),
             py::arg("baudrate"));
     cls.def("findGigeDevices", &CoreManager::findEbusDevices,
@@ -92,16 +93,19 @@ void CoreManager::defineClass(const py::module_& module)
 
     defineStreamMethodsOf(cls);
 
-    cls.def("isNucActive", &CoreManager::isNucActive, docstring("Returns if NUC is currently being performed.").c_str());
+    cls.def("isNucActive", &CoreManager::isNucActive,
+            docstring("Returns if NUC is currently being performed.").c_str());
     cls.def("isCameraNotReady", &CoreManager::isCameraNotReady,
             docstring("Returns if camera is not ready to perform an operation.").c_str());
-    cls.def("isCameraInMain", &CoreManager::isCameraInMain, docstring("Returns whether the camera is in main.").c_str());
+    cls.def("isCameraInMain", &CoreManager::isCameraInMain,
+            docstring("Returns whether the camera is in main.").c_str());
     cls.def("isCameraInLoader", &CoreManager::isCameraInLoader,
             docstring("Returns whether the camera is in loader.").c_str());
     cls.def("isAnyTriggerActive", &CoreManager::isAnyTriggerActive,
             docstring("Returns if camera is currently performing a trigger.").c_str());
 
-    cls.def("getPropertyIds", &CoreManager::getPropertyIds, docstring("Retrieve a list of available property IDs.").c_str());
+    cls.def("getPropertyIds", &CoreManager::getPropertyIds,
+            docstring("Retrieve a list of available property IDs.").c_str());
     cls.def("hasProperty", &CoreManager::hasProperty,
             docstring("Check if a given property is readable or writable.", {"property"}).c_str(), py::arg("property"));
     cls.def("getPropertyDescription", &CoreManager::getPropertyDescription,

@@ -1,7 +1,5 @@
 // CoreManager's connects, resets, reset triggers and firmware update: the members that change what
-// the target is connected to, so each rebuilds the name map on leaving. The target and the models
-// carry these operations as their own work lands; an operation the linked core does not carry is
-// refused as unsupported rather than half done.
+// the target is connected to, so each rebuilds the name map on leaving.
 
 #include <functional>
 #include <optional>
@@ -38,56 +36,6 @@ core::ProgressController freshProgress()
     return core::ProgressController(core::ProgressSequenceImpl::create());
 }
 
-template <typename Target>
-core::VoidResult scanPorts(Target& target, const std::vector<SerialPortInfo>& ports)
-{
-    if constexpr (requires { &Target::scanUartPorts; }) {
-        return target.scanUartPorts(ports, freshProgress());
-    } else {
-        return notAvailable("Serial port scanning");
-    }
-}
-
-template <typename Target>
-core::VoidResult connectSerial(Target& target, const SerialPortInfo& port, core::Baudrate::Item baudrate)
-{
-    if constexpr (requires { &Target::connectUart; }) {
-        return target.connectUart(port, baudrate, core::ProgressController());
-    } else {
-        return notAvailable("Serial connect");
-    }
-}
-
-template <typename Target>
-core::VoidResult connectGige(Target& target, const core::connection::EbusDevice& device)
-{
-    if constexpr (requires { &Target::connectEbus; }) {
-        return target.connectEbus(device);
-    } else {
-        return notAvailable("GigE connect");
-    }
-}
-
-template <typename Model>
-core::VoidResult resetModel(Model& model)
-{
-    if constexpr (requires { &Model::resetCore; }) {
-        return model.resetCore(freshProgress());
-    } else {
-        return notAvailable("Reset");
-    }
-}
-
-template <typename Model>
-core::VoidResult factoryDefaultModel(Model& model)
-{
-    if constexpr (requires { &Model::resetToFactoryDefault; }) {
-        return model.resetToFactoryDefault(freshProgress());
-    } else {
-        return notAvailable("Factory default");
-    }
-}
-
 constexpr const char* RESET_TRIGGER_TEXT = "Activating trigger...";
 
 // The 640-class cores fire the reset inside an exclusive transaction and need the link's rate to find
@@ -97,50 +45,24 @@ core::VoidResult resetTrigger640(Model& model, core::ResetTrigger::Item trigger,
                                  const std::optional<core::Baudrate::Item>& baudrate)
 {
     const auto exclusive = model.createConnectionExclusiveTransaction(false);
-    if constexpr (requires { &Model::activateResetTriggerAndReconnect; }) {
-        return model.activateResetTriggerAndReconnect(trigger, RESET_TRIGGER_TEXT, baudrate, freshProgress(),
-                                                      exclusive);
-    } else {
-        return notAvailable("Reset trigger");
-    }
+    return model.activateResetTriggerAndReconnect(trigger, RESET_TRIGGER_TEXT, baudrate, freshProgress(), exclusive);
 }
 
 // The 1280-class core fires only the triggers of its own table, without a transaction of the caller.
-template <typename Model>
-core::VoidResult resetTriggerZoz1280(Model& model, core::ResetTrigger::Item trigger)
+core::VoidResult resetTriggerZoz1280(core::PropertiesZoz1280& model, core::ResetTrigger::Item trigger)
 {
-    if (!Model::supportsResetTrigger(trigger)) {
+    if (!core::PropertiesZoz1280::supportsResetTrigger(trigger)) {
         return core::VoidResult::createError("Unsupported reset trigger.", "");
     }
-    if constexpr (requires { &Model::activateResetTriggerAndReconnect; }) {
-        return model.activateResetTriggerAndReconnect(trigger, RESET_TRIGGER_TEXT, freshProgress());
-    } else {
-        return notAvailable("Reset trigger");
-    }
+    return model.activateResetTriggerAndReconnect(trigger, RESET_TRIGGER_TEXT, freshProgress());
 }
 
-// The rate of the active model's serial link; none over a plug-in or without a link.
-std::optional<core::Baudrate::Item> currentBaudrate(core::Properties& properties,
-                                                    const std::shared_ptr<core::connection::IDataLinkInterface>& link)
-{
-    const auto transaction = properties.createTransaction();
-    auto* serial = dynamic_cast<core::connection::IDataLinkWithBaudrate*>(link.get());
-    if (serial == nullptr) {
-        return std::nullopt;
-    }
-    const auto rate = serial->getBaudrate();
-    return rate.isOk() ? std::optional<core::Baudrate::Item>(rate.value()) : std::nullopt;
-}
-
-std::shared_ptr<core::connection::IDataLinkInterface> linkOf(const core::PropertiesZoz1280& model)
-{
-    return model.dataLink;
-}
-
+// The rate of the model's serial link, taken inside a transaction of its own; none over a plug-in.
 template <typename Model>
-std::shared_ptr<core::connection::IDataLinkInterface> linkOf(const Model& model)
+std::optional<core::Baudrate::Item> currentBaudrate(Model& model)
 {
-    return model.getDataLink();
+    const auto transaction = model.createTransaction();
+    return model.getUartBaudrate();
 }
 
 // A typed read of the property inside the transaction; a missing or failed value raises.
@@ -159,7 +81,7 @@ T readValue(const core::Properties::PropertiesTransaction& transaction, core::Pr
 void CoreManager::scanUartPorts(const std::vector<SerialPortInfo>& ports)
 {
     stopStreamIfRunning();
-    withMapRebuild([&] { checkResult(scanPorts(*m_target, ports)); });
+    withMapRebuild([&] { checkResult(m_target->scanUartPorts(ports, freshProgress())); });
 }
 
 void CoreManager::connectUartAuto()
@@ -175,8 +97,10 @@ void CoreManager::connectUartPort(const std::string& port)
 void CoreManager::connectUart(const std::string& port, core::Baudrate::Item baudrate)
 {
     stopStreamIfRunning();
-    withMapRebuild(
-        [&] { checkResult(connectSerial(*m_target, core::connection::getSerialPortInfo(port), baudrate)); });
+    withMapRebuild([&] {
+        checkResult(
+            m_target->connectUart(core::connection::getSerialPortInfo(port), baudrate, core::ProgressController()));
+    });
 }
 
 void CoreManager::connectUartString(const std::string& port, const std::string& baudrate)
@@ -199,14 +123,15 @@ void CoreManager::connectEbusWithDevice(const EbusDevice& device)
 void CoreManager::connectEbusDevice(const core::connection::EbusDevice& device)
 {
     stopStreamIfRunning();
-    withMapRebuild([&] { checkResult(connectGige(*m_target, device)); });
+    withMapRebuild([&] { checkResult(m_target->connectEbus(device)); });
 }
 
 void CoreManager::resetCore()
 {
     withMapRebuild([this] {
         LOG_CONNECTION(CRITICAL) << "running reset";
-        checkResult(std::visit([](const auto& model) { return resetModel(*model); }, m_target->activeTarget));
+        checkResult(
+            std::visit([](const auto& model) { return model->resetCore(freshProgress()); }, m_target->activeTarget));
         LOG_CONNECTION(CRITICAL) << "finished reset";
     });
 }
@@ -214,7 +139,8 @@ void CoreManager::resetCore()
 void CoreManager::resetToFactoryDefault()
 {
     withMapRebuild([this] {
-        checkResult(std::visit([](const auto& model) { return factoryDefaultModel(*model); }, m_target->activeTarget));
+        checkResult(std::visit([](const auto& model) { return model->resetToFactoryDefault(freshProgress()); },
+                               m_target->activeTarget));
     });
 }
 
@@ -223,8 +149,7 @@ void CoreManager::activateResetTriggerAndReconnect(core::ResetTrigger::Item trig
     withMapRebuild([this, trigger] {
         std::optional<core::Baudrate::Item> baudrate;
         if (trigger == core::ResetTrigger::RESET_TO_LOADER) {
-            baudrate = std::visit([](const auto& model) { return currentBaudrate(*model, linkOf(*model)); },
-                                  m_target->activeTarget);
+            baudrate = std::visit([](const auto& model) { return currentBaudrate(*model); }, m_target->activeTarget);
         }
         const core::VoidResult result = std::visit(
             [trigger, &baudrate](const auto& model) {
@@ -250,6 +175,7 @@ void CoreManager::updateFirmware(const std::string& firmwarePath)
     updateFirmwareOn(*m_target, firmwarePath);
 }
 
+// A target built without the firmware-package readers refuses the update before touching anything.
 template <typename Target>
 void CoreManager::updateFirmwareOn(Target& target, const std::string& firmwarePath)
 {

@@ -31,7 +31,8 @@ private:
 
 } // namespace
 
-core::connection::PluginLinkResult openPtyLink(const std::string& portPath, core::Size frameSize, std::int32_t frameRate)
+core::connection::PluginLinkResult openPtyLink(const std::string& portPath, core::Size frameSize,
+                                               std::int32_t frameRate)
 {
     auto uart = core::connection::DataLinkUart::create(core::connection::getSerialPortInfo(portPath),
                                                        core::Baudrate::B_3000000, frameSize,

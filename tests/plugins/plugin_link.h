@@ -13,6 +13,7 @@
 
 namespace fake_plugins {
 
-core::connection::PluginLinkResult openPtyLink(const std::string& portPath, core::Size frameSize, std::int32_t frameRate);
+core::connection::PluginLinkResult openPtyLink(const std::string& portPath, core::Size frameSize,
+                                               std::int32_t frameRate);
 
 } // namespace fake_plugins
