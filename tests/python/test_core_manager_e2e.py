@@ -59,6 +59,14 @@ def test_status_bits_and_triggers(connected):
     assert manager.supportsCommonTrigger(zirude.CLEAN_DP) == (model == "dod640")
 
 
+def test_a_640_class_core_in_its_loader_reports_it():
+    with SimCore("dod640-loader") as core:
+        manager = zirude.CoreManager()
+        manager.connectUart(core.port)
+        assert (manager.isCameraInMain(), manager.isCameraInLoader()) == (False, True)
+        manager.disconnect()
+
+
 def test_persistence_groups_are_saved_only_on_the_1280_class_core(connected):
     model, manager, _ = connected
     if model == "zoz1280":

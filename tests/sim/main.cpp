@@ -1,7 +1,7 @@
 // The simulated core as a program: makes a pseudo-terminal, prints the path of its port on one line
 // of standard output and serves the core on it until standard input closes or SIGTERM arrives.
 // End-to-end tests (also Python ones) start it and open the printed path as a serial port. An optional
-// argument makes it a model: "dod640" (main firmware) or "zoz1280".
+// argument makes it a model: "dod640" (main firmware), "dod640-loader" or "zoz1280".
 
 #include <atomic>
 #include <csignal>

@@ -11,6 +11,8 @@ void becomeModel(SimulatedCore& core, const std::string& model)
 {
     if (model == "dod640") {
         becomeDod640(core, Firmware640::USER);
+    } else if (model == "dod640-loader") {
+        becomeDod640(core, Firmware640::LOADER);
     } else if (model == "zoz1280") {
         becomeZoz1280(core, ADMIN_BIT_ZOZ1280);
     } else {

@@ -8,7 +8,7 @@
 
 namespace sim {
 
-// "dod640" (main firmware) or "zoz1280"; std::invalid_argument for any other name.
+// "dod640" (main firmware), "dod640-loader" or "zoz1280"; std::invalid_argument for any other name.
 void becomeModel(SimulatedCore& core, const std::string& model);
 
 } // namespace sim
