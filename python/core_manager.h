@@ -5,6 +5,7 @@
 // creates, and in which order) and the property type map: per value type of a property, the name
 // Python users see and the functions that describe, read, bound, write and confirm a value of that type.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -136,8 +137,8 @@ private:
     void writePropertyValue(Model& model, core::PropertyId id, const pybind11::object& value);
     template <typename Model>
     void writePropertyValueAndConfirm(Model& model, core::PropertyId id, const pybind11::object& value);
-    // For a dead-pixel list: refuses a value that is no DeadPixels, then fires the model's clean
-    // trigger for that list when the model has one.
+    // For a dead-pixel list: refuses a value that does not convert to the list's type, then fires the
+    // model's clean trigger for that list when the model has one.
     template <typename Model>
     void checkDeadPixelsTrigger(Model& model, core::PropertyId id, const pybind11::object& value);
     // Switches the link's rate; a failure leaves the core disconnected.
