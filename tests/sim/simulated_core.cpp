@@ -179,7 +179,16 @@ std::uint32_t SimulatedCore::lineBitRate() const
 void SimulatedCore::setHostBitRate(std::uint32_t bitRate)
 {
     std::scoped_lock lock(mutex_);
+    if (bitRate != 0 && (hostBitRates_.empty() || hostBitRates_.back() != bitRate)) {
+        hostBitRates_.push_back(bitRate);
+    }
     hostBitRate_ = bitRate;
+}
+
+std::vector<std::uint32_t> SimulatedCore::hostBitRates() const
+{
+    std::scoped_lock lock(mutex_);
+    return hostBitRates_;
 }
 
 void SimulatedCore::restartIfTriggered(const RUDEPacket& request)

@@ -98,6 +98,8 @@ public:
     void setLineBitRate(std::uint32_t bitRate);
     std::uint32_t lineBitRate() const;
     void setHostBitRate(std::uint32_t bitRate);
+    // Each rate the host's port moved to, in order (repeats of the same rate left out).
+    std::vector<std::uint32_t> hostBitRates() const;
 
 private:
     std::optional<Reply> answer(const core::connection::RUDEPacket& request);
@@ -138,6 +140,7 @@ private:
     core::TimePointNs downUntil_ = 0;
     std::uint32_t lineBitRate_ = 0;
     std::uint32_t hostBitRate_ = 0;
+    std::vector<std::uint32_t> hostBitRates_;
     // Applies a restart whose word the request wrote; called after the write was acknowledged.
     void restartIfTriggered(const core::connection::RUDEPacket& request);
 };

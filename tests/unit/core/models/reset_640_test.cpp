@@ -125,4 +125,53 @@ TYPED_TEST(Reset640Test, EbusResetWaitsBeforeReopening)
     }
 }
 
+// The Vez route: 5 s after the trigger, then 5000 ms more before the reopen.
+TYPED_TEST(Reset640Test, VezResetWaitsTwiceBeforeReopening)
+{
+    this->simulated.addRestart({TRIGGER_ADDRESS, FACTORY_DEFAULT_WORD, 0, std::nullopt, {}});
+    ASSERT_EQ(this->set->connectVez(this->set->createConnectionStateTransaction(), this->vezDevice),
+              VoidResult::createOk());
+    const core::TimePointNs start = this->clock.now();
+    (void)this->recorder.take();
+
+    EXPECT_EQ(this->set->resetToFactoryDefault(this->notifier->getProgressSequence()), VoidResult::createOk());
+    ASSERT_EQ(this->vez.opens.size(), 2u);
+    EXPECT_EQ(this->vez.opens[1].at - start, milliseconds(10'000));
+    EXPECT_EQ(this->vez.opens[1].device, this->vezDevice);
+    EXPECT_EQ(this->simulated.restartCount(), 1u);
+    EXPECT_EQ(this->reported(), (std::vector<std::string>{"started Resetting to factory default...",
+                                                          "started Resetting core...", "message Successful reset."}));
+}
+
+// A reset the running firmware does not offer is refused before anything is written; the set stays
+// attached and only the first sub-task was opened.
+TYPED_TEST(Reset640Test, RefusedTriggerLeavesTheSetAttached)
+{
+    if constexpr (std::is_same_v<TypeParam, core::PropertiesDod640>) {
+        sim::becomeDod640(this->simulated, sim::Firmware640::LOADER);
+    } else {
+        sim::becomeRed640A2(this->simulated, sim::Firmware640::LOADER);
+    }
+    ASSERT_EQ(this->set->connectEbus(this->set->createConnectionStateTransaction(), this->ebusDevice),
+              VoidResult::createOk());
+    const std::size_t requestsBefore = this->simulated.requests().size();
+    (void)this->recorder.take();
+
+    EXPECT_EQ(this->set->resetCore(this->notifier->getProgressSequence()).getMessage(), "Trigger not available.");
+    EXPECT_NE(this->set->getDataLink(), nullptr);
+    EXPECT_EQ(this->simulated.requests().size(), requestsBefore);
+    EXPECT_EQ(this->reported(), (std::vector<std::string>{"started Resetting core..."}));
+}
+
+// Without any recorded route there is nothing to reopen.
+TYPED_TEST(Reset640Test, ReconnectWithoutARouteFailsEveryAttempt)
+{
+    const auto state = this->set->createConnectionStateTransaction();
+    EXPECT_EQ(this->set->tryReconnect(state), VoidResult::createError("Unable to reconnect!", ""));
+    const core::TimePointNs start = this->clock.now();
+    EXPECT_EQ(this->set->reconnect(state, std::nullopt),
+              VoidResult::createError("Unable to reconnect!", "all attempts failed - attempts count: 3"));
+    EXPECT_EQ(this->clock.now() - start, milliseconds(4000));
+}
+
 } // namespace
