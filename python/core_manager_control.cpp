@@ -31,8 +31,8 @@ struct StatusBits {
     unsigned triggerActive;
 };
 
-constexpr StatusBits STATUS_640{12, 1, 0, 11};
-constexpr StatusBits STATUS_ZOZ1280{8, 0, 4, 2};
+constexpr StatusBits STATUS_640{.address = 0x0C, .notReady = 1, .nucActive = 0, .triggerActive = 11};
+constexpr StatusBits STATUS_ZOZ1280{.address = 0x08, .notReady = 0, .nucActive = 4, .triggerActive = 2};
 
 const StatusBits& statusBitsOf(const VuvarezEvozTargetProperties& target)
 {
