@@ -23,7 +23,8 @@ TEST(Zoz1280ResetEndToEndTest, FindsTheCoreAgainAtItsNewSpeed)
     core::ScopedTimeSource installed(clock);
     testing_support::SimCoreThread simulator([](sim::SimulatedCore& core) {
         sim::becomeZoz1280(core);
-        core.setLineBitRate(3000000);
+        core.setLineRate(3000000);
+        core.setGarblesAtWrongRate(true);
         core.addRestart({0x4, 0x1, 0, 115200, {}});
     });
     auto set = PropertiesZoz1280::create(core::Properties::Mode::DIRECT, nullptr, nullptr);
