@@ -22,7 +22,6 @@ namespace {
 using core::VoidResult;
 
 constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
-constexpr std::uint32_t BAUDRATE_ADDRESS = 0x400;
 
 template <typename Set>
 class Reset640EndToEndTest : public ::testing::Test {
@@ -36,18 +35,22 @@ protected:
         }
     }
 
-    // The core runs at 3000000 bit/s and restarts on the word at 115200 bit/s, in the firmware given.
+    // The core runs at 3000000 bit/s and restarts on the word at 115200 bit/s, in the firmware given;
+    // afterwards it follows its baud-rate register or ignores it.
     std::unique_ptr<testing_support::SimCoreThread> startCore(std::uint32_t resetWord, sim::Firmware640 after,
                                                               bool followsBaudrateRegister)
     {
         return std::make_unique<testing_support::SimCoreThread>([=](sim::SimulatedCore& core) {
             becomeModel(core, sim::Firmware640::USER);
-            core.setLineBitRate(3000000);
+            core.setLineRate(3000000);
+            core.setGarblesAtWrongRate(true);
             core.addRestart({TRIGGER_ADDRESS, resetWord, 0, 115200,
-                             [after](sim::SimulatedCore& restarted) { becomeModel(restarted, after); }});
-            if (followsBaudrateRegister) {
-                core.addRestart({BAUDRATE_ADDRESS, core::Baudrate::B_3000000, 0, 3000000, {}});
-            }
+                             [after, followsBaudrateRegister](sim::SimulatedCore& restarted) {
+                                 becomeModel(restarted, after);
+                                 if (!followsBaudrateRegister) {
+                                     restarted.setBaudrateRegister([](std::uint32_t) { return std::nullopt; });
+                                 }
+                             }});
         });
     }
 

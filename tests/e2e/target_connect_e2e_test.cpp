@@ -89,7 +89,8 @@ TEST_F(TargetConnectEndToEndTest, ScanFindsACoreAtItsSlowerRate)
 {
     testing_support::SimCoreThread simulator([](sim::SimulatedCore& core) {
         sim::becomeZoz1280(core);
-        core.setLineBitRate(115200);
+        core.setLineRate(115200);
+        core.setGarblesAtWrongRate(true);
     });
     auto notifier = core::ProgressNotifier::create();
     testing_support::ProgressRecorder recorder(*notifier);

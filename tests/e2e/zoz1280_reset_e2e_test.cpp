@@ -23,7 +23,8 @@ TEST(Zoz1280ResetEndToEndTest, FindsTheCoreAgainAtItsNewSpeed)
     core::ScopedTimeSource installed(clock);
     testing_support::SimCoreThread simulator([](sim::SimulatedCore& core) {
         sim::becomeZoz1280(core);
-        core.setLineBitRate(3000000);
+        core.setLineRate(3000000);
+        core.setGarblesAtWrongRate(true);
         core.addRestart({0x4, 0x1, 0, 115200, {}});
     });
     auto set = PropertiesZoz1280::create(core::Properties::Mode::DIRECT, nullptr, nullptr);
@@ -42,6 +43,22 @@ TEST(Zoz1280ResetEndToEndTest, FindsTheCoreAgainAtItsNewSpeed)
     set->disconnect(set->createConnectionStateTransaction());
     simulator.stop();
     EXPECT_EQ(simulator.core().restartCount(), 1u);
+}
+
+// A serial connect replaces a plug-in record even when the core then refuses, so a reset reopens the
+// port that was tried last.
+TEST(Zoz1280ResetEndToEndTest, SerialConnectReplacesThePluginRecord)
+{
+    testing_support::CapturedLog log;
+    testing_support::SimCoreThread simulator([](sim::SimulatedCore& core) { sim::becomeZoz1280(core, 0x1); });
+    auto set = PropertiesZoz1280::create(core::Properties::Mode::DIRECT, nullptr, nullptr);
+    set->lastVezDevice = core::connection::VezDevice{"camera-1", 1, 2};
+    const core::connection::SerialPortInfo port = core::connection::getSerialPortInfo(simulator.portPath());
+
+    EXPECT_EQ(set->connectUart(set->createConnectionStateTransaction(), port, core::Baudrate::B_3000000, {}),
+              VoidResult::createError("Device not ready!", "isReady: N"));
+    EXPECT_EQ(set->lastUartPort, port);
+    EXPECT_FALSE(set->lastVezDevice.has_value());
 }
 
 } // namespace

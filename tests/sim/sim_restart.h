@@ -1,14 +1,11 @@
 #pragma once
 // How the simulated core restarts when the host fires a reset through its trigger register: the write
 // is acknowledged, then the core drops off the line for a while and comes back, possibly at another
-// line speed and running other firmware. A core on a serial line cannot be heard at the wrong speed:
-// what the host sends arrives garbled, and what comes back is garbage of the same length.
+// line rate (SimulatedCore::setLineRate) and running other firmware.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-#include <termios.h>
 
 #include "core/base/time_source.h"
 
@@ -26,8 +23,5 @@ struct Restart {
     // The state it comes back in (another firmware, another status word); nothing changes when empty.
     std::function<void(SimulatedCore&)> comeBack;
 };
-
-// The bit rate of a termios speed constant, 0 for one the simulator does not know.
-std::uint32_t bitRateOfTermiosSpeed(speed_t speed);
 
 } // namespace sim

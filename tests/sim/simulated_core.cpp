@@ -28,18 +28,28 @@ const SimulatedCore::Route SimulatedCore::routes[] = {
 
 std::vector<Reply> SimulatedCore::receive(std::span<const std::uint8_t> bytes)
 {
-    std::scoped_lock lock(mutex_);
-    // A restarting core hears nothing; at the wrong speed it hears and sends only garbage.
+    std::vector<Reply> replies;
+    std::function<void(SimulatedCore&)> comeBack;
+    {
+        std::scoped_lock lock(mutex_);
+        receiveLocked(bytes, replies, comeBack);
+    }
+    // The new state is set up through the public set-up calls, which take the lock themselves.
+    if (comeBack) {
+        comeBack(*this);
+    }
+    return replies;
+}
+
+void SimulatedCore::receiveLocked(std::span<const std::uint8_t> bytes, std::vector<Reply>& replies,
+                                  std::function<void(SimulatedCore&)>& comeBack)
+{
+    // A restarting core hears nothing.
     if (core::timeSource().now() < downUntil_) {
         pending_.clear();
-        return {};
-    }
-    if (lineBitRate_ != 0 && hostBitRate_ != 0 && lineBitRate_ != hostBitRate_) {
-        pending_.clear();
-        return {Reply{0, std::vector<std::uint8_t>(bytes.size(), 0x00)}};
+        return;
     }
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    std::vector<Reply> replies;
     for (;;) {
         // Resynchronise on the next byte that can start a frame.
         const auto start = std::find_if(pending_.begin(), pending_.end(), [](std::uint8_t b) { return (b & 0xF0) == 0xA0; });
@@ -56,10 +66,11 @@ std::vector<Reply> SimulatedCore::receive(std::span<const std::uint8_t> bytes)
         requests_.push_back(request);
         if (std::optional<Reply> reply = answer(request)) {
             replies.push_back(std::move(*reply));
-            restartIfTriggered(request);
+            if (restartIfTriggered(request, comeBack)) {
+                return;
+            }
         }
     }
-    return replies;
 }
 
 std::optional<Reply> SimulatedCore::answer(const RUDEPacket& request)
@@ -164,25 +175,24 @@ unsigned SimulatedCore::restartCount() const
     return restartCount_;
 }
 
-void SimulatedCore::setLineBitRate(std::uint32_t bitRate)
-{
-    std::scoped_lock lock(mutex_);
-    lineBitRate_ = bitRate;
-}
-
-std::uint32_t SimulatedCore::lineBitRate() const
-{
-    std::scoped_lock lock(mutex_);
-    return lineBitRate_;
-}
-
-void SimulatedCore::setHostBitRate(std::uint32_t bitRate)
+void SimulatedCore::noteHostBitRate(std::uint32_t bitRate)
 {
     std::scoped_lock lock(mutex_);
     if (bitRate != 0 && (hostBitRates_.empty() || hostBitRates_.back() != bitRate)) {
         hostBitRates_.push_back(bitRate);
     }
-    hostBitRate_ = bitRate;
+}
+
+void SimulatedCore::setGarblesAtWrongRate(bool garbles)
+{
+    std::scoped_lock lock(mutex_);
+    garblesAtWrongRate_ = garbles;
+}
+
+bool SimulatedCore::garblesAtWrongRate() const
+{
+    std::scoped_lock lock(mutex_);
+    return garblesAtWrongRate_;
 }
 
 std::vector<std::uint32_t> SimulatedCore::hostBitRates() const
@@ -191,14 +201,14 @@ std::vector<std::uint32_t> SimulatedCore::hostBitRates() const
     return hostBitRates_;
 }
 
-void SimulatedCore::restartIfTriggered(const RUDEPacket& request)
+bool SimulatedCore::restartIfTriggered(const RUDEPacket& request, std::function<void(SimulatedCore&)>& comeBack)
 {
     if (static_cast<Command>(request.getCommand()) != Command::WRITE) {
-        return;
+        return false;
     }
     const std::span<const std::uint8_t> payload = request.getPayloadData();
     if (payload.size() != 4) {
-        return;
+        return false;
     }
     const std::uint32_t word = std::uint32_t{payload[0]} | std::uint32_t{payload[1]} << 8 |
                                std::uint32_t{payload[2]} << 16 | std::uint32_t{payload[3]} << 24;
@@ -206,17 +216,17 @@ void SimulatedCore::restartIfTriggered(const RUDEPacket& request)
         return r.address == request.getAddress() && r.word == word;
     });
     if (restart == restarts_.end()) {
-        return;
+        return false;
     }
     ++restartCount_;
     downUntil_ = core::saturatingAdd(core::timeSource().now(), restart->downTime);
     if (restart->bitRateAfter) {
-        lineBitRate_ = *restart->bitRateAfter;
+        lineRate_ = *restart->bitRateAfter;
     }
-    if (restart->comeBack) {
-        restart->comeBack(*this);
-    }
+    comeBack = restart->comeBack;
+    // What the host sent after the reset word is lost with the restart.
     pending_.clear();
+    return true;
 }
 
 std::vector<RUDEPacket> SimulatedCore::requests() const
@@ -234,7 +244,42 @@ Outcome SimulatedCore::readMemory(std::uint32_t address, std::span<const std::ui
 
 Outcome SimulatedCore::writeMemory(std::uint32_t address, std::span<const std::uint8_t> payload)
 {
-    return memory_.write(address, payload);
+    Outcome outcome = memory_.write(address, payload);
+    constexpr std::uint32_t BAUDRATE_REGISTER = 0x400;
+    const bool coversRegister = address <= BAUDRATE_REGISTER && address + payload.size() >= BAUDRATE_REGISTER + 4;
+    if (outcome.status == Status::OK && lineRate_ && baudrateRegister_ && coversRegister) {
+        const std::vector<std::uint8_t> bytes = memory_.peek(BAUDRATE_REGISTER, 4);
+        const std::uint32_t word = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                   std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+        if (const std::optional<std::uint32_t> rate = baudrateRegister_(word)) {
+            lineRate_ = rate;
+        }
+    }
+    return outcome;
+}
+
+void SimulatedCore::setLineRate(std::optional<std::uint32_t> bitRate)
+{
+    std::scoped_lock lock(mutex_);
+    lineRate_ = bitRate;
+}
+
+std::optional<std::uint32_t> SimulatedCore::lineRate() const
+{
+    std::scoped_lock lock(mutex_);
+    return lineRate_;
+}
+
+bool SimulatedCore::hears(std::uint32_t hostBitRate) const
+{
+    std::scoped_lock lock(mutex_);
+    return !lineRate_ || *lineRate_ == hostBitRate;
+}
+
+void SimulatedCore::setBaudrateRegister(BaudrateRegister decode)
+{
+    std::scoped_lock lock(mutex_);
+    baudrateRegister_ = std::move(decode);
 }
 
 Outcome SimulatedCore::startFlashBurst(std::uint32_t address, std::span<const std::uint8_t> payload)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -89,16 +90,28 @@ public:
     SimFileSystem& files() { return files_; }
     SimRegisterBus& bus() { return bus_; }
 
+    // The bit rate of the core's UART; empty (the default) understands the host at any rate. A line
+    // server asks hears() before it passes bytes on: at another rate a UART receives only noise.
+    void setLineRate(std::optional<std::uint32_t> bitRate);
+    std::optional<std::uint32_t> lineRate() const;
+    bool hears(std::uint32_t hostBitRate) const;
+    // How the model reads its baud-rate register (the word at 0x400) as a bit rate. While the core has
+    // a line rate, a write of the register moves it; the answer to that write still leaves at the old
+    // rate, as the host expects.
+    using BaudrateRegister = std::function<std::optional<std::uint32_t>(std::uint32_t word)>;
+    void setBaudrateRegister(BaudrateRegister decode);
+
     // Restarts the core goes through when the host writes the plan's word (see sim/sim_restart.h); a
     // plan replaces the one for the same register and word.
     void addRestart(Restart restart);
     unsigned restartCount() const;
-    // The line speed the core talks at in bit/s (0, the default: whatever the host's port uses), and
-    // the host port's as the transport reports it (0: unknown, taken as matching).
-    void setLineBitRate(std::uint32_t bitRate);
-    std::uint32_t lineBitRate() const;
-    void setHostBitRate(std::uint32_t bitRate);
-    // Each rate the host's port moved to, in order (repeats of the same rate left out).
+    // The line server tells the rate the host's port is at (0: unknown); the rates it moved to are
+    // kept in order, repeats of the same rate left out.
+    void noteHostBitRate(std::uint32_t bitRate);
+    // Whether a line server answers bytes the core cannot hear (another rate) with as many bytes of
+    // noise instead of silence: tests on a fake clock need the host to fail at once. Off by default.
+    void setGarblesAtWrongRate(bool garbles);
+    bool garblesAtWrongRate() const;
     std::vector<std::uint32_t> hostBitRates() const;
 
 private:
@@ -135,14 +148,18 @@ private:
     SimMemory memory_;
     SimFileSystem files_;
     SimRegisterBus bus_;
+    std::optional<std::uint32_t> lineRate_;
+    BaudrateRegister baudrateRegister_;
     std::vector<Restart> restarts_;
     unsigned restartCount_ = 0;
     core::TimePointNs downUntil_ = 0;
-    std::uint32_t lineBitRate_ = 0;
-    std::uint32_t hostBitRate_ = 0;
     std::vector<std::uint32_t> hostBitRates_;
-    // Applies a restart whose word the request wrote; called after the write was acknowledged.
-    void restartIfTriggered(const core::connection::RUDEPacket& request);
+    bool garblesAtWrongRate_ = false;
+    void receiveLocked(std::span<const std::uint8_t> bytes, std::vector<Reply>& replies,
+                       std::function<void(SimulatedCore&)>& comeBack);
+    // Applies a restart whose word the request wrote (called after the write was acknowledged) and
+    // hands back the plan's set-up of the restarted core, to run once the lock is released.
+    bool restartIfTriggered(const core::connection::RUDEPacket& request, std::function<void(SimulatedCore&)>& comeBack);
 };
 
 } // namespace sim

@@ -3,11 +3,14 @@
 // details, and the reading of the status word that decides whether the identified core may be used.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/connection/connection_status.h"
+#include "core/connection/rude_device_interface.h"
 #include "core/properties/properties.h"
 #include "core/types/device_type.h"
 
@@ -35,6 +38,20 @@ ValueResult<DeviceType> deviceTypeFromStatus640(const Properties::ConnectionExcl
         return ValueResult<DeviceType>::createError("Invalid device type!", "");
     }
     return *deviceType;
+}
+
+// What attaching a link does to find out what lies at its other end: the connection statistics and
+// the status word recorded on an earlier link say nothing about this one and are dropped, then the
+// model's identification runs in the exclusive transaction of the connection-state transaction.
+template <typename Identify>
+ValueResult<DeviceType> identifyNewLink640(const std::shared_ptr<Properties::ConnectionStateTransactionData>& transaction,
+                                           connection::Status& status, connection::RudeDeviceInterfaceCommon& device,
+                                           const Identify& identify, ProgressController progress)
+{
+    status.reset();
+    device.takeStatusWord();
+    const Properties::ConnectionExclusiveTransaction exclusive = transaction->getConnectionExclusiveTransaction();
+    return identify(exclusive, std::move(progress));
 }
 
 } // namespace core

@@ -44,6 +44,21 @@ inline VoidResult pluginGaveNoLink()
 
 using ConnectionState640 = std::shared_ptr<Properties::ConnectionStateTransactionData>;
 
+// Attaches what a plug-in's open gave: its error unchanged, or the link.
+template <typename Set>
+VoidResult attachPluginLink640(Set& set, const ConnectionState640& transaction,
+                               const connection::PluginLinkResult& link)
+{
+    if (!link.isOk()) {
+        return link.toVoidResult();
+    }
+    if (!link.value()) {
+        // An empty link would be taken for a detach and reported as a connection.
+        return pluginGaveNoLink();
+    }
+    return set.setDeviceInterface(transaction, link.value(), ProgressController());
+}
+
 // Set is a 640-class property set with
 // setDeviceInterface(const ConnectionState640&, std::shared_ptr<IDataLinkInterface>, ProgressController).
 template <typename Set>
@@ -74,14 +89,7 @@ VoidResult connectEbus640(Set& set, LinkRoutes640& routes, const ConnectionState
     }
     const connection::PluginLinkResult link = routes.ebusPlugin->open(device, EBUS_MODE_640, EBUS_CHANNEL_640,
                                                                       LINK_FRAME_SIZE_640, LINK_FRAME_RATE_640);
-    if (!link.isOk()) {
-        return link.toVoidResult();
-    }
-    if (!link.value()) {
-        // An empty link would be taken for a detach and reported as a connection.
-        return pluginGaveNoLink();
-    }
-    const VoidResult attached = set.setDeviceInterface(transaction, link.value(), ProgressController());
+    const VoidResult attached = attachPluginLink640(set, transaction, link);
     if (!attached.isOk()) {
         return attached;
     }
@@ -100,14 +108,7 @@ VoidResult connectVez640(Set& set, LinkRoutes640& routes, const ConnectionState6
     }
     const connection::PluginLinkResult link =
         routes.devOradiz->open(device, LINK_FRAME_SIZE_640, LINK_FRAME_RATE_640);
-    if (!link.isOk()) {
-        return link.toVoidResult();
-    }
-    if (!link.value()) {
-        // An empty link would be taken for a detach and reported as a connection.
-        return pluginGaveNoLink();
-    }
-    const VoidResult attached = set.setDeviceInterface(transaction, link.value(), ProgressController());
+    const VoidResult attached = attachPluginLink640(set, transaction, link);
     if (!attached.isOk()) {
         return attached;
     }

@@ -41,11 +41,7 @@ TriggerTable resetTriggerTable640(const DeviceTypes640& types)
 VoidResult activateCommonTrigger640(const Properties::ConnectionExclusiveTransaction& transaction,
                                     CommonTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress)
 {
-    const ValueResult<TriggerInfo> trigger = resolveTrigger(transaction, item, table);
-    if (!trigger.isOk()) {
-        return trigger.toVoidResult();
-    }
-    const VoidResult written = writeTrigger(transaction, trigger.value());
+    const VoidResult written = activateTrigger(transaction, item, table);
     if (!written.isOk()) {
         return written;
     }
@@ -60,11 +56,7 @@ VoidResult activateCommonTrigger640(const Properties::ConnectionExclusiveTransac
 VoidResult activateResetTrigger640(const Properties::ConnectionExclusiveTransaction& transaction,
                                    ResetTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress)
 {
-    const ValueResult<TriggerInfo> trigger = resolveTrigger(transaction, item, table);
-    if (!trigger.isOk()) {
-        return trigger.toVoidResult();
-    }
-    const VoidResult written = writeTrigger(transaction, trigger.value());
+    const VoidResult written = activateTrigger(transaction, item, table);
     if (!written.isOk()) {
         return written;
     }

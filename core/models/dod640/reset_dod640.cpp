@@ -3,7 +3,6 @@
 
 #include "core/connection/link_access.h"
 #include "core/models/common640/reset_640.h"
-#include "core/models/common640/uart_baudrate_640.h"
 #include "core/models/dod640/properties_dod640.h"
 
 namespace core {
@@ -12,7 +11,7 @@ namespace {
 
 VoidResult changeBaudrate(const Properties::ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
 {
-    return changeUartBaudrate640<PropertiesDod640>(transaction, baudrate);
+    return PropertiesDod640::setBaudrate(transaction, baudrate);
 }
 
 } // namespace

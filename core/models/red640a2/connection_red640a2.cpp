@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/base/format.h"
+#include "core/models/common640/baudrate_640.h"
 #include "core/models/common640/identification_640.h"
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/types/property_ids.h"
@@ -54,12 +55,8 @@ VoidResult PropertiesRed640A2::setDeviceInterface(const std::shared_ptr<Connecti
     if (!getDataLink()) {
         return VoidResult::createOk();
     }
-    status_->reset();
-    device_->takeStatusWord();
-    const ValueResult<DeviceType> identified = [&] {
-        const ConnectionExclusiveTransaction exclusive = transaction->getConnectionExclusiveTransaction();
-        return identifyDevice(exclusive, std::move(progress));
-    }();
+    const ValueResult<DeviceType> identified =
+        identifyNewLink640(transaction, *status_, *device_, &identifyDevice, std::move(progress));
     if (!identified.isOk()) {
         connectionLostReported_ = false;
         setDataLink(nullptr);
@@ -109,6 +106,11 @@ std::shared_ptr<Properties::ConnectionStateTransactionData> PropertiesRed640A2::
     std::shared_ptr<ConnectionStateTransactionData> state = getConnectionStateTransaction(transaction);
     disconnect(state);
     return state;
+}
+
+VoidResult PropertiesRed640A2::setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
+{
+    return setBaudrate640<PropertiesRed640A2>(transaction, baudrate);
 }
 
 } // namespace core

@@ -3,7 +3,6 @@
 
 #include "core/connection/link_access.h"
 #include "core/models/common640/reset_640.h"
-#include "core/models/common640/uart_baudrate_640.h"
 #include "core/models/red640a2/properties_red640a2.h"
 
 namespace core {
@@ -12,7 +11,7 @@ namespace {
 
 VoidResult changeBaudrate(const Properties::ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
 {
-    return changeUartBaudrate640<PropertiesRed640A2>(transaction, baudrate);
+    return PropertiesRed640A2::setBaudrate(transaction, baudrate);
 }
 
 } // namespace

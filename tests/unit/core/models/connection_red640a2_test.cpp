@@ -95,7 +95,7 @@ TEST_F(ConnectionRed640A2Test, IdentificationAcceptsExactlyTheTwoIdentifiersOfAR
     }
 }
 
-TEST_F(ConnectionRed640A2Test, DetachLeavesNoDeviceTypeNoLinkAndTheSmallMemoryMap)
+TEST_F(ConnectionRed640A2Test, DetachLeavesNoDeviceTypeNoLinkAndTheSmallMemoryMapAndTheLoaderNoFrame)
 {
     ASSERT_TRUE(attach(Firmware640::ADMIN).isOk());
     EXPECT_EQ(properties->getFrameSize(), (core::Size{640, 480}));
@@ -105,6 +105,9 @@ TEST_F(ConnectionRed640A2Test, DetachLeavesNoDeviceTypeNoLinkAndTheSmallMemoryMa
     EXPECT_EQ(properties->getFrameSize(), std::nullopt);
     EXPECT_EQ(properties->getMemoryDescriptors(properties->createTransaction()),
               core::MemorySpaceRed640A2(std::nullopt).getDescriptors());
+    // The loader sends no images.
+    ASSERT_TRUE(attach(Firmware640::LOADER).isOk());
+    EXPECT_EQ(properties->getFrameSize(), (core::Size{0, 0}));
 }
 
 TEST_F(ConnectionRed640A2Test, TriggersFollowTheirTablesForTheRunningFirmware)
