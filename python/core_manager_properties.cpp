@@ -265,17 +265,11 @@ void CoreManager::setUartBaudrate(Model& model, core::PropertyId id, const py::o
         raise(core::format("Invalid value type (expected type: {})", typeName),
               core::format("cast error: {}", error.what()));
     }
-    // A model set built without the rate switch refuses before anything is sent, so the core stays
-    // connected.
-    if constexpr (requires { &Model::setBaudrate; }) {
-        const core::VoidResult result = model.setBaudrate(exclusive, baudrate);
-        if (!result.isOk()) {
-            // The link may already run at the new rate while the core does not: the connection is unusable.
-            model.disconnectInTransaction(exclusive);
-            raise(result.getMessage(), result.getDetail());
-        }
-    } else {
-        raise("Unsupported operation.", "Baud rate change is not available for this core.");
+    const core::VoidResult result = model.setBaudrate(exclusive, baudrate);
+    if (!result.isOk()) {
+        // The link may already run at the new rate while the core does not: the connection is unusable.
+        model.disconnectInTransaction(exclusive);
+        raise(result.getMessage(), result.getDetail());
     }
 }
 

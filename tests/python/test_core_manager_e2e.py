@@ -194,3 +194,23 @@ def test_a_persistence_group_the_core_refuses_to_save_raises_the_write_error():
     finally:
         manager.disconnect()
         core.stop()
+
+
+@pytest.mark.parametrize("model", sorted(MODELS))
+def test_a_baud_rate_switch_the_core_refuses_leaves_it_disconnected(model):
+    core = zirude_testing.ThreadedSimCore(model)
+    manager = zirude.CoreManager()
+    try:
+        manager.connectUart(core.port)
+        manager.setPropertyValue("UART_BAUDRATE_CURRENT", zirude.B_921600)
+        assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 0
+        names = manager.getPropertyIds()
+        core.refuseWrites(1)
+        with pytest.raises(RuntimeError, match="^Write error!$"):
+            manager.setPropertyValue("UART_BAUDRATE_CURRENT", zirude.B_115200)
+        assert manager.getPortName() == ""
+        # Writes never rebuild the name map; the next connect or disconnect does.
+        assert manager.getPropertyIds() == names
+    finally:
+        manager.disconnect()
+        core.stop()
