@@ -11,6 +11,7 @@
 #include "python/image_data.h"
 #include "python/palette.h"
 #include "python/pixel_coordinates.h"
+#include "python/registration.h"
 #include "python/snuc_matrix.h"
 
 namespace python {
@@ -29,7 +30,7 @@ void CoreManager::registerWrapper(const py::module_& module)
     EbusDevice::registerWrapper(module);
     registerEnum<core::CommonTrigger>(module, "CommonTrigger");
     registerEnum<core::ResetTrigger>(module, "ResetTrigger");
-    // The class CoreManager itself is registered last.
+    registerTypeOnce<CoreManager>("CoreManager", [&module] { defineClass(module); });
 }
 
 } // namespace python

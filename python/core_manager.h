@@ -1,19 +1,28 @@
 #pragma once
-// The Python front's manager of one camera core. So far it holds the module's registration (which
-// classes and enums importing `zirude` creates, and in which order) and the property type map: per
-// value type of a property, the name Python users see and the functions that describe, read, bound,
-// write and confirm a value of that type.
+// The Python front's manager of one camera core (class "CoreManager"): it loads the hardware plug-ins,
+// owns the target object and turns each Python call into calls on the active model, raising every
+// failed result. It also holds the module's registration (which classes and enums importing `zirude`
+// creates, and in which order) and the property type map: per value type of a property, the name
+// Python users see and the functions that describe, read, bound, write and confirm a value of that type.
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeindex>
 #include <vector>
 
+#include <boost/dll/shared_library.hpp>
+#include <boost/signals2/connection.hpp>
 #include <pybind11/pybind11.h>
 
 #include "core/base/result.h"
+#include "core/connection/hardware_plugins.h"
+#include "core/connection/serial_port_info.h"
 #include "core/properties/properties.h"
+#include "core/types/baudrate.h"
+#include "core/types/enumerations.h"
 #include "core/types/property_id.h"
 // streaming, capture and colourisation
 #include <cstdint>
@@ -24,6 +33,9 @@
 #include "python/image_data.h"
 #include "python/palette.h"
 #include "python/stream_model.h"
+#include "python/ebus_device.h"
+
+class VuvarezEvozTargetProperties;
 
 namespace python {
 
@@ -31,6 +43,63 @@ class CoreManager {
 public:
     // Registers every class and enum of the module, in the fixed order the module presents them.
     static void registerWrapper(const pybind11::module_& module);
+
+    // Sets logging up, loads the plug-ins beside the module, creates the target and the name map.
+    CoreManager();
+    ~CoreManager();
+    // The target's signals call slots bound to this instance, and Python owns each instance alone:
+    // a copy or a moved-from instance would leave those slots pointing at the wrong object.
+    CoreManager(const CoreManager&) = delete;
+    CoreManager(CoreManager&&) = delete;
+    CoreManager& operator=(const CoreManager&) = delete;
+    CoreManager& operator=(CoreManager&&) = delete;
+
+    // Connection and device control. Connects and disconnect stop the stream first; connects,
+    // disconnect, resets and reset triggers rebuild the name map on leaving, also when they raise.
+    void connectUartAuto();
+    void connectUartPort(const std::string& port);
+    void connectUart(const std::string& port, core::Baudrate::Item baudrate);
+    void connectUartString(const std::string& port, const std::string& baudrate);
+    std::vector<EbusDevice> findEbusDevices();
+    void connectEbusWithID(const std::string& connectionID);
+    void connectEbusWithDevice(const EbusDevice& device);
+    void disconnect();
+    // The port of a serial connection; empty over a plug-in or without a connection.
+    std::string getPortName();
+    void resetCore();
+    void resetToFactoryDefault();
+    void savePersistanceGroup(core::PersistenceGroup::Item group);
+    void activateCommonTrigger(core::CommonTrigger::Item trigger);
+    void activateCommonTriggerString(const std::string& trigger);
+    bool supportsCommonTrigger(core::CommonTrigger::Item trigger);
+    bool supportsCommonTriggerString(const std::string& trigger);
+    void activateResetTriggerAndReconnect(core::ResetTrigger::Item trigger);
+    void activateResetTriggerAndReconnectString(const std::string& trigger);
+    bool supportsResetTrigger(core::ResetTrigger::Item trigger);
+    bool supportsResetTriggerString(const std::string& trigger);
+    void runNucOffsetUpdate();
+    // Bits of the status word, read from the core in an exclusive transaction.
+    bool isNucActive();
+    bool isCameraNotReady();
+    bool isCameraInMain();
+    bool isCameraInLoader();
+    bool isAnyTriggerActive();
+    void updateFirmware(const std::string& firmwarePath);
+
+    // Property access by name. Names outside the name map are "Property not found" (the three tests
+    // answer false instead); nothing here rebuilds the map.
+    std::vector<std::string> getPropertyIds() const { return m_propertyNames; }
+    bool hasProperty(const std::string& name) { return isPropertyEnabled(name); }
+    std::string getPropertyDescription(const std::string& name);
+    pybind11::object getMinAndMaxValidValues(const std::string& name);
+    // Searches every adapter of the active set, so internal properties answer too.
+    std::string getPropertyMinimumSupportedVersion(const std::string& name);
+    bool isPropertyEnabled(const std::string& name);
+    bool isPropertyReadable(const std::string& name);
+    bool isPropertyWritable(const std::string& name);
+    pybind11::object getPropertyValue(const std::string& name);
+    void setPropertyValue(const std::string& name, const pybind11::object& value);
+    void setPropertyValueAndConfirm(const std::string& name, const pybind11::object& value);
 
     using Transaction = core::Properties::PropertiesTransaction;
     using ExclusiveTransaction = core::Properties::ConnectionExclusiveTransaction;
@@ -48,6 +117,46 @@ public:
 
 private:
     friend class CoreManagerTestAccess;
+
+    // The class "CoreManager" with its methods and docstrings.
+    static void defineClass(const pybind11::module_& module);
+
+    // Empties the name list and map and fills them from the active model's set.
+    void updatePropertyMap();
+    // Runs the call, then rebuilds the name map, also when the call raised. A rebuild that fails
+    // while the call's own error is on its way is logged, so that error is what Python sees.
+    template <typename Call>
+    void withMapRebuild(Call&& call);
+    // The target's signals: a lost connection stops the stream, detaches and rebuilds the map; a
+    // change of device type stops the stream.
+    void targetSlotDisconnect();
+    void targetSlotStopStream(const core::TransactionSummary& summary);
+    // Detaches the active model in a connection-state transaction of its own.
+    void disconnectTarget();
+    // Stops the stream when the streaming members hold one.
+    void stopStreamIfRunning();
+    // Tries the listed ports at each baud rate until one connects.
+    void scanUartPorts(const std::vector<core::connection::SerialPortInfo>& ports);
+    void connectEbusDevice(const core::connection::EbusDevice& device);
+    template <typename Target>
+    void updateFirmwareOn(Target& target, const std::string& firmwarePath);
+    // Reads the active model's status word.
+    std::uint32_t readStatusWord();
+    // The write routes, one instance per model.
+    template <typename Model>
+    void writePropertyValue(Model& model, core::PropertyId id, const pybind11::object& value);
+    template <typename Model>
+    void writePropertyValueAndConfirm(Model& model, core::PropertyId id, const pybind11::object& value);
+    // For a dead-pixel list: refuses a value that does not convert to the list's type, then fires the
+    // model's clean trigger for that list when the model has one.
+    template <typename Model>
+    void checkDeadPixelsTrigger(Model& model, core::PropertyId id, const pybind11::object& value);
+    // Switches the link's rate; a failure leaves the core disconnected.
+    template <typename Model>
+    void setUartBaudrate(Model& model, core::PropertyId id, const pybind11::object& value);
+    // The identifier of a name in the map; "Property not found" otherwise.
+    core::PropertyId findPropertyId(const std::string& name) const;
+    core::Properties& activeProperties() const;
 
     using TypeMap = std::map<std::type_index, PropertyTypeData>;
     template <typename CoreT, typename PyT>
@@ -99,6 +208,19 @@ private:
     static const PropertyTypeData& entryOf(core::PropertyId id, const Transaction& transaction);
 
     static TypeMap m_typeMap;
+
+    // Declaration order is destruction order in reverse: the plug-in objects go before the code of
+    // their libraries is unloaded.
+    boost::dll::shared_library m_ebusLibrary;
+    boost::dll::shared_library m_vezLibrary;
+    std::shared_ptr<core::connection::IEbusPlugin> m_ebusPlugin;
+    std::shared_ptr<core::connection::IDevOradiz> m_vezPlugin;
+    std::shared_ptr<VuvarezEvozTargetProperties> m_target;
+    std::vector<std::string> m_propertyNames;
+    std::map<std::string, core::PropertyId> m_propertyIds;
+    // Ended first, so no signal of the target reaches an instance that is being destroyed.
+    boost::signals2::scoped_connection m_connectionLostSlot;
+    boost::signals2::scoped_connection m_changedSlot;
 
     // ---- Streaming, capture and colourisation (core_manager_stream.cpp) ----
 public:

@@ -18,6 +18,7 @@
 #include "core/base/progress_notifier.h"
 #include "core/base/standard_errors.h"
 #include "core/connection/link_access.h"
+#include "core/targets/vuvarez_evoz_target_properties.h"
 #include "core/types/property_ids.h"
 #include "python/core_manager.h"
 #include "python/pixel_packers.h"
@@ -107,10 +108,7 @@ bool carries(const std::array<FormatsOfPlugin, N>& table, Plugin::Item plugin, V
 
 StreamModel CoreManager::activeStreamModel() const
 {
-    if (!m_streamModelSource) {
-        throw std::logic_error("The core manager has no target.");
-    }
-    return m_streamModelSource();
+    return m_streamModelSource ? m_streamModelSource() : streamModelOf(m_target->activeTarget);
 }
 
 void CoreManager::startStreamOnTarget(const StreamModel& model, core::VideoFormat::Item videoFormat)

@@ -33,4 +33,14 @@ ValueResult<std::shared_ptr<IStream>> getLinkCurrentStream(const std::shared_ptr
     return source != nullptr ? source->getCurrentStream() : noStreamSource();
 }
 
+std::optional<Baudrate::Item> getLinkUartBaudrate(const std::shared_ptr<IDataLinkInterface>& link)
+{
+    auto* uart = dynamic_cast<DataLinkUart*>(link.get());
+    if (uart == nullptr) {
+        return std::nullopt;
+    }
+    const ValueResult<Baudrate::Item> baudrate = uart->getBaudrate();
+    return baudrate.isOk() ? std::optional(baudrate.value()) : std::nullopt;
+}
+
 } // namespace core::connection

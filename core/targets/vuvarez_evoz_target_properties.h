@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -67,6 +68,21 @@ public:
     // Whether the active model has the trigger at all.
     bool supportsCommonTrigger(core::CommonTrigger::Item item) const;
     bool supportsResetTrigger(core::ResetTrigger::Item item) const;
+
+    // Connecting (vuvarez_evoz_target_connect.cpp). The models are tried on the link in the order
+    // Zoz1280, Dod640, Red640A2 (over eBUS the 640-class ones only) and the first that identifies its
+    // core stays active; when none does, the target active before is made active again and the result
+    // is "Connect failed." with the attempts' messages (over eBUS without them).
+    core::VoidResult connectUart(const core::connection::SerialPortInfo& port, core::Baudrate::Item baudrate,
+                                 core::ProgressController progress);
+    // Every port at 3000000, 921600 and 115200 bit/s until one connects; a cancel ends it with success.
+    core::VoidResult scanUartPorts(const std::vector<core::connection::SerialPortInfo>& ports,
+                                   core::ProgressController progress);
+    core::VoidResult connectEbus(const core::connection::EbusDevice& device);
+    // The attempts' messages are appended to `messages` when it is given.
+    core::VoidResult connectUartTargets(const core::connection::SerialPortInfo& port, core::Baudrate::Item baudrate,
+                                        core::ProgressController progress, std::vector<std::string>* messages);
+    core::VoidResult connectEbusTargets(const core::connection::EbusDevice& device, std::vector<std::string>* messages);
 
     // Makes the target of the index active; the index and the variant always change together.
     template <std::size_t Index>

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sim::becomeDod640(simulated, sim::Firmware640::USER);
     simulated.memory().poke(sim::PRESET_HEADER_ADDRESS_640, std::vector<std::uint8_t>(data, data + 4));
     std::size_t next = 4;
-    simulated.setWriteObserver([&](sim::SimMemory& memory, std::uint32_t address, std::span<const std::uint8_t>) {
+    simulated.addWriteObserver([&](sim::SimMemory& memory, std::uint32_t address, std::span<const std::uint8_t>) {
         if (address != sim::PRESET_REQUEST_ADDRESS_640) {
             return;
         }

@@ -1,15 +1,11 @@
 # Capture and streaming through the public CoreManager against the simulated core, a separate program
-# on a pseudo-terminal, through the real serial stack. Skipped while the module has no CoreManager
-# class or the test module cannot attach one to a port.
+# on a pseudo-terminal, through the real serial stack.
 import pytest
 
 import zirude
 import zirude_testing
 
-pytestmark = pytest.mark.skipif(not hasattr(zirude, "CoreManager") or not hasattr(zirude_testing, "attachUart"),
-                                reason="the public CoreManager is not in this build")
-
-MODELS = {"dod640": 0, "zoz1280": 2}
+MODELS = {"dod640": 0, "red640a2": 1, "zoz1280": 2}
 
 
 @pytest.fixture(params=sorted(MODELS))

@@ -16,7 +16,7 @@ def test_classes_are_created_in_registration_order():
     created = [name for name, value in vars(zirude).items() if inspect.isclass(value)]
     assert created == PROPERTY_ENUMS + [
         "PresetId", "PixelCoordinates", "Image", "ImageDataType", "ImageData", "Palette", "DeadPixel", "DeadPixels", "SnucTable",
-        "gigeDevice", "CommonTrigger", "ResetTrigger"]
+        "gigeDevice", "CommonTrigger", "ResetTrigger", "CoreManager"]
 
 
 def test_unregistered_wrappers_are_absent():

@@ -11,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <utility>
 #include <vector>
 
@@ -30,9 +32,15 @@
 #include "core/types/snuc_matrix.h"
 #include "core/types/snuc_table.h"
 #include "core/types/version.h"
+#include "core/connection/serial_port_info.h"
+#include "core/targets/vuvarez_evoz_target_properties.h"
 #include "python/core_manager.h"
+#include "python/core_manager_map_rebuild.h"
 #include "qvnlib/dead_pixels.h"
 #include "qvnlib/palette.h"
+#include "sim/model_by_name.h"
+#include "sim/simulated_core.h"
+#include "support/sim_core_runner.h"
 #include "support/test_properties.h"
 #include "core/types/enumerations.h"
 #include "python/enum_class.h"
@@ -56,7 +64,56 @@ public:
     {
         CoreManager::collectVisibleProperties(properties, names, ids);
     }
+
+    // The port scan over the given ports instead of the machine's.
+    static void scanUartPorts(CoreManager& manager, const std::vector<std::string>& ports)
+    {
+        std::vector<core::connection::SerialPortInfo> infos;
+        for (const std::string& port : ports) {
+            infos.push_back(core::connection::getSerialPortInfo(port));
+        }
+        manager.scanUartPorts(infos);
+    }
+
+    // Makes the model active and attaches it to the port directly, then rebuilds the name map: a
+    // connected manager for tests of what follows a connect.
+    static void attachUart(CoreManager& manager, const std::string& port, int model)
+    {
+        manager.m_target->activateTargetByIndex(model);
+        std::visit(
+            [&port](const auto& set) {
+                checkResult(set->connectUart(set->createConnectionStateTransaction(),
+                                             core::connection::getSerialPortInfo(port), core::Baudrate::B_3000000, {}));
+            },
+            manager.m_target->activeTarget);
+        manager.updatePropertyMap();
+    }
+
+    static void activateModel(CoreManager& manager, int model)
+    {
+        manager.m_target->activateTargetByIndex(model);
+        manager.updatePropertyMap();
+    }
+
+    // Runs a failing call through the map rebuild while the type map is empty, so the rebuild fails
+    // too; the call's own error must come out.
+    static void failWhileTheRebuildFails(CoreManager& manager)
+    {
+        CoreManager::TypeMap saved;
+        std::swap(saved, CoreManager::m_typeMap);
+        try {
+            manager.withMapRebuild([] { throw std::runtime_error("the call failed"); });
+        } catch (...) {
+            std::swap(saved, CoreManager::m_typeMap);
+            throw;
+        }
+        std::swap(saved, CoreManager::m_typeMap);
+    }
 };
+
+// Python owns each manager alone; the target's slots are bound to its address.
+static_assert(!std::is_copy_constructible_v<CoreManager> && !std::is_move_constructible_v<CoreManager>);
+static_assert(!std::is_copy_assignable_v<CoreManager> && !std::is_move_assignable_v<CoreManager>);
 
 } // namespace python
 
@@ -224,6 +281,28 @@ private:
     std::shared_ptr<boost::posix_time::ptime> timeCell_;
 };
 
+// A simulated core served on a C++ thread (never a Python one), for the faults the simulator program
+// cannot be told about.
+class ThreadedSimCore {
+public:
+    explicit ThreadedSimCore(const std::string& model)
+        : thread_([&model](sim::SimulatedCore& core) { sim::becomeModel(core, model); })
+    {
+    }
+
+    const std::string& port() const { return thread_.portPath(); }
+    // The core answers the next writes with INCORRECT VALUE and does not carry them out.
+    void refuseWrites(unsigned times)
+    {
+        thread_.core().injectFault(sim::Fault::errorStatus(sim::Status::INCORRECT_VALUE, times)
+                                       .only(core::connection::RUDEPacket::Command::WRITE));
+    }
+    void stop() { thread_.stop(); }
+
+private:
+    testing_support::SimCoreThread thread_;
+};
+
 } // namespace
 
 // Streaming, capture and the packet and address-range classes (testing_stream.cpp).
@@ -269,4 +348,13 @@ PYBIND11_MODULE(zirude_testing, module)
         python::checkResult(core::VoidResult(message, detail));
     });
     defineStreamTesting(module);
+    py::class_<ThreadedSimCore>(module, "ThreadedSimCore")
+        .def(py::init<const std::string&>(), py::arg("model"))
+        .def_property_readonly("port", &ThreadedSimCore::port)
+        .def("refuseWrites", &ThreadedSimCore::refuseWrites, py::arg("times"))
+        .def("stop", &ThreadedSimCore::stop);
+    module.def("scanUartPorts", &Access::scanUartPorts, py::arg("manager"), py::arg("ports"));
+    module.def("attachUart", &Access::attachUart, py::arg("manager"), py::arg("port"), py::arg("model"));
+    module.def("activateModel", &Access::activateModel, py::arg("manager"), py::arg("model"));
+    module.def("failWhileTheRebuildFails", &Access::failWhileTheRebuildFails, py::arg("manager"));
 }

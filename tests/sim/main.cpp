@@ -1,6 +1,7 @@
 // The simulated core as a program: makes a pseudo-terminal, prints the path of its port on one line
 // of standard output and serves the core on it until standard input closes or SIGTERM arrives.
-// End-to-end tests (also Python ones) start it and open the printed path as a serial port.
+// End-to-end tests (also Python ones) start it and open the printed path as a serial port. An optional
+// argument makes it a model: "dod640" (main firmware), "dod640-loader", "red640a2" or "zoz1280".
 
 #include <atomic>
 #include <csignal>
@@ -9,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "sim/model_by_name.h"
 #include "sim/pty_server.h"
 #include "sim/simulated_core.h"
 
@@ -25,10 +27,13 @@ extern "C" void onTerminate(int)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     try {
         sim::SimulatedCore core;
+        if (argc > 1) {
+            sim::becomeModel(core, argv[1]);
+        }
         sim::PtyServer server(core);
         activeServer = &server;
         struct sigaction action {};

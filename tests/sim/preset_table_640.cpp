@@ -50,7 +50,7 @@ void servePresetTable640(SimulatedCore& core, const PresetTable640& table)
 {
     const std::vector<std::uint8_t> header{table.attributeCount, 0, table.presetCount, 0};
     core.memory().poke(PRESET_HEADER_ADDRESS_640, header);
-    core.setWriteObserver([table](SimMemory& memory, std::uint32_t address, std::span<const std::uint8_t> bytes) {
+    core.addWriteObserver([table](SimMemory& memory, std::uint32_t address, std::span<const std::uint8_t> bytes) {
         if (address != PRESET_REQUEST_ADDRESS_640 || bytes.size() != 4) {
             return;
         }

@@ -123,14 +123,21 @@ void PtyServer::serve(int watchFd)
         }
         if ((fds[0].revents & POLLIN) != 0) {
             const ssize_t got = ::read(master, incoming.data(), incoming.size());
+            const std::uint32_t rate = hostBitRate(master);
+            core_.noteHostBitRate(rate);
             // Bytes sent at a rate the core's UART does not run at never reach it.
-            if (got > 0 && core_.hears(hostBitRate(master))) {
+            if (got > 0 && core_.hears(rate)) {
                 const Clock::time_point arrived = Clock::now();
                 for (Reply& reply : core_.receive(std::span(incoming.data(), static_cast<std::size_t>(got)))) {
                     // A core answers one request after the other: a slow answer holds up the next.
                     lastDue = std::max(arrived + std::chrono::nanoseconds(reply.delay), lastDue);
                     scheduled.push_back({lastDue, std::move(reply.bytes)});
                 }
+            } else if (got > 0 && core_.garblesAtWrongRate()) {
+                // The host reads framing noise instead of waiting out its deadline on the real clock,
+                // which a test's fake clock would never let pass.
+                lastDue = std::max(Clock::now(), lastDue);
+                scheduled.push_back({lastDue, std::vector<std::uint8_t>(static_cast<std::size_t>(got), 0x00)});
             }
         }
         if ((fds[0].revents & POLLOUT) != 0 && sending) {

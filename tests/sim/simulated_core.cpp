@@ -28,9 +28,28 @@ const SimulatedCore::Route SimulatedCore::routes[] = {
 
 std::vector<Reply> SimulatedCore::receive(std::span<const std::uint8_t> bytes)
 {
-    std::scoped_lock lock(mutex_);
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     std::vector<Reply> replies;
+    std::function<void(SimulatedCore&)> comeBack;
+    {
+        std::scoped_lock lock(mutex_);
+        receiveLocked(bytes, replies, comeBack);
+    }
+    // The new state is set up through the public set-up calls, which take the lock themselves.
+    if (comeBack) {
+        comeBack(*this);
+    }
+    return replies;
+}
+
+void SimulatedCore::receiveLocked(std::span<const std::uint8_t> bytes, std::vector<Reply>& replies,
+                                  std::function<void(SimulatedCore&)>& comeBack)
+{
+    // A restarting core hears nothing.
+    if (core::timeSource().now() < downUntil_) {
+        pending_.clear();
+        return;
+    }
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     for (;;) {
         // Resynchronise on the next byte that can start a frame.
         const auto start = std::find_if(pending_.begin(), pending_.end(), [](std::uint8_t b) { return (b & 0xF0) == 0xA0; });
@@ -47,9 +66,11 @@ std::vector<Reply> SimulatedCore::receive(std::span<const std::uint8_t> bytes)
         requests_.push_back(request);
         if (std::optional<Reply> reply = answer(request)) {
             replies.push_back(std::move(*reply));
+            if (restartIfTriggered(request, comeBack)) {
+                return;
+            }
         }
     }
-    return replies;
 }
 
 std::optional<Reply> SimulatedCore::answer(const RUDEPacket& request)
@@ -141,6 +162,73 @@ std::optional<Fault> SimulatedCore::takeFault(Command command)
     return taken;
 }
 
+void SimulatedCore::addRestart(Restart restart)
+{
+    std::scoped_lock lock(mutex_);
+    std::erase_if(restarts_, [&](const Restart& r) { return r.address == restart.address && r.word == restart.word; });
+    restarts_.push_back(std::move(restart));
+}
+
+unsigned SimulatedCore::restartCount() const
+{
+    std::scoped_lock lock(mutex_);
+    return restartCount_;
+}
+
+void SimulatedCore::noteHostBitRate(std::uint32_t bitRate)
+{
+    std::scoped_lock lock(mutex_);
+    if (bitRate != 0 && (hostBitRates_.empty() || hostBitRates_.back() != bitRate)) {
+        hostBitRates_.push_back(bitRate);
+    }
+}
+
+void SimulatedCore::setGarblesAtWrongRate(bool garbles)
+{
+    std::scoped_lock lock(mutex_);
+    garblesAtWrongRate_ = garbles;
+}
+
+bool SimulatedCore::garblesAtWrongRate() const
+{
+    std::scoped_lock lock(mutex_);
+    return garblesAtWrongRate_;
+}
+
+std::vector<std::uint32_t> SimulatedCore::hostBitRates() const
+{
+    std::scoped_lock lock(mutex_);
+    return hostBitRates_;
+}
+
+bool SimulatedCore::restartIfTriggered(const RUDEPacket& request, std::function<void(SimulatedCore&)>& comeBack)
+{
+    if (static_cast<Command>(request.getCommand()) != Command::WRITE) {
+        return false;
+    }
+    const std::span<const std::uint8_t> payload = request.getPayloadData();
+    if (payload.size() != 4) {
+        return false;
+    }
+    const std::uint32_t word = std::uint32_t{payload[0]} | std::uint32_t{payload[1]} << 8 |
+                               std::uint32_t{payload[2]} << 16 | std::uint32_t{payload[3]} << 24;
+    const auto restart = std::find_if(restarts_.begin(), restarts_.end(), [&](const Restart& r) {
+        return r.address == request.getAddress() && r.word == word;
+    });
+    if (restart == restarts_.end()) {
+        return false;
+    }
+    ++restartCount_;
+    downUntil_ = core::saturatingAdd(core::timeSource().now(), restart->downTime);
+    if (restart->bitRateAfter) {
+        lineRate_ = *restart->bitRateAfter;
+    }
+    comeBack = restart->comeBack;
+    // What the host sent after the reset word is lost with the restart.
+    pending_.clear();
+    return true;
+}
+
 std::vector<RUDEPacket> SimulatedCore::requests() const
 {
     std::scoped_lock lock(mutex_);
@@ -167,8 +255,10 @@ Outcome SimulatedCore::writeMemory(std::uint32_t address, std::span<const std::u
             lineRate_ = rate;
         }
     }
-    if (outcome.status == Status::OK && writeObserver_) {
-        writeObserver_(memory_, address, payload);
+    if (outcome.status == Status::OK) {
+        for (const WriteObserver& observer : writeObservers_) {
+            observer(memory_, address, payload);
+        }
     }
     return outcome;
 }

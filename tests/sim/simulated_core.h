@@ -21,6 +21,7 @@
 #include "sim/sim_file_system.h"
 #include "sim/sim_memory.h"
 #include "sim/sim_register_bus.h"
+#include "sim/sim_restart.h"
 
 namespace sim {
 
@@ -99,10 +100,10 @@ public:
     // rate, as the host expects.
     using BaudrateRegister = std::function<std::optional<std::uint32_t>(std::uint32_t word)>;
     void setBaudrateRegister(BaudrateRegister decode);
-    // Called after each memory write the core carried out, so a simulated firmware can answer a
-    // request written to one of its registers (from the thread that serves).
+    // Called, in the order added, after each memory write the core carried out, so a simulated
+    // firmware can answer a request written to one of its registers (from the thread that serves).
     using WriteObserver = std::function<void(SimMemory&, std::uint32_t address, std::span<const std::uint8_t>)>;
-    void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
+    void addWriteObserver(WriteObserver observer) { writeObservers_.push_back(std::move(observer)); }
     // Runs the check under the lock the core holds while it handles a request, so a test can look at
     // the core between exchanges while it is being served. The check must not call requests().
     template <typename Check>
@@ -111,6 +112,19 @@ public:
         std::scoped_lock lock(mutex_);
         return check(*this);
     }
+
+    // Restarts the core goes through when the host writes the plan's word (see sim/sim_restart.h); a
+    // plan replaces the one for the same register and word.
+    void addRestart(Restart restart);
+    unsigned restartCount() const;
+    // The line server tells the rate the host's port is at (0: unknown); the rates it moved to are
+    // kept in order, repeats of the same rate left out.
+    void noteHostBitRate(std::uint32_t bitRate);
+    // Whether a line server answers bytes the core cannot hear (another rate) with as many bytes of
+    // noise instead of silence: tests on a fake clock need the host to fail at once. Off by default.
+    void setGarblesAtWrongRate(bool garbles);
+    bool garblesAtWrongRate() const;
+    std::vector<std::uint32_t> hostBitRates() const;
 
 private:
     std::optional<Reply> answer(const core::connection::RUDEPacket& request);
@@ -148,7 +162,17 @@ private:
     SimRegisterBus bus_;
     std::optional<std::uint32_t> lineRate_;
     BaudrateRegister baudrateRegister_;
-    WriteObserver writeObserver_;
+    std::vector<WriteObserver> writeObservers_;
+    std::vector<Restart> restarts_;
+    unsigned restartCount_ = 0;
+    core::TimePointNs downUntil_ = 0;
+    std::vector<std::uint32_t> hostBitRates_;
+    bool garblesAtWrongRate_ = false;
+    void receiveLocked(std::span<const std::uint8_t> bytes, std::vector<Reply>& replies,
+                       std::function<void(SimulatedCore&)>& comeBack);
+    // Applies a restart whose word the request wrote (called after the write was acknowledged) and
+    // hands back the plan's set-up of the restarted core, to run once the lock is released.
+    bool restartIfTriggered(const core::connection::RUDEPacket& request, std::function<void(SimulatedCore&)>& comeBack);
 };
 
 } // namespace sim

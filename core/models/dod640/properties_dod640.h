@@ -129,6 +129,23 @@ public:
     std::shared_ptr<ConnectionStateTransactionData> disconnectInTransaction(
         const ConnectionExclusiveTransaction& transaction);
 
+    // Reset and reconnect (the shared 640-class procedure): the last link is reopened up to three
+    // times, 2 s apart; a serial port at each rate, fastest first; a plug-in device after 5 s. When a
+    // rate is given it is put back afterwards, and a failure to do so detaches the set.
+    VoidResult tryReconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction);
+    VoidResult reconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                         std::optional<Baudrate::Item> baudrate);
+    // Fires the reset in the caller's connection-exclusive transaction, detaches, waits as the last
+    // link needs and reconnects. A refused trigger leaves the set attached.
+    VoidResult activateResetTriggerAndReconnect(ResetTrigger::Item item, const std::string& text,
+                                                std::optional<Baudrate::Item> baudrate, ProgressController progress,
+                                                const ConnectionExclusiveTransaction& transaction);
+    VoidResult resetCore(ProgressController progress);
+    VoidResult resetToFactoryDefault(ProgressController progress);
+    // The rate of the attached serial link; empty over a plug-in link or without one.
+    std::optional<Baudrate::Item> getUartBaudrate() const;
+    std::optional<Baudrate::Item> currentUartBaudrate() const { return getUartBaudrate(); }
+
     // The trigger tables: per item, the register, the word and the device types that may fire it.
     static const TriggerTable& commonTriggerTable();
     static const TriggerTable& resetTriggerTable();

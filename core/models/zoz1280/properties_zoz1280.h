@@ -27,6 +27,7 @@
 #include "core/base/result.h"
 #include "core/connection/connection_status.h"
 #include "core/connection/data_link_interface.h"
+#include "core/connection/hardware_plugins.h"
 #include "core/connection/protocol_interface_rude.h"
 #include "core/connection/rude_device_interface.h"
 #include "core/connection/rude_file_system_device_interface.h"
@@ -42,11 +43,6 @@
 #include "core/types/preset_id.h"
 #include "core/types/status_zoz1280.h"
 #include "core/types/trigger_info.h"
-
-namespace core::connection {
-// The second hardware plug-in, which reopens a link; its interface belongs to the plug-in layer.
-class IDevOradiz;
-} // namespace core::connection
 
 namespace core {
 
@@ -79,6 +75,8 @@ public:
     static constexpr std::uint32_t UPDATE_STATUS_ADDRESS = 0xC;
     static constexpr connection::AddressRange STATUS_RANGE{0x8, 0xB};
     static constexpr Size FRAME_SIZE{1280, 1024};
+    // The video rate of every link to this core, serial or plug-in.
+    static constexpr std::uint32_t FRAME_RATE = 30;
 
     using StatusFunction = PropertyAdapterBase::StatusFunction;
     using ConnectionState = std::shared_ptr<ConnectionStateTransactionData>;
@@ -192,6 +190,21 @@ public:
     VoidResult connectUart(const ConnectionState& transaction, const connection::SerialPortInfo& port,
                            Baudrate::Item baudrate, ProgressController progress);
 
+    // Opens the link through the second plug-in (1280 x 1024 at 30 frames/s) and attaches it; only a
+    // successful attach records the device as the last link.
+    VoidResult connectVez(const ConnectionState& transaction, const connection::VezDevice& device);
+    // Detaches and reopens the last link: a serial port at each of the core's rates, fastest first,
+    // or the plug-in device. "Unable to reconnect!" when there is none or nothing answers.
+    VoidResult tryReconnect(const ConnectionState& transaction);
+    // Fires the reset, detaches, waits for the core to restart and reconnects within 10 s, trying
+    // every 250 ms. The failure of the trigger leaves the set attached.
+    VoidResult activateResetTriggerAndReconnect(ResetTrigger::Item item, const std::string& text,
+                                                ProgressController progress);
+    VoidResult resetCore(ProgressController progress);
+    VoidResult resetToFactoryDefault(ProgressController progress);
+    // The rate of the attached serial link; empty over another kind of link or without one.
+    std::optional<Baudrate::Item> getUartBaudrate() const;
+
     // The current video stream of the attached link; "Stream source not available!" without one.
     ValueResult<std::shared_ptr<IStream>> getVideoStream();
 
@@ -218,6 +231,8 @@ public:
     std::shared_ptr<connection::IDataLinkInterface> dataLink;
     bool connectionLostReported = false;
     std::optional<connection::SerialPortInfo> lastUartPort;
+    // At most one of the two last-link records is engaged.
+    std::optional<connection::VezDevice> lastVezDevice;
     connection::IDevOradiz* devOradiz = nullptr;
 
 protected:

@@ -14,7 +14,6 @@ namespace core {
 namespace {
 
 constexpr std::array<std::uint8_t, 4> ZOZ1280_IDENTIFIER{0x50, 0x06, 0x58, 0x06};
-constexpr std::uint32_t UART_FRAME_RATE = 30;
 // The status bit a refresh takes as "core lost"; the other not-ready bit (0) only matters when
 // identifying.
 constexpr std::uint32_t LOST_BIT = 1u << 1;
@@ -133,12 +132,13 @@ VoidResult PropertiesZoz1280::connectUart(const ConnectionState& transaction, co
                                           Baudrate::Item baudrate, ProgressController progress)
 {
     const ValueResult<std::shared_ptr<connection::DataLinkUart>> link =
-        connection::DataLinkUart::create(port, baudrate, FRAME_SIZE, UART_FRAME_RATE);
+        connection::DataLinkUart::create(port, baudrate, FRAME_SIZE, FRAME_RATE);
     if (!link.isOk()) {
         return link.toVoidResult();
     }
     // Recorded before the attach, so a reconnect finds the port even when this attach fails.
     lastUartPort = port;
+    lastVezDevice.reset();
     return setDeviceInterface(transaction, link.value(), std::move(progress));
 }
 

@@ -1,0 +1,142 @@
+#pragma once
+// Reset and reconnect of the 640-class cores, one body for both models. A core drops its link while it
+// restarts; the set then reopens the link it last used (a serial port at each of its rates, fastest
+// first, or a plug-in device after the plug-in's start-up time), up to three times two seconds apart,
+// and puts the serial rate back when asked.
+//
+// `Set` is the model's property set. It offers disconnect, connectUart, connectEbus, connectVez,
+// activateResetTrigger, getDataLink and getLinkRoutes (the record of the last link).
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/base/format.h"
+#include "core/base/progress_controller.h"
+#include "core/base/result.h"
+#include "core/base/time_source.h"
+#include "core/connection/ebus_device.h"
+#include "core/connection/hardware_plugins.h"
+#include "core/connection/serial_port_info.h"
+#include "core/models/common640/link_routes_640.h"
+#include "core/models/common640/model_holders_640.h"
+#include "core/properties/properties.h"
+#include "core/properties/reset_stream.h"
+#include "core/types/baudrate_order.h"
+#include "core/types/enumerations.h"
+
+namespace core::reset640 {
+
+using ConnectionState = std::shared_ptr<Properties::ConnectionStateTransactionData>;
+// The model's baud-rate change inside a connection-exclusive transaction.
+using BaudrateChange = std::function<VoidResult(const Properties::ConnectionExclusiveTransaction&, Baudrate::Item)>;
+
+inline constexpr int RECONNECT_ATTEMPTS = 3;
+inline constexpr DurationNs PAUSE_BETWEEN_ATTEMPTS = milliseconds(2000);
+inline constexpr DurationNs PLUGIN_OPEN_WAIT = milliseconds(5000);
+inline constexpr DurationNs EBUS_RESTART_WAIT = milliseconds(3000);
+inline constexpr DurationNs VEZ_RESTART_WAIT = milliseconds(5000);
+
+inline VoidResult unableToReconnect()
+{
+    return VoidResult::createError("Unable to reconnect!", "");
+}
+
+// Detaches and reopens the last link once. The errors of the tries are not kept.
+template <typename Set>
+VoidResult tryReconnect(Set& set, const ConnectionState& transaction)
+{
+    set.disconnect(transaction);
+    // Copied: a successful connect records the route again.
+    const LinkRoutes640 routes = set.getLinkRoutes();
+    if (const std::optional<connection::SerialPortInfo>& port = routes.lastUartPort) {
+        for (const Baudrate::Item baudrate : baudratesFastestFirst(Baudrate640::nameTable)) {
+            if (set.connectUart(transaction, *port, baudrate, ProgressController()).isOk()) {
+                return VoidResult::createOk();
+            }
+        }
+        return unableToReconnect();
+    }
+    if (const std::optional<connection::EbusDevice>& device = routes.lastEbusDevice) {
+        timeSource().sleepFor(PLUGIN_OPEN_WAIT);
+        return set.connectEbus(transaction, *device).isOk() ? VoidResult::createOk() : unableToReconnect();
+    }
+    if (const std::optional<connection::VezDevice>& device = routes.lastVezDevice) {
+        timeSource().sleepFor(PLUGIN_OPEN_WAIT);
+        return set.connectVez(transaction, *device).isOk() ? VoidResult::createOk() : unableToReconnect();
+    }
+    return unableToReconnect();
+}
+
+// Up to three tries; then, when asked, the serial rate is put back. A failed rate change detaches the
+// set and is returned as it is.
+template <typename Set>
+VoidResult reconnect(Set& set, const ConnectionState& transaction, std::optional<Baudrate::Item> baudrate,
+                     const BaudrateChange& changeBaudrate)
+{
+    for (int attempt = 0; attempt < RECONNECT_ATTEMPTS; ++attempt) {
+        if (attempt > 0) {
+            timeSource().sleepFor(PAUSE_BETWEEN_ATTEMPTS);
+        }
+        if (!tryReconnect(set, transaction).isOk()) {
+            continue;
+        }
+        if (!baudrate) {
+            return VoidResult::createOk();
+        }
+        const VoidResult changed = [&] {
+            const Properties::ConnectionExclusiveTransaction exclusive = transaction->getConnectionExclusiveTransaction();
+            return changeBaudrate(exclusive, *baudrate);
+        }();
+        if (!changed.isOk()) {
+            set.disconnect(transaction);
+        }
+        return changed;
+    }
+    return VoidResult::createError("Unable to reconnect!",
+                                   format("all attempts failed - attempts count: {}", RECONNECT_ATTEMPTS));
+}
+
+// Fires the reset inside the caller's connection-exclusive transaction, detaches and reconnects. A
+// refused trigger leaves the set attached and the core untouched.
+template <typename Set>
+VoidResult activateResetTriggerAndReconnect(Set& set, ResetTrigger::Item item, const std::string& text,
+                                            std::optional<Baudrate::Item> baudrate, ProgressController progress,
+                                            const Properties::ConnectionExclusiveTransaction& exclusive,
+                                            const BaudrateChange& changeBaudrate)
+{
+    closeStreamBeforeReset(set.getDataLink());
+    std::optional<ProgressController> firstTask = progress.createSubTask(text, false);
+    const VoidResult fired = set.activateResetTrigger(exclusive, item);
+    if (!fired.isOk()) {
+        return fired;
+    }
+    const ConnectionState state = set.getConnectionStateTransaction(exclusive);
+    set.disconnect(state);
+    firstTask.reset();
+    const ProgressController secondTask = progress.createSubTask("Resetting core...", false);
+
+    if (set.getLinkRoutes().lastEbusDevice) {
+        timeSource().sleepFor(EBUS_RESTART_WAIT);
+    }
+    if (set.getLinkRoutes().lastVezDevice) {
+        timeSource().sleepFor(VEZ_RESTART_WAIT);
+    }
+    const VoidResult reconnected = reconnect(set, state, baudrate, changeBaudrate);
+    if (reconnected.isOk()) {
+        secondTask.sendMessage("Successful reset.");
+    }
+    return reconnected;
+}
+
+// A reset the user asked for: no rate to put back.
+template <typename Set>
+VoidResult resetWithTrigger(Set& set, ResetTrigger::Item item, const std::string& text, ProgressController progress,
+                            const BaudrateChange& changeBaudrate)
+{
+    const Properties::ConnectionExclusiveTransaction exclusive = set.createConnectionExclusiveTransaction(false);
+    return activateResetTriggerAndReconnect(set, item, text, std::nullopt, std::move(progress), exclusive,
+                                            changeBaudrate);
+}
+
+} // namespace core::reset640

@@ -1,0 +1,127 @@
+// Reset, factory default and reconnect of the 1280-class core, and its link through the second
+// plug-in. The core drops its link while it restarts; the set then looks for it again on the link it
+// last used, within a deadline, since it comes back at a speed the host cannot know.
+
+#include "core/base/time_source.h"
+#include "core/base/timeout.h"
+#include "core/connection/link_access.h"
+#include "core/models/zoz1280/properties_zoz1280.h"
+#include "core/properties/reset_stream.h"
+#include "core/properties/trigger_resolution.h"
+#include "core/types/baudrate_order.h"
+#include "core/types/trigger_info.h"
+
+namespace core {
+
+namespace {
+
+constexpr DurationNs VEZ_RESTART_WAIT = milliseconds(5000);
+constexpr DurationNs UART_RESTART_WAIT = milliseconds(3000);
+constexpr DurationNs RECONNECT_DEADLINE = milliseconds(10'000);
+constexpr DurationNs RECONNECT_PAUSE = milliseconds(250);
+
+} // namespace
+
+VoidResult PropertiesZoz1280::connectVez(const ConnectionState& transaction, const connection::VezDevice& device)
+{
+    if (devOradiz == nullptr) {
+        return connection::vezNotAccessible();
+    }
+    const connection::PluginLinkResult link = devOradiz->open(device, FRAME_SIZE, FRAME_RATE);
+    if (!link.isOk()) {
+        return link.toVoidResult();
+    }
+    // An empty link would attach as a detach and pass for a connection.
+    if (!link.value()) {
+        return VoidResult::createError("Vez not accessible!", "devOradiz returned no link");
+    }
+    const VoidResult attached = setDeviceInterface(transaction, link.value(), ProgressController());
+    if (!attached.isOk()) {
+        return attached;
+    }
+    lastUartPort.reset();
+    lastVezDevice = device;
+    return VoidResult::createOk();
+}
+
+VoidResult PropertiesZoz1280::tryReconnect(const ConnectionState& transaction)
+{
+    disconnect(transaction);
+    if (lastUartPort) {
+        // Copied: each attempt records the port again.
+        const connection::SerialPortInfo port = *lastUartPort;
+        for (const Baudrate::Item baudrate : baudratesFastestFirst(BaudrateZoz1280::nameTable)) {
+            if (connectUart(transaction, port, baudrate, ProgressController()).isOk()) {
+                return VoidResult::createOk();
+            }
+        }
+    } else if (lastVezDevice) {
+        const connection::VezDevice device = *lastVezDevice;
+        if (connectVez(transaction, device).isOk()) {
+            return VoidResult::createOk();
+        }
+    }
+    return VoidResult::createError("Unable to reconnect!", "");
+}
+
+VoidResult PropertiesZoz1280::activateResetTriggerAndReconnect(ResetTrigger::Item item, const std::string& text,
+                                                               ProgressController progress)
+{
+    const ConnectionExclusiveTransaction exclusive = createConnectionExclusiveTransaction(false);
+    if (!lastUartPort && !lastVezDevice) {
+        return VoidResult::createError("Reset failed!", "Unable to determine current connection.");
+    }
+    closeStreamBeforeReset(dataLink);
+
+    std::optional<ProgressController> firstTask = progress.createSubTask(text, false);
+    const PropertiesTransaction& properties = exclusive.getPropertiesTransaction();
+    const ValueResult<TriggerInfo> trigger = resolveTrigger(resetTriggerTable(), item, getDeviceType(properties));
+    if (!trigger.isOk()) {
+        return trigger.toVoidResult();
+    }
+    const VoidResult fired = writeTrigger(exclusive, trigger.value());
+    if (!fired.isOk()) {
+        return fired;
+    }
+    // The core may already be restarting: how the wait ends does not matter.
+    (void)waitForTriggerFinished(exclusive, STATUS_RANGE);
+
+    const ConnectionState state = getConnectionStateTransaction(exclusive);
+    disconnect(state);
+    firstTask.reset();
+    const ProgressController secondTask = progress.createSubTask("Resetting core...", false);
+
+    if (lastVezDevice) {
+        timeSource().sleepFor(VEZ_RESTART_WAIT);
+    }
+    if (lastUartPort) {
+        timeSource().sleepFor(UART_RESTART_WAIT);
+    }
+    const Timeout deadline(RECONNECT_DEADLINE);
+    while (!deadline.isExpired()) {
+        if (tryReconnect(state).isOk()) {
+            secondTask.sendMessage("Successful reset.");
+            return VoidResult::createOk();
+        }
+        timeSource().sleepFor(RECONNECT_PAUSE);
+    }
+    return VoidResult::createError("Reset failed!", "Unable to reconnect to ZOZ1280 after reset.");
+}
+
+VoidResult PropertiesZoz1280::resetCore(ProgressController progress)
+{
+    return activateResetTriggerAndReconnect(ResetTrigger::SOFTWARE_RESET, "Resetting core...", std::move(progress));
+}
+
+VoidResult PropertiesZoz1280::resetToFactoryDefault(ProgressController progress)
+{
+    return activateResetTriggerAndReconnect(ResetTrigger::RESET_TO_FACTORY_DEFAULT, "Resetting to factory default...",
+                                            std::move(progress));
+}
+
+std::optional<Baudrate::Item> PropertiesZoz1280::getUartBaudrate() const
+{
+    return connection::getLinkUartBaudrate(dataLink);
+}
+
+} // namespace core

@@ -1,0 +1,276 @@
+// CoreManager's property access by name: the name map turns a name into an identifier, the active
+// model's set answers, and the type map's entry converts between the core value and Python. The lens
+// range, the dead-pixel lists and the baud rate are written by routes of their own.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <variant>
+#include <vector>
+
+#include <pybind11/stl.h>
+
+#include "core/base/format.h"
+#include "core/base/progress_notifier.h"
+#include "core/targets/vuvarez_evoz_target_properties.h"
+#include "core/types/image_data.h"
+#include "core/types/preset_id.h"
+#include "core/types/property_ids.h"
+#include "core/types/version.h"
+#include "python/core_manager.h"
+#include "python/dead_pixels.h"
+#include "python/pixel_coordinates.h"
+#include "python/preset_id.h"
+#include "python/registration.h"
+
+namespace python {
+
+namespace py = pybind11;
+
+using core::PropertyIds;
+
+namespace {
+
+[[noreturn]] void raise(const std::string& message, const std::string& detail)
+{
+    checkResult(core::VoidResult::createError(message, detail));
+    throw std::logic_error("a failed result passed the check");
+}
+
+bool isDeadPixelList(core::PropertyId id)
+{
+    return id == PropertyIds::DEAD_PIXELS_CURRENT || id == PropertyIds::DEAD_PIXELS_FACTORY_CURRENT;
+}
+
+} // namespace
+
+core::PropertyId CoreManager::findPropertyId(const std::string& name) const
+{
+    const auto found = m_propertyIds.find(name);
+    if (found == m_propertyIds.end()) {
+        raise("Property not found", core::format("property id '{}' not found", name));
+    }
+    return found->second;
+}
+
+bool CoreManager::isPropertyEnabled(const std::string& name)
+{
+    const auto found = m_propertyIds.find(name);
+    return found != m_propertyIds.end() && activeProperties().createTransaction().isPropertyEnabled(found->second);
+}
+
+bool CoreManager::isPropertyReadable(const std::string& name)
+{
+    const auto found = m_propertyIds.find(name);
+    return found != m_propertyIds.end() && activeProperties().createTransaction().isPropertyReadable(found->second);
+}
+
+bool CoreManager::isPropertyWritable(const std::string& name)
+{
+    const auto found = m_propertyIds.find(name);
+    return found != m_propertyIds.end() && activeProperties().createTransaction().isPropertyWritable(found->second);
+}
+
+std::string CoreManager::getPropertyDescription(const std::string& name)
+{
+    const core::PropertyId id = findPropertyId(name);
+    const Transaction transaction = activeProperties().createTransaction();
+    return entryOf(id, transaction).describe(id, transaction);
+}
+
+py::object CoreManager::getMinAndMaxValidValues(const std::string& name)
+{
+    const core::PropertyId id = findPropertyId(name);
+    {
+        const Transaction transaction = activeProperties().createTransaction();
+        const auto found = m_typeMap.find(std::type_index(transaction.getValueType(id)));
+        if (found != m_typeMap.end() && found->second.minMaxGetter) {
+            return found->second.minMaxGetter(id, transaction);
+        }
+    }
+    raise("Property has no numeric range", core::format("property id '{}' is not an arithmetic property", name));
+}
+
+std::string CoreManager::getPropertyMinimumSupportedVersion(const std::string& name)
+{
+    std::optional<core::Version> version;
+    {
+        const Transaction transaction = activeProperties().createTransaction();
+        for (const core::PropertyId id : transaction.getPropertyIds()) {
+            if (id.getName() == name) {
+                version = transaction.getMinimumVersion(id).value_or(core::Version(0, 0, 0));
+                break;
+            }
+        }
+    }
+    if (!version) {
+        raise("Property not found", core::format("property id '{}' not found", name));
+    }
+    return core::versionToString(*version);
+}
+
+py::object CoreManager::getPropertyValue(const std::string& name)
+{
+    const core::PropertyId id = findPropertyId(name);
+    if (!isPropertyReadable(name)) {
+        raise("Property not readable", core::format("property id '{}' not readable", name));
+    }
+    core::Properties& properties = activeProperties();
+    std::optional<Transaction> transaction = properties.createTransaction();
+    // A model ends the transaction here when it finds its core gone or changed.
+    properties.readPropertiesIfNeeded({id}, transaction);
+    if (!transaction) {
+        raise("Connection lost!", "refreshProperties failed");
+    }
+    return entryOf(id, *transaction).getter(id, *transaction);
+}
+
+namespace {
+
+// The lens-range switch of a model: its own member, else the preset switch of the lens-range pair.
+template <typename Model>
+core::VoidResult switchLensRange(Model& model, const core::PresetId& preset, core::ProgressController progress)
+{
+    if constexpr (requires { model.setActiveLensRange(preset, progress); }) {
+        return model.setActiveLensRange(preset, progress);
+    } else if constexpr (requires {
+                             model.setPreset(PropertyIds::SELECTED_LENS_RANGE_CURRENT, PropertyIds::ACTIVE_LENS_RANGE,
+                                             preset, progress);
+                         }) {
+        return model.setPreset(PropertyIds::SELECTED_LENS_RANGE_CURRENT, PropertyIds::ACTIVE_LENS_RANGE, preset,
+                               progress);
+    } else {
+        return core::VoidResult::createError("Unsupported operation.", "Lens range switching is not available.");
+    }
+}
+
+} // namespace
+
+void CoreManager::setPropertyValue(const std::string& name, const py::object& value)
+{
+    const core::PropertyId id = findPropertyId(name);
+    if (!isPropertyWritable(name)) {
+        raise("Property not writable", core::format("property id '{}' not writable", name));
+    }
+    std::visit([&](const auto& model) { writePropertyValue(*model, id, value); }, m_target->activeTarget);
+}
+
+template <typename Model>
+void CoreManager::writePropertyValue(Model& model, core::PropertyId id, const py::object& value)
+{
+    if (id == PropertyIds::SELECTED_LENS_RANGE_CURRENT) {
+        const auto progress = core::ProgressSequenceImpl::create();
+        core::PresetId preset;
+        try {
+            preset = py::cast<core::PresetId>(value);
+        } catch (const py::cast_error& error) {
+            raiseInvalidValueType(id, model.createTransaction(), error);
+        }
+        checkResult(switchLensRange(model, preset, progress));
+        return;
+    }
+    {
+        std::optional<Transaction> refresh = model.createTransaction();
+        model.readPropertiesIfNeeded({id}, refresh);
+    }
+    if (isDeadPixelList(id)) {
+        checkDeadPixelsTrigger(model, id, value);
+    }
+    if (id == PropertyIds::UART_BAUDRATE_CURRENT) {
+        setUartBaudrate(model, id, value);
+        return;
+    }
+    const Transaction transaction = model.createTransaction();
+    entryOf(id, transaction).setter(value, id, transaction);
+    checkResult(transaction.getLastWriteResult(id));
+}
+
+void CoreManager::setPropertyValueAndConfirm(const std::string& name, const py::object& value)
+{
+    const core::PropertyId id = findPropertyId(name);
+    if (!isPropertyWritable(name)) {
+        raise("Property not writable", core::format("property id '{}' not writable", name));
+    }
+    std::visit([&](const auto& model) { writePropertyValueAndConfirm(*model, id, value); }, m_target->activeTarget);
+}
+
+template <typename Model>
+void CoreManager::writePropertyValueAndConfirm(Model& model, core::PropertyId id, const py::object& value)
+{
+    if (id == PropertyIds::UART_BAUDRATE_CURRENT) {
+        setUartBaudrate(model, id, value);
+        return;
+    }
+    if (isDeadPixelList(id)) {
+        checkDeadPixelsTrigger(model, id, value);
+    }
+    const PropertyTypeData* entry = nullptr;
+    {
+        const Transaction transaction = model.createTransaction();
+        entry = &entryOf(id, transaction);
+    }
+    const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
+    entry->setterAndConfirm(value, id, exclusive);
+}
+
+template <typename Model>
+void CoreManager::checkDeadPixelsTrigger(Model& model, core::PropertyId id, const py::object& value)
+{
+    // Cleaning empties the core's list before the new one is written, so a value that cannot be
+    // written must be refused before the trigger fires.
+    {
+        const Transaction transaction = model.createTransaction();
+        const std::type_index type(transaction.getValueType(id));
+        try {
+            if (type == std::type_index(typeid(core::DeadPixels))) {
+                py::cast<DeadPixels>(value);
+            } else if (type == std::type_index(typeid(std::vector<core::PixelCoordinates>))) {
+                py::cast<std::vector<PixelCoordinates>>(value);
+            }
+        } catch (const py::cast_error& error) {
+            raiseInvalidValueType(id, transaction, error);
+        }
+    }
+    const core::CommonTrigger::Item trigger =
+        id == PropertyIds::DEAD_PIXELS_CURRENT ? core::CommonTrigger::CLEAN_DP : core::CommonTrigger::CLEAN_FACTORY_DP;
+    if (!m_target->supportsCommonTrigger(trigger)) {
+        return;
+    }
+    core::VoidResult result = core::VoidResult::createOk();
+    {
+        const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
+        if (exclusive.getPropertiesTransaction().isPropertyWritable(id)) {
+            result = model.activateCommonTrigger(exclusive, trigger);
+        }
+    }
+    checkResult(result);
+}
+
+template <typename Model>
+void CoreManager::setUartBaudrate(Model& model, core::PropertyId id, const py::object& value)
+{
+    std::string typeName;
+    {
+        const Transaction transaction = model.createTransaction();
+        typeName = entryOf(id, transaction).typeName;
+    }
+    const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
+    core::Baudrate::Item baudrate{};
+    try {
+        baudrate = py::cast<core::Baudrate::Item>(value);
+    } catch (const py::cast_error& error) {
+        raise(core::format("Invalid value type (expected type: {})", typeName),
+              core::format("cast error: {}", error.what()));
+    }
+    const core::VoidResult result = model.setBaudrate(exclusive, baudrate);
+    if (!result.isOk()) {
+        // The link may already run at the new rate while the core does not: the connection is unusable.
+        model.disconnectInTransaction(exclusive);
+        raise(result.getMessage(), result.getDetail());
+    }
+}
+
+} // namespace python

@@ -1,0 +1,216 @@
+# CoreManager driving the simulated core, a separate program on a pseudo-terminal, through the real
+# serial stack: property access, triggers, status bits, the write routes and disconnecting.
+import json
+
+import pytest
+
+import zirude
+import zirude_testing
+from plugin_folder import run_beside_plugins
+from sim_core import SimCore
+
+MODELS = {"dod640": 0, "zoz1280": 2}
+
+
+@pytest.fixture(params=sorted(MODELS))
+def connected(request):
+    with SimCore(request.param) as core:
+        manager = zirude.CoreManager()
+        zirude_testing.attachUart(manager, core.port, MODELS[request.param])
+        yield request.param, manager, core
+        manager.disconnect()
+
+
+def attached(model):
+    with SimCore(model) as core:
+        manager = zirude.CoreManager()
+        zirude_testing.attachUart(manager, core.port, MODELS[model])
+        yield manager, core
+
+
+@pytest.fixture
+def dod640():
+    for manager, _ in attached("dod640"):
+        yield manager
+
+
+
+def test_a_connected_core_shows_its_properties_and_reads_and_writes_them(connected):
+    _, manager, core = connected
+    names = manager.getPropertyIds()
+    assert "PALETTE_INDEX_CURRENT" in names and "MAIN_FIRMWARE_VERSION" in names
+    assert manager.getPortName() == core.port
+    assert manager.getMinAndMaxValidValues("PALETTE_INDEX_CURRENT") == [0, 15]
+    assert manager.getPropertyDescription("PALETTE_INDEX_CURRENT").startswith("Type: unsigned")
+    manager.setPropertyValue("PALETTE_INDEX_CURRENT", 3)
+    assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 3
+    manager.setPropertyValueAndConfirm("PALETTE_INDEX_CURRENT", 7)
+    assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 7
+    with pytest.raises(RuntimeError, match="^Property has no numeric range$"):
+        manager.getMinAndMaxValidValues("MAIN_FIRMWARE_VERSION")
+
+
+def test_status_bits_and_triggers(connected):
+    model, manager, _ = connected
+    assert (manager.isCameraInMain(), manager.isCameraInLoader()) == (True, False)
+    assert (manager.isCameraNotReady(), manager.isNucActive(), manager.isAnyTriggerActive()) == (False, False, False)
+    manager.runNucOffsetUpdate()
+    manager.activateCommonTrigger("nuc_offset_update")
+    assert manager.supportsCommonTrigger(zirude.CLEAN_DP) == (model == "dod640")
+
+
+def test_a_640_class_core_in_its_loader_reports_it():
+    with SimCore("dod640-loader") as core:
+        manager = zirude.CoreManager()
+        manager.connectUart(core.port)
+        assert (manager.isCameraInMain(), manager.isCameraInLoader()) == (False, True)
+        manager.disconnect()
+
+
+def test_persistence_groups_are_saved_only_on_the_1280_class_core(connected):
+    model, manager, _ = connected
+    if model == "zoz1280":
+        manager.savePersistanceGroup(zirude.PersistenceGroup.GENERAL)
+    else:
+        with pytest.raises(RuntimeError, match=r"^Unsupported operation\.$"):
+            manager.savePersistanceGroup(zirude.PersistenceGroup.GENERAL)
+
+
+def test_disconnect_empties_the_name_map_and_the_port(connected):
+    _, manager, _ = connected
+    manager.disconnect()
+    assert manager.getPropertyIds() == []
+    assert manager.getPortName() == ""
+    with pytest.raises(RuntimeError, match="^Property not found$"):
+        manager.getPropertyValue("PALETTE_INDEX_CURRENT")
+
+
+def test_a_wrong_dead_pixel_value_leaves_the_cores_list_alone(dod640):
+    pixels = zirude.DeadPixels()
+    pixels.insertDeadPixel(zirude.DeadPixel(10, 20))
+    dod640.setPropertyValue("DEAD_PIXELS_CURRENT", pixels)
+    with pytest.raises(RuntimeError, match=r"^Invalid value type \(expected type: DeadPixels\)$"):
+        dod640.setPropertyValue("DEAD_PIXELS_CURRENT", [1, 2])
+    with pytest.raises(RuntimeError, match=r"^Invalid value type \(expected type: DeadPixels\)$"):
+        dod640.setPropertyValueAndConfirm("DEAD_PIXELS_CURRENT", "10,20")
+    kept = dod640.getPropertyValue("DEAD_PIXELS_CURRENT").getDeadPixelsList()
+    assert [str(pixel.getCoordinates()) for pixel in kept] == [str(zirude.PixelCoordinates(10, 20))]
+
+
+def test_the_baud_rate_route_takes_only_a_baudrate_member(dod640):
+    for value in ("B_921600", 7):
+        with pytest.raises(RuntimeError, match=r"^Invalid value type \(expected type: Baudrate\)$"):
+            dod640.setPropertyValue("UART_BAUDRATE_CURRENT", value)
+    assert dod640.getPortName() != ""
+
+
+def test_a_lost_connection_disconnects_and_rebuilds_the_name_map():
+    core = SimCore("dod640")
+    manager = zirude.CoreManager()
+    zirude_testing.attachUart(manager, core.port, MODELS["dod640"])
+    core.stop()
+    with pytest.raises(RuntimeError):
+        manager.getPropertyValue("PALETTE_INDEX_CURRENT")
+    assert manager.getPropertyIds() == []
+    assert manager.getPortName() == ""
+
+
+@pytest.mark.parametrize("connect", [
+    lambda manager, port: manager.connectUart(port),
+    lambda manager, port: manager.connectUart(port, zirude.B_3000000),
+    lambda manager, port: manager.connectUart(port, "b_921600"),
+    lambda manager, port: zirude_testing.scanUartPorts(manager, ["/nonexistent/port", port]),
+], ids=["port", "port and member", "port and text", "scan of a given list"])
+@pytest.mark.parametrize("model", sorted(MODELS))
+def test_connecting_finds_the_model_and_fills_the_name_map(model, connect):
+    with SimCore(model) as core:
+        manager = zirude.CoreManager()
+        connect(manager, core.port)
+        assert manager.getPortName() == core.port
+        assert manager.hasProperty("PALETTE_INDEX_CURRENT")
+        # Only the 1280-class core has no dead-pixel clean trigger of its own.
+        assert manager.supportsCommonTrigger("CLEAN_DP") == (model != "zoz1280")
+        manager.disconnect()
+
+
+def test_a_failed_connect_still_rebuilds_the_name_map():
+    with SimCore("dod640") as core:
+        manager = zirude.CoreManager()
+        zirude_testing.attachUart(manager, core.port, MODELS["dod640"])
+        with pytest.raises(RuntimeError, match=r"^Error, unable to connect to any port\.$"):
+            zirude_testing.scanUartPorts(manager, ["/nonexistent/a", "/nonexistent/b"])
+        # The connect detached the core it replaced; the map follows.
+        assert manager.getPropertyIds() == []
+    manager = zirude.CoreManager()
+    with pytest.raises(RuntimeError, match=r"^Error, no ports available\.$"):
+        zirude_testing.scanUartPorts(manager, [])
+
+
+# Per model, a reset trigger the running firmware cannot fire and the refusal.
+REFUSED_RESET = {"dod640": ("RESET_FROM_LOADER", "Trigger not available."),
+                 "zoz1280": ("RESET_TO_LOADER", "Unsupported reset trigger.")}
+
+
+def test_resets_reconnect_and_keep_the_name_map(connected):
+    model, manager, core = connected
+    manager.resetCore()
+    manager.resetToFactoryDefault()
+    manager.activateResetTriggerAndReconnect("software_reset")
+    assert manager.getPortName() == core.port and manager.hasProperty("PALETTE_INDEX_CURRENT")
+    trigger, refusal = REFUSED_RESET[model]
+    with pytest.raises(RuntimeError, match=f"^{refusal}$"):
+        manager.activateResetTriggerAndReconnect(getattr(zirude, trigger))
+
+
+@pytest.mark.parametrize("model, outcome", [("dod640", "True '' True"), ("zoz1280", "Connect failed.")])
+def test_gige_connects_through_the_plugin_to_640_class_cores_only(tmp_path, model, outcome):
+    with SimCore(model) as core:
+        devices = json.dumps([{"connectionID": core.port, "serialNumber": "S1", "available": True}])
+        result = run_beside_plugins(tmp_path, """
+            import zirude
+            manager = zirude.CoreManager()
+            try:
+                manager.connectGigeWithDevice(manager.findGigeDevices()[0])
+                manager.disconnect()
+                manager.connectGigeWithID(manager.findGigeDevices()[0].getConnectionID())
+                print(manager.hasProperty("PALETTE_INDEX_CURRENT"), repr(manager.getPortName()), manager.isCameraInMain())
+            except RuntimeError as error:
+                print(error)
+            """, {"ZIRUDE_FAKE_GIGE_DEVICES": devices})
+    assert result.returncode == 0, result.stderr
+    # Through a plug-in the core has no serial port to name.
+    assert result.stdout.strip() == outcome
+
+
+def test_a_persistence_group_the_core_refuses_to_save_raises_the_write_error():
+    core = zirude_testing.ThreadedSimCore("zoz1280")
+    manager = zirude.CoreManager()
+    try:
+        manager.connectUart(core.port)
+        core.refuseWrites(1)
+        with pytest.raises(RuntimeError, match="^Write error!$"):
+            manager.savePersistanceGroup(zirude.PersistenceGroup.GENERAL)
+        manager.savePersistanceGroup(zirude.PersistenceGroup.GENERAL)
+    finally:
+        manager.disconnect()
+        core.stop()
+
+
+@pytest.mark.parametrize("model", sorted(MODELS))
+def test_a_baud_rate_switch_the_core_refuses_leaves_it_disconnected(model):
+    core = zirude_testing.ThreadedSimCore(model)
+    manager = zirude.CoreManager()
+    try:
+        manager.connectUart(core.port)
+        manager.setPropertyValue("UART_BAUDRATE_CURRENT", zirude.B_921600)
+        assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 0
+        names = manager.getPropertyIds()
+        core.refuseWrites(1)
+        with pytest.raises(RuntimeError, match="^Write error!$"):
+            manager.setPropertyValue("UART_BAUDRATE_CURRENT", zirude.B_115200)
+        assert manager.getPortName() == ""
+        # Writes never rebuild the name map; the next connect or disconnect does.
+        assert manager.getPropertyIds() == names
+    finally:
+        manager.disconnect()
+        core.stop()
