@@ -35,12 +35,17 @@ public:
             failures.pop_front();
             return core::connection::PluginLinkResult::createError(failure.getMessage(), failure.getDetail());
         }
+        if (emptyLink) {
+            return std::shared_ptr<core::connection::IDataLinkInterface>();
+        }
         return std::shared_ptr<core::connection::IDataLinkInterface>(sim::InMemoryLink::to(core_));
     }
 
     std::vector<Open> opens;
     // Returned by the next opens, in order.
     std::deque<core::VoidResult> failures;
+    // Succeed without handing over a link, as a faulty plug-in might.
+    bool emptyLink = false;
 
 private:
     sim::SimulatedCore& core_;

@@ -5,6 +5,7 @@
 #include "core/base/time_source.h"
 #include "core/base/timeout.h"
 #include "core/connection/link_access.h"
+#include "core/models/common640/link_routes_640.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/properties/reset_stream.h"
 #include "core/properties/trigger_resolution.h"
@@ -33,7 +34,7 @@ VoidResult PropertiesZoz1280::connectVez(const ConnectionState& transaction, con
     }
     // An empty link would attach as a detach and pass for a connection.
     if (!link.value()) {
-        return VoidResult::createError("Vez not accessible!", "devOradiz returned no link");
+        return pluginGaveNoLink();
     }
     const VoidResult attached = setDeviceInterface(transaction, link.value(), ProgressController());
     if (!attached.isOk()) {

@@ -57,6 +57,9 @@ TEST_F(Zoz1280ResetTest, ConnectVezRecordsTheDeviceOnlyAfterASuccessfulAttach)
     set->lastUartPort = core::connection::SerialPortInfo("/dev/ttyUSB0", "ttyUSB0", "", 0, 0);
     plugin.failures.push_back(VoidResult::createError("Open failed!", "no such device"));
     EXPECT_EQ(connectVez(), VoidResult::createError("Open failed!", "no such device"));
+    plugin.emptyLink = true;
+    EXPECT_EQ(connectVez(), VoidResult::createError("Connect failed.", "the plug-in opened no link"));
+    plugin.emptyLink = false;
     setWord(sim::STATUS_WORD_ADDRESS_ZOZ1280, 0x1);
     EXPECT_EQ(connectVez(), VoidResult::createError("Device not ready!", "isReady: N"));
     EXPECT_FALSE(set->lastVezDevice.has_value());
@@ -66,7 +69,7 @@ TEST_F(Zoz1280ResetTest, ConnectVezRecordsTheDeviceOnlyAfterASuccessfulAttach)
     ASSERT_EQ(connectVez(), VoidResult::createOk());
     EXPECT_EQ(set->lastVezDevice, device);
     EXPECT_FALSE(set->lastUartPort.has_value());
-    ASSERT_EQ(plugin.opens.size(), 3u);
+    ASSERT_EQ(plugin.opens.size(), 4u);
     EXPECT_EQ(plugin.opens.back().device, device);
     EXPECT_EQ(plugin.opens.back().frameSize, (core::Size{1280, 1024}));
     EXPECT_EQ(plugin.opens.back().frameRate, 30);
