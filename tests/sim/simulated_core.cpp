@@ -151,12 +151,19 @@ std::vector<RUDEPacket> SimulatedCore::requests() const
 
 Outcome SimulatedCore::readMemory(std::uint32_t address, std::span<const std::uint8_t> payload)
 {
+    if (script_) {
+        script_->beforeRead(*this, address, payload[0]);
+    }
     return memory_.read(address, payload[0]);
 }
 
 Outcome SimulatedCore::writeMemory(std::uint32_t address, std::span<const std::uint8_t> payload)
 {
-    return memory_.write(address, payload);
+    Outcome outcome = memory_.write(address, payload);
+    if (script_ && outcome.status == Status::OK) {
+        script_->afterWrite(*this, address, payload);
+    }
+    return outcome;
 }
 
 Outcome SimulatedCore::startFlashBurst(std::uint32_t address, std::span<const std::uint8_t> payload)
