@@ -15,6 +15,7 @@
 #include "core/models/common640/identification_640.h"
 #include "core/models/common640/rules_640.h"
 #include "core/models/common640/trigger_wait.h"
+#include "core/models/common640/triggers_640.h"
 #include "core/properties/property_dependency_validator_for2.h"
 #include "core/properties/video_format_rule.h"
 #include "core/models/common640/login_role_640.h"
@@ -59,7 +60,9 @@ PropertiesDod640::PropertiesDod640(std::shared_ptr<DeviceInterfaceDod640> device
 }
 
 std::shared_ptr<PropertiesDod640> PropertiesDod640::create(Mode mode,
-                                                           std::shared_ptr<IMainThreadIndicator> mainThreadIndicator)
+                                                           std::shared_ptr<IMainThreadIndicator> mainThreadIndicator,
+                                                           connection::IEbusPlugin* ebusPlugin,
+                                                           connection::IDevOradiz* devOradiz)
 {
     auto status = std::make_shared<connection::Status>();
     auto protocol = std::make_shared<connection::ProtocolInterfaceRUDE>(status);
@@ -68,6 +71,8 @@ std::shared_ptr<PropertiesDod640> PropertiesDod640::create(Mode mode,
     std::shared_ptr<PropertiesDod640> properties(
         new PropertiesDod640(std::move(device), std::move(status), std::move(protocol), mode, std::move(mainThreadIndicator)));
     properties->setWeakSelf(properties);
+    properties->routes_.ebusPlugin = ebusPlugin;
+    properties->routes_.devOradiz = devOradiz;
     properties->createAdapters();
     return properties;
 }
@@ -407,39 +412,13 @@ void PropertiesDod640::addBolometerTemperatureAdapter()
 
 const TriggerTable& PropertiesDod640::commonTriggerTable()
 {
-    static const TriggerTable table = [] {
-        const std::set<DeviceType> main{DeviceTypeDod640::ADMIN, DeviceTypeDod640::USER};
-        const std::set<DeviceType> admin{DeviceTypeDod640::ADMIN};
-        const AddressRange trigger{0x00000004, 0x00000007};
-        const AddressRange adminTrigger{0x00000008, 0x0000000B};
-        return TriggerTable{
-            {CommonTrigger::NUC_OFFSET_UPDATE, {trigger, 0x00000004, main}},
-            {CommonTrigger::CLEAN_DP, {trigger, 0x00000008, main}},
-            {CommonTrigger::SET_SELECTED_PRESET, {trigger, 0x00000010, main}},
-            {CommonTrigger::FRAME_CAPTURE_START, {trigger, 0x00000040, main}},
-            {CommonTrigger::CLEAN_FACTORY_DP, {adminTrigger, 0x00000001, admin}},
-            {CommonTrigger::ADMIN_TRIGGER_BIT1, {adminTrigger, 0x00000002, admin}},
-        };
-    }();
+    static const TriggerTable table = commonTriggerTable640(deviceTypes());
     return table;
 }
 
 const TriggerTable& PropertiesDod640::resetTriggerTable()
 {
-    static const TriggerTable table = [] {
-        const std::set<DeviceType> main{DeviceTypeDod640::ADMIN, DeviceTypeDod640::USER};
-        const std::set<DeviceType> loader{DeviceTypeDod640::LOADER};
-        const AddressRange trigger{0x00000004, 0x00000007};
-        // The loader and the main firmware read the same words as different commands.
-        return TriggerTable{
-            {ResetTrigger::RESET_FROM_LOADER, {trigger, 0x00000001, loader}},
-            {ResetTrigger::STAY_IN_LOADER, {trigger, 0x00000002, loader}},
-            {ResetTrigger::SOFTWARE_RESET, {trigger, 0x00000001, main}},
-            {ResetTrigger::RESET_TO_LOADER, {trigger, 0x00000002, main}},
-            {ResetTrigger::RESET_TO_FACTORY_DEFAULT, {trigger, 0x00000080, main}},
-            {ResetTrigger::RESET_TRIGGER_BIT31, {trigger, 0x80000000, main}},
-        };
-    }();
+    static const TriggerTable table = resetTriggerTable640(deviceTypes());
     return table;
 }
 
@@ -456,35 +435,13 @@ bool PropertiesDod640::supportsResetTrigger(ResetTrigger::Item item)
 VoidResult PropertiesDod640::activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
                                                    CommonTrigger::Item item)
 {
-    const ValueResult<TriggerInfo> trigger = resolveTrigger(transaction, item, commonTriggerTable());
-    if (!trigger.isOk()) {
-        return trigger.toVoidResult();
-    }
-    const VoidResult written = writeTrigger(transaction, trigger.value());
-    if (!written.isOk()) {
-        return written;
-    }
-    if (item == CommonTrigger::CLEAN_DP) {
-        transaction.getPropertiesTransaction().invalidateProperty(Ids::DEAD_PIXELS_CURRENT);
-    } else if (item == CommonTrigger::CLEAN_FACTORY_DP) {
-        transaction.getPropertiesTransaction().invalidateProperty(Ids::DEAD_PIXELS_FACTORY_CURRENT);
-    }
-    return waitForTriggerEnd(transaction, STATUS_RANGE.firstAddress);
+    return activateCommonTrigger640(transaction, item, commonTriggerTable(), STATUS_RANGE.firstAddress);
 }
 
 VoidResult PropertiesDod640::activateResetTrigger(const ConnectionExclusiveTransaction& transaction,
                                                   ResetTrigger::Item item)
 {
-    const ValueResult<TriggerInfo> trigger = resolveTrigger(transaction, item, resetTriggerTable());
-    if (!trigger.isOk()) {
-        return trigger.toVoidResult();
-    }
-    const VoidResult written = writeTrigger(transaction, trigger.value());
-    if (!written.isOk()) {
-        return written;
-    }
-    waitForTriggerEnd(transaction, STATUS_RANGE.firstAddress);
-    return VoidResult::createOk();
+    return activateResetTrigger640(transaction, item, resetTriggerTable(), STATUS_RANGE.firstAddress);
 }
 
 // ---- Memory ranges of calibration properties ----
@@ -683,16 +640,19 @@ VoidResult PropertiesDod640::connectUart(const std::shared_ptr<ConnectionStateTr
                                          const connection::SerialPortInfo& port, Baudrate::Item baudrate,
                                          ProgressController progress)
 {
-    const auto link = connection::DataLinkUart::create(port, baudrate, Size{640, 480}, 60);
-    if (!link.isOk()) {
-        return link.toVoidResult();
-    }
-    const VoidResult attached = setDeviceInterface(transaction, link.value(), std::move(progress));
-    if (attached.isOk()) {
-        lastUartPort_ = port;
-        lastEbusDevice_.reset();
-    }
-    return attached;
+    return connectUart640(*this, routes_, transaction, port, baudrate, std::move(progress));
+}
+
+VoidResult PropertiesDod640::connectEbus(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                                         const connection::EbusDevice& device)
+{
+    return connectEbus640(*this, routes_, transaction, device);
+}
+
+VoidResult PropertiesDod640::connectVez(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                                        const connection::VezDevice& device)
+{
+    return connectVez640(*this, routes_, transaction, device);
 }
 
 std::shared_ptr<connection::IDataLinkInterface> PropertiesDod640::getDataLink() const

@@ -25,6 +25,7 @@
 #include "core/connection/serial_port_info.h"
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/constraints_640.h"
+#include "core/models/common640/link_routes_640.h"
 #include "core/models/common640/status_refresh_640.h"
 #include "core/models/dod640/memory_space_dod640.h"
 #include "core/models/dod640/register_map_dod640.h"
@@ -47,7 +48,10 @@ public:
     static constexpr AddressRange STATUS_RANGE{0x0000000C, 0x0000000F};
     static constexpr std::uint32_t FLASH_TWIN_OFFSET = RegisterRowDod640::FLASH_TWIN_OFFSET;
 
-    static std::shared_ptr<PropertiesDod640> create(Mode mode, std::shared_ptr<IMainThreadIndicator> mainThreadIndicator);
+    // Either plug-in may be null (its library was not loaded); neither is owned.
+    static std::shared_ptr<PropertiesDod640> create(Mode mode, std::shared_ptr<IMainThreadIndicator> mainThreadIndicator,
+                                                    connection::IEbusPlugin* ebusPlugin = nullptr,
+                                                    connection::IDevOradiz* devOradiz = nullptr);
 
     // The status function of an access pair for the Dod640's device types.
     static PropertyAdapterBase::StatusFunction createStatusFunction(DeviceFlags readDevice, ModeFlags readMode,
@@ -84,6 +88,12 @@ public:
     VoidResult connectUart(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
                            const connection::SerialPortInfo& port, Baudrate::Item baudrate,
                            ProgressController progress);
+    // Opens a link through the eBUS or the Vez plug-in and attaches it, like connectUart; without the
+    // plug-in "Gige not accessible!" / "Vez not accessible!" and nothing changes.
+    VoidResult connectEbus(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                           const connection::EbusDevice& device);
+    VoidResult connectVez(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                          const connection::VezDevice& device);
     void disconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction);
     // A new connection-state transaction in which the set has been detached.
     std::shared_ptr<ConnectionStateTransactionData> disconnectInNewTransaction();
@@ -118,7 +128,9 @@ public:
     VoidResult checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const;
 
     const std::optional<Size>& getFrameSize() const { return frameSize_; }
-    const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return lastUartPort_; }
+    const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return routes_.lastUartPort; }
+    // The plug-ins and the route of the last successful connect.
+    const LinkRoutes640& getLinkRoutes() const { return routes_; }
     std::shared_ptr<connection::IDataLinkInterface> getDataLink() const;
     bool isConnectionLostEmitted() const { return connectionLostEmitted_; }
     const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
@@ -218,8 +230,7 @@ private:
     mutable std::mutex linkMutex_;
     std::shared_ptr<connection::IDataLinkInterface> dataLink_;
     std::atomic<bool> connectionLostEmitted_{false};
-    std::optional<connection::SerialPortInfo> lastUartPort_;
-    std::optional<connection::EbusDevice> lastEbusDevice_;
+    LinkRoutes640 routes_;
     std::optional<Size> frameSize_;
     // Per preset, the identifiers of its dynamic adapters.
     std::vector<std::vector<PropertyId>> presetAdapterIds_;

@@ -58,7 +58,9 @@ PropertiesRed640A2::PropertiesRed640A2(std::shared_ptr<DeviceInterfaceRed640A2> 
 }
 
 std::shared_ptr<PropertiesRed640A2> PropertiesRed640A2::create(Mode mode,
-                                                               std::shared_ptr<IMainThreadIndicator> mainThreadIndicator)
+                                                               std::shared_ptr<IMainThreadIndicator> mainThreadIndicator,
+                                                               connection::IEbusPlugin* ebusPlugin,
+                                                               connection::IDevOradiz* devOradiz)
 {
     auto status = std::make_shared<connection::Status>();
     auto protocol = std::make_shared<connection::ProtocolInterfaceRUDE>(status);
@@ -68,6 +70,8 @@ std::shared_ptr<PropertiesRed640A2> PropertiesRed640A2::create(Mode mode,
     std::shared_ptr<PropertiesRed640A2> properties(new PropertiesRed640A2(
         std::move(device), std::move(status), std::move(protocol), mode, std::move(mainThreadIndicator)));
     properties->setWeakSelf(properties);
+    properties->routes_.ebusPlugin = ebusPlugin;
+    properties->routes_.devOradiz = devOradiz;
     properties->createAdapters();
     return properties;
 }

@@ -23,9 +23,11 @@
 #include "core/connection/serial_port_info.h"
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/calibration_tables_640.h"
+#include "core/models/common640/link_routes_640.h"
 #include "core/models/common640/status_refresh_640.h"
 #include "core/models/red640a2/memory_space_red640a2.h"
 #include "core/properties/properties.h"
+#include "core/properties/trigger_resolution.h"
 #include "core/types/image_data.h"
 #include "core/types/status_red640a2.h"
 
@@ -43,8 +45,11 @@ public:
     static constexpr AddressRange STATUS_RANGE{0x0000000C, 0x0000000F};
     static constexpr std::uint32_t FLASH_TWIN_OFFSET = 0xD0800000;
 
+    // Either plug-in may be null (its library was not loaded); neither is owned.
     static std::shared_ptr<PropertiesRed640A2> create(Mode mode,
-                                                      std::shared_ptr<IMainThreadIndicator> mainThreadIndicator);
+                                                      std::shared_ptr<IMainThreadIndicator> mainThreadIndicator,
+                                                      connection::IEbusPlugin* ebusPlugin = nullptr,
+                                                      connection::IDevOradiz* devOradiz = nullptr);
 
     // The status function of an access pair for the Red640A2's device types: nothing is available
     // without a device type of this model.
@@ -52,6 +57,51 @@ public:
                                                                     DeviceFlags writeDevice, ModeFlags writeMode);
     // 640 x 480 while the main firmware runs; the empty size for the loader and any other type.
     static Size frameSizeForDeviceType(const DeviceType& deviceType);
+
+    // The trigger tables: per item, the register, the word and the device types that may fire it.
+    static const TriggerTable& commonTriggerTable();
+    static const TriggerTable& resetTriggerTable();
+    static bool supportsCommonTrigger(CommonTrigger::Item item);
+    static bool supportsResetTrigger(ResetTrigger::Item item);
+    // Fires the trigger and waits until the core reports it done (status bit 11 clear, at most 10 s).
+    // Cleaning a dead-pixel list drops the list held in the transaction, so the next read fetches it.
+    static VoidResult activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
+                                            CommonTrigger::Item item);
+    // Fires the reset; the core restarts, so how the wait ends does not count.
+    static VoidResult activateResetTrigger(const ConnectionExclusiveTransaction& transaction,
+                                           ResetTrigger::Item item);
+
+    // The Red640A2 type of a connected core: identifier 0x50 0x06 0x52 0x06, then a ready status word
+    // whose bits 3-4 select a device type. The progress controller is not used.
+    static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
+                                                  ProgressController progress);
+
+    // Attaches the link and identifies the core, or detaches with an empty link. Every attach passes
+    // through the detached state; a failed identification leaves the set detached and is returned.
+    VoidResult setDeviceInterface(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                                  std::shared_ptr<connection::IDataLinkInterface> link,
+                                  ProgressController progress);
+    // Open a link by one route and attach it. On success the route becomes the last one, to be
+    // reopened after a reset; a failure changes no route record. Without the plug-in "Gige not
+    // accessible!" / "Vez not accessible!".
+    VoidResult connectUart(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                           const connection::SerialPortInfo& port, Baudrate::Item baudrate,
+                           ProgressController progress);
+    VoidResult connectEbus(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                           const connection::EbusDevice& device);
+    VoidResult connectVez(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
+                          const connection::VezDevice& device);
+    // Detaches; errors of the old link are ignored.
+    void disconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction);
+    // A new connection-state transaction in which the set has been detached.
+    std::shared_ptr<ConnectionStateTransactionData> disconnectInNewTransaction();
+    // The connection-state transaction of the exclusive transaction, after the set was detached in it.
+    std::shared_ptr<ConnectionStateTransactionData> disconnectInTransaction(
+        const ConnectionExclusiveTransaction& transaction);
+    // The port record of the last successful UART connect.
+    const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return routes_.lastUartPort; }
+    // The plug-ins and the route of the last successful connect.
+    const LinkRoutes640& getLinkRoutes() const { return routes_; }
 
     // Announces that the attached core is gone (raised by the connection paths).
     boost::signals2::signal<void()> connectionLost;
@@ -193,10 +243,8 @@ private:
     mutable std::mutex linkMutex_;
     std::shared_ptr<connection::IDataLinkInterface> dataLink_;
     std::atomic<bool> connectionLostReported_{false};
-    // The last successful connection, reopened by a reconnect.
-    std::optional<connection::SerialPortInfo> lastUartPort_;
-    std::optional<connection::EbusDevice> lastEbusDevice_;
-    std::optional<std::string> lastVezDevice_;
+    // The plug-ins, and the last successful connection, reopened by a reconnect.
+    LinkRoutes640 routes_;
     std::optional<Size> frameSize_;
     // Per preset, its attribute numbers and the identifiers of their dynamic adapters.
     std::vector<std::map<int, PropertyId>> presetAttributeIds_;

@@ -1,0 +1,75 @@
+#include "core/models/common640/triggers_640.h"
+
+#include <set>
+
+#include "core/models/common640/trigger_wait.h"
+#include "core/types/property_ids.h"
+
+namespace core {
+
+TriggerTable commonTriggerTable640(const DeviceTypes640& types)
+{
+    const std::set<DeviceType> main{types.admin, types.user};
+    const std::set<DeviceType> admin{types.admin};
+    const AddressRange trigger{0x00000004, 0x00000007};
+    const AddressRange adminTrigger{0x00000008, 0x0000000B};
+    return TriggerTable{
+        {CommonTrigger::NUC_OFFSET_UPDATE, {trigger, 0x00000004, main}},
+        {CommonTrigger::CLEAN_DP, {trigger, 0x00000008, main}},
+        {CommonTrigger::SET_SELECTED_PRESET, {trigger, 0x00000010, main}},
+        {CommonTrigger::FRAME_CAPTURE_START, {trigger, 0x00000040, main}},
+        {CommonTrigger::CLEAN_FACTORY_DP, {adminTrigger, 0x00000001, admin}},
+        {CommonTrigger::ADMIN_TRIGGER_BIT1, {adminTrigger, 0x00000002, admin}},
+    };
+}
+
+TriggerTable resetTriggerTable640(const DeviceTypes640& types)
+{
+    const std::set<DeviceType> main{types.admin, types.user};
+    const std::set<DeviceType> loader{types.loader};
+    const AddressRange trigger{0x00000004, 0x00000007};
+    return TriggerTable{
+        {ResetTrigger::RESET_FROM_LOADER, {trigger, 0x00000001, loader}},
+        {ResetTrigger::STAY_IN_LOADER, {trigger, 0x00000002, loader}},
+        {ResetTrigger::SOFTWARE_RESET, {trigger, 0x00000001, main}},
+        {ResetTrigger::RESET_TO_LOADER, {trigger, 0x00000002, main}},
+        {ResetTrigger::RESET_TO_FACTORY_DEFAULT, {trigger, 0x00000080, main}},
+        {ResetTrigger::RESET_TRIGGER_BIT31, {trigger, 0x80000000, main}},
+    };
+}
+
+VoidResult activateCommonTrigger640(const Properties::ConnectionExclusiveTransaction& transaction,
+                                    CommonTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress)
+{
+    const ValueResult<TriggerInfo> trigger = resolveTrigger(transaction, item, table);
+    if (!trigger.isOk()) {
+        return trigger.toVoidResult();
+    }
+    const VoidResult written = writeTrigger(transaction, trigger.value());
+    if (!written.isOk()) {
+        return written;
+    }
+    if (item == CommonTrigger::CLEAN_DP) {
+        transaction.getPropertiesTransaction().invalidateProperty(PropertyIds::DEAD_PIXELS_CURRENT);
+    } else if (item == CommonTrigger::CLEAN_FACTORY_DP) {
+        transaction.getPropertiesTransaction().invalidateProperty(PropertyIds::DEAD_PIXELS_FACTORY_CURRENT);
+    }
+    return waitForTriggerEnd(transaction, statusAddress);
+}
+
+VoidResult activateResetTrigger640(const Properties::ConnectionExclusiveTransaction& transaction,
+                                   ResetTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress)
+{
+    const ValueResult<TriggerInfo> trigger = resolveTrigger(transaction, item, table);
+    if (!trigger.isOk()) {
+        return trigger.toVoidResult();
+    }
+    const VoidResult written = writeTrigger(transaction, trigger.value());
+    if (!written.isOk()) {
+        return written;
+    }
+    waitForTriggerEnd(transaction, statusAddress);
+    return VoidResult::createOk();
+}
+
+} // namespace core

@@ -1,0 +1,124 @@
+#pragma once
+// The one property set the Python front talks to. It owns one property set per core model, keeps one
+// of them active, forwards every property-set operation to the active one (or to the one that owns the
+// transaction it is given) and re-emits the change and connection-lost signals of all three. Made only
+// by create() and owned through a shared pointer, by one CoreManager.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <variant>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
+
+#include "core/connection/hardware_plugins.h"
+#include "core/models/dod640/properties_dod640.h"
+#include "core/models/red640a2/properties_red640a2.h"
+#include "core/models/zoz1280/properties_zoz1280.h"
+#include "core/properties/properties.h"
+
+class VuvarezEvozTargetProperties : public core::Properties {
+public:
+    using ActiveTarget = std::variant<std::shared_ptr<core::PropertiesDod640>, std::shared_ptr<core::PropertiesRed640A2>,
+                                      std::shared_ptr<core::PropertiesZoz1280>>;
+    // The target indices, equal to the alternatives of ActiveTarget.
+    static constexpr int DOD640_INDEX = 0;
+    static constexpr int RED640A2_INDEX = 1;
+    static constexpr int ZOZ1280_INDEX = 2;
+
+    // Either plug-in may be null (its library was not loaded). The 1280-class core gets no eBUS plug-in.
+    static std::shared_ptr<VuvarezEvozTargetProperties> create(
+        Mode mode, std::shared_ptr<core::IMainThreadIndicator> mainThreadIndicator,
+        core::connection::IEbusPlugin* ebusPlugin, core::connection::IDevOradiz* devOradiz);
+    ~VuvarezEvozTargetProperties() override;
+
+    // Raised whenever any target, active or not, reports its connection lost.
+    boost::signals2::signal<void()> connectionLost;
+
+    // Forwarded to the active target.
+    PropertiesTransaction createTransaction() override;
+    std::optional<PropertiesTransaction> tryCreateTransaction(core::DurationNs timeout) override;
+    ConnectionExclusiveTransaction createConnectionExclusiveTransaction(bool cancelTasks) override;
+    core::VoidResult waitForProperties(const std::set<core::PropertyId>& ids, core::DurationNs timeout) override;
+    const std::shared_ptr<core::ProgressNotifier>& getProgressNotifier() override;
+    // A transaction of another set is released and replaced by one of the active target, so the caller
+    // always gets back a transaction of the active target.
+    void readPropertiesIfNeeded(const std::set<core::PropertyId>& ids,
+                                std::optional<PropertiesTransaction>& transaction) override;
+
+    // Answered by the target that owns the transaction; empty for a transaction of any other set.
+    const std::optional<core::DeviceType>& getDeviceType(const PropertiesTransaction& transaction) override;
+    std::vector<core::connection::GenericMemoryDescriptor> getMemoryDescriptors(
+        const PropertiesTransaction& transaction) override;
+    const std::vector<core::PropertyId>& getConnectionRefreshIds(const PropertiesTransaction& transaction) override;
+    // Gives all three targets the same list; a transaction of any other set changes nothing.
+    void setConnectionRefreshIds(const std::vector<core::PropertyId>& ids,
+                                 const PropertiesTransaction& transaction) override;
+    // The facade declares no minimum firmware versions of its own.
+    const std::map<core::PropertyId, core::Version>& getMinimumVersions() const override;
+
+    // Fires the trigger on the active model inside a connection-exclusive transaction of its own
+    // (cancelTasks: whether queued tasks are cancelled while it holds the link).
+    core::VoidResult activateCommonTrigger(core::CommonTrigger::Item item, bool cancelTasks);
+    // Whether the active model has the trigger at all.
+    bool supportsCommonTrigger(core::CommonTrigger::Item item) const;
+    bool supportsResetTrigger(core::ResetTrigger::Item item) const;
+
+    // Makes the target of the index active; the index and the variant always change together.
+    template <std::size_t Index>
+    void activateTarget();
+    // The same by a run-time index (0 Dod640, 1 Red640A2, 2 Zoz1280); any other index is refused with
+    // std::out_of_range.
+    void activateTargetByIndex(int index);
+    // The active target as a property set.
+    core::Properties& getActiveProperties() const;
+
+    const std::shared_ptr<core::PropertiesDod640>& getDod640Target() const { return dod640_; }
+    const std::shared_ptr<core::PropertiesRed640A2>& getRed640A2Target() const { return red640A2_; }
+    const std::shared_ptr<core::PropertiesZoz1280>& getZoz1280Target() const { return zoz1280_; }
+    core::connection::IEbusPlugin* getEbusPlugin() const { return ebusPlugin_; }
+    core::connection::IDevOradiz* getDevOradiz() const { return devOradiz_; }
+
+private:
+    VuvarezEvozTargetProperties(Mode mode, std::shared_ptr<core::IMainThreadIndicator> mainThreadIndicator,
+                                core::connection::IEbusPlugin* ebusPlugin, core::connection::IDevOradiz* devOradiz);
+
+    // A device interface that is never connected: the base needs one, the targets do the work.
+    static std::shared_ptr<core::connection::IDeviceInterface> createDefaultDeviceInterface();
+    void connectTargetSignals(core::Properties& target, boost::signals2::signal<void()>& targetConnectionLost);
+    // The target whose property set the transaction was opened on, searched Dod640, Red640A2, Zoz1280.
+    core::Properties* findOwner(const PropertiesTransaction& transaction) const;
+
+    core::connection::IEbusPlugin* ebusPlugin_;
+    core::connection::IDevOradiz* devOradiz_;
+    std::shared_ptr<core::PropertiesDod640> dod640_;
+    std::shared_ptr<core::PropertiesRed640A2> red640A2_;
+    std::shared_ptr<core::PropertiesZoz1280> zoz1280_;
+    // A caller may keep a target beyond this object's life: the connections to its signals end with
+    // this object, so a late signal never reaches freed memory.
+    std::vector<boost::signals2::scoped_connection> targetConnections_;
+
+public:
+    // 0 Dod640, 1 Red640A2, 2 Zoz1280; always the alternative index of activeTarget.
+    int activeTargetIndex = DOD640_INDEX;
+    // A second reference to the active target. Written only while no other thread uses the object.
+    ActiveTarget activeTarget;
+};
+
+template <std::size_t Index>
+void VuvarezEvozTargetProperties::activateTarget()
+{
+    static_assert(Index < std::variant_size_v<ActiveTarget>);
+    activeTargetIndex = static_cast<int>(Index);
+    if constexpr (Index == DOD640_INDEX) {
+        activeTarget.emplace<Index>(dod640_);
+    } else if constexpr (Index == RED640A2_INDEX) {
+        activeTarget.emplace<Index>(red640A2_);
+    } else {
+        activeTarget.emplace<Index>(zoz1280_);
+    }
+}
