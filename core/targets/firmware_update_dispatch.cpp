@@ -45,19 +45,6 @@ ValueResult<FirmwarePackage> asPackage(const ValueResult<T>& read)
 
 } // namespace
 
-std::string_view firmwareDeviceName(FirmwareTarget target)
-{
-    switch (target) {
-    case FirmwareTarget::DOD640:
-        return "DOD640";
-    case FirmwareTarget::RED640A2:
-        return "RED640A2";
-    case FirmwareTarget::ZOZ1280:
-        return "ZOZ1280";
-    }
-    return "";
-}
-
 ValueResult<FirmwarePackage> openFirmwareUpdateFile(const std::string& path)
 {
     if (path.ends_with(".rerez")) {
@@ -80,19 +67,6 @@ ValueResult<const FirmwareDod640*> checkVazUpdateForDevice(const FirmwarePackage
                                                            std::string_view expectedDevice)
 {
     return checkUpdateForDevice<FirmwareDod640>(package, expectedDevice, ".vezi");
-}
-
-VoidResult checkFirmwareUpdateForTarget(int activeIndex, const FirmwarePackage& package)
-{
-    switch (static_cast<FirmwareTarget>(activeIndex)) {
-    case FirmwareTarget::DOD640:
-    case FirmwareTarget::RED640A2:
-        return checkVazUpdateForDevice(package, firmwareDeviceName(static_cast<FirmwareTarget>(activeIndex)))
-            .toVoidResult();
-    case FirmwareTarget::ZOZ1280:
-        return checkVadoUpdateForDevice(package, firmwareDeviceName(FirmwareTarget::ZOZ1280)).toVoidResult();
-    }
-    return VoidResult::createError("Unknown thermal core target", "");
 }
 
 VoidResult checkFirmwareCompatibility(const FirmwarePackage& package, const Version& loaderVersion,

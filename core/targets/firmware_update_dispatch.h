@@ -19,16 +19,6 @@ namespace core {
 // An opened update file: a ".vezi" package (alternative 0) or a ".rerez" package (alternative 1).
 using FirmwarePackage = std::variant<FirmwareDod640, FirmwareZoz1280>;
 
-// The models a package can be meant for, by the target object's active index.
-enum class FirmwareTarget : int {
-    DOD640 = 0,
-    RED640A2 = 1,
-    ZOZ1280 = 2,
-};
-
-// The device name a package names for the model ("DOD640", "RED640A2", "ZOZ1280").
-std::string_view firmwareDeviceName(FirmwareTarget target);
-
 // Reads the file with the reader its extension names, matched exactly and with case; any other name
 // is "Unsupported firmware update file!".
 ValueResult<FirmwarePackage> openFirmwareUpdateFile(const std::string& path);
@@ -40,10 +30,6 @@ ValueResult<const FirmwareZoz1280*> checkVadoUpdateForDevice(const FirmwarePacka
                                                              std::string_view expectedDevice);
 ValueResult<const FirmwareDod640*> checkVazUpdateForDevice(const FirmwarePackage& package,
                                                            std::string_view expectedDevice);
-
-// The check of a package for the model: the ".rerez" check for the Zoz1280, the ".vezi" one for the
-// others; "Unknown thermal core target" for an index that names no model.
-VoidResult checkFirmwareUpdateForTarget(int activeIndex, const FirmwarePackage& package);
 
 // The version and plug-in restrictions of a ".vezi" package; a ".rerez" package always passes.
 VoidResult checkFirmwareCompatibility(const FirmwarePackage& package, const Version& loaderVersion,
