@@ -15,6 +15,7 @@
 #include "core/targets/firmware_update_dispatch.h"
 #include "core/targets/vuvarez_evoz_target_properties.h"
 #include "sim/core_dod640.h"
+#include "sim/core_red640a2.h"
 #include "sim/core_zoz1280.h"
 #include "sim/in_memory_link.h"
 #include "sim/update_scripts.h"
@@ -215,6 +216,25 @@ TEST_F(FirmwareUpdateDispatchTest, BuiltInRestartsFindTheCoreAgainOnItsLink)
     EXPECT_EQ(target->updateFirmware(rerez("ZOZ1280"), {}), VoidResult::createOk());
     EXPECT_EQ(update->triggers(), (std::vector<std::uint32_t>{0x40, 0x20, 0x1}));
     EXPECT_NE(target->getZoz1280Target()->dataLink, nullptr);
+}
+
+TEST_F(FirmwareUpdateDispatchTest, Red640A2AlreadyInItsLoaderIsHeldThereAndUpdated)
+{
+    sim::SimulatedCore red;
+    sim::becomeRed640A2(red, sim::Firmware640::LOADER);
+    const auto loader = std::make_shared<sim::LoaderScript640>(sim::Firmware640::ADMIN);
+    red.setScript(loader);
+    target->activateTargetByIndex(RED640A2);
+    ASSERT_TRUE(target->getRed640A2Target()
+                    ->setDeviceInterface(target->getRed640A2Target()->createConnectionStateTransaction(),
+                                         sim::InMemoryLink::to(red), {})
+                    .isOk());
+    FirmwarePackage package = vezi("RED640A2");
+    const std::vector<std::uint8_t> part(128, 0xC3);
+    std::get<core::FirmwareDod640>(package).updates = {{"", "main.bin", 0x003F0100, part}};
+    EXPECT_EQ(target->updateFirmware(package, {}), VoidResult::createOk());
+    EXPECT_EQ(red.memory().peek(0x003F0100, part.size()), part);
+    EXPECT_EQ(loader->restarts(), (std::vector<sim::Firmware640>{sim::Firmware640::LOADER, sim::Firmware640::ADMIN}));
 }
 
 } // namespace
