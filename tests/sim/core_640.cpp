@@ -1,5 +1,9 @@
 #include "sim/core_640.h"
 
+#include <optional>
+
+#include "core/types/baudrate.h"
+
 namespace sim {
 
 namespace {
@@ -58,6 +62,11 @@ void become640(SimulatedCore& core, Firmware640 firmware, std::uint32_t statusFl
     std::vector<std::uint8_t> word;
     appendLittleEndian32(word, statusWord640(firmware, statusFlags));
     core.memory().poke(STATUS_WORD_ADDRESS_640, word);
+    // The register holds the rate's item number.
+    core.setBaudrateRegister([](std::uint32_t item) -> std::optional<std::uint32_t> {
+        const std::int32_t rate = core::baudrateToBitRate(static_cast<core::Baudrate::Item>(item));
+        return rate > 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(rate)) : std::nullopt;
+    });
 }
 
 } // namespace sim

@@ -1,5 +1,7 @@
 #include "sim/core_zoz1280.h"
 
+#include <optional>
+
 namespace sim {
 
 std::vector<MemoryRegion> memoryMapZoz1280()
@@ -15,6 +17,11 @@ void becomeZoz1280(SimulatedCore& core, std::uint32_t statusWord)
     std::vector<std::uint8_t> word;
     appendLittleEndian32(word, statusWord);
     core.memory().poke(STATUS_WORD_ADDRESS_ZOZ1280, word);
+    // The register holds the position of the rate among the three the core offers.
+    core.setBaudrateRegister([](std::uint32_t code) -> std::optional<std::uint32_t> {
+        constexpr std::uint32_t rates[] = {115200, 921600, 3000000};
+        return code < 3 ? std::optional<std::uint32_t>(rates[code]) : std::nullopt;
+    });
 }
 
 } // namespace sim

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <deque>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace sim {
@@ -27,6 +29,27 @@ bool endOfInput(int fd)
     char scratch[256];
     const ssize_t got = ::read(fd, scratch, sizeof scratch);
     return got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN);
+}
+
+// The bit rate the host's port is set to: the two sides of a pseudo-terminal share one setting.
+// Zero when it cannot be read or is none of the rates a core runs at.
+std::uint32_t hostBitRate(int master)
+{
+    termios settings{};
+    if (::tcgetattr(master, &settings) != 0) {
+        return 0;
+    }
+    static const std::pair<speed_t, std::uint32_t> rates[] = {
+        {B9600, 9600},     {B19200, 19200},   {B38400, 38400},     {B57600, 57600},     {B115200, 115200},
+        {B230400, 230400}, {B460800, 460800}, {B921600, 921600}, {B2000000, 2000000}, {B3000000, 3000000},
+    };
+    const speed_t speed = ::cfgetospeed(&settings);
+    for (const auto& [code, rate] : rates) {
+        if (code == speed) {
+            return rate;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -100,7 +123,8 @@ void PtyServer::serve(int watchFd)
         }
         if ((fds[0].revents & POLLIN) != 0) {
             const ssize_t got = ::read(master, incoming.data(), incoming.size());
-            if (got > 0) {
+            // Bytes sent at a rate the core's UART does not run at never reach it.
+            if (got > 0 && core_.hears(hostBitRate(master))) {
                 const Clock::time_point arrived = Clock::now();
                 for (Reply& reply : core_.receive(std::span(incoming.data(), static_cast<std::size_t>(got)))) {
                     // A core answers one request after the other: a slow answer holds up the next.

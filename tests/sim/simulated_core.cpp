@@ -160,10 +160,44 @@ Outcome SimulatedCore::readMemory(std::uint32_t address, std::span<const std::ui
 Outcome SimulatedCore::writeMemory(std::uint32_t address, std::span<const std::uint8_t> payload)
 {
     Outcome outcome = memory_.write(address, payload);
+    constexpr std::uint32_t BAUDRATE_REGISTER = 0x400;
+    const bool coversRegister = address <= BAUDRATE_REGISTER && address + payload.size() >= BAUDRATE_REGISTER + 4;
+    if (outcome.status == Status::OK && lineRate_ && baudrateRegister_ && coversRegister) {
+        const std::vector<std::uint8_t> bytes = memory_.peek(BAUDRATE_REGISTER, 4);
+        const std::uint32_t word = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                   std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+        if (const std::optional<std::uint32_t> rate = baudrateRegister_(word)) {
+            lineRate_ = rate;
+        }
+    }
     if (script_ && outcome.status == Status::OK) {
         script_->afterWrite(*this, address, payload);
     }
     return outcome;
+}
+
+void SimulatedCore::setLineRate(std::optional<std::uint32_t> bitRate)
+{
+    std::scoped_lock lock(mutex_);
+    lineRate_ = bitRate;
+}
+
+std::optional<std::uint32_t> SimulatedCore::lineRate() const
+{
+    std::scoped_lock lock(mutex_);
+    return lineRate_;
+}
+
+bool SimulatedCore::hears(std::uint32_t hostBitRate) const
+{
+    std::scoped_lock lock(mutex_);
+    return !lineRate_ || *lineRate_ == hostBitRate;
+}
+
+void SimulatedCore::setBaudrateRegister(BaudrateRegister decode)
+{
+    std::scoped_lock lock(mutex_);
+    baudrateRegister_ = std::move(decode);
 }
 
 Outcome SimulatedCore::startFlashBurst(std::uint32_t address, std::span<const std::uint8_t> payload)

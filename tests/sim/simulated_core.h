@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,17 @@ public:
     SimFileSystem& files() { return files_; }
     SimRegisterBus& bus() { return bus_; }
 
+    // The bit rate of the core's UART; empty (the default) understands the host at any rate. A line
+    // server asks hears() before it passes bytes on: at another rate a UART receives only noise.
+    void setLineRate(std::optional<std::uint32_t> bitRate);
+    std::optional<std::uint32_t> lineRate() const;
+    bool hears(std::uint32_t hostBitRate) const;
+    // How the model reads its baud-rate register (the word at 0x400) as a bit rate. While the core has
+    // a line rate, a write of the register moves it; the answer to that write still leaves at the old
+    // rate, as the host expects.
+    using BaudrateRegister = std::function<std::optional<std::uint32_t>(std::uint32_t word)>;
+    void setBaudrateRegister(BaudrateRegister decode);
+
 private:
     std::optional<Reply> answer(const core::connection::RUDEPacket& request);
     Outcome carryOut(core::connection::RUDEPacket::Command command, std::uint32_t address,
@@ -140,6 +152,8 @@ private:
     SimMemory memory_;
     SimFileSystem files_;
     SimRegisterBus bus_;
+    std::optional<std::uint32_t> lineRate_;
+    BaudrateRegister baudrateRegister_;
     std::shared_ptr<CoreScript> script_;
 };
 

@@ -85,8 +85,11 @@ void UpdateScriptZoz1280::afterWrite(SimulatedCore& core, std::uint32_t address,
 
 void LoaderScript640::restartInto(SimulatedCore& core, Firmware640 firmware)
 {
+    // Only the memory side of become640: the script runs under the core's lock, and the rest of the
+    // core's set-up (its baud-rate register) does not change with the firmware.
     const std::uint32_t flags = wordAt(core, STATUS_WORD_ADDRESS_640) & ~DEVICE_TYPE_MASK_640;
-    become640(core, firmware, flags);
+    core.memory().setMap(memoryMap640(firmware));
+    setWordAt(core, STATUS_WORD_ADDRESS_640, statusWord640(firmware, flags));
     restarts_.push_back(firmware);
 }
 

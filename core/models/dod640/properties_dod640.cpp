@@ -9,6 +9,7 @@
 #include "core/connection/link_access.h"
 #include "core/adapters/property_adapter_value_derived.h"
 #include "core/base/standard_errors.h"
+#include "core/models/common640/baudrate_640.h"
 #include "core/models/common640/address_conflicts_640.h"
 #include "core/models/common640/bolometer_serial_640.h"
 #include "core/models/common640/composite_builders_640.h"
@@ -713,6 +714,11 @@ std::shared_ptr<Properties::ConnectionStateTransactionData> PropertiesDod640::di
     std::shared_ptr<ConnectionStateTransactionData> state = getConnectionStateTransaction(transaction);
     disconnect(state);
     return state;
+}
+
+VoidResult PropertiesDod640::setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
+{
+    return setBaudrate640<PropertiesDod640>(transaction, baudrate);
 }
 
 } // namespace core

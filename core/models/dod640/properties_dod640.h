@@ -60,6 +60,9 @@ public:
     // ready status word whose bits 3-4 select a device type. The progress controller is not used.
     static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
                                                   ProgressController progress);
+    // Moves the core and the host's serial port to the rate and finds the core again there (at most
+    // 5 s); the same rate writes nothing. Only over a serial link.
+    static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // 640 x 480 while the main firmware runs; none for the loader and any other type.
     static std::optional<Size> frameSizeForDeviceType(const DeviceType& deviceType);
     // One "name OK" or "name Err" line per component result, joined by newlines.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/base/format.h"
+#include "core/models/common640/baudrate_640.h"
 #include "core/models/common640/identification_640.h"
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/types/property_ids.h"
@@ -109,6 +110,11 @@ std::shared_ptr<Properties::ConnectionStateTransactionData> PropertiesRed640A2::
     std::shared_ptr<ConnectionStateTransactionData> state = getConnectionStateTransaction(transaction);
     disconnect(state);
     return state;
+}
+
+VoidResult PropertiesRed640A2::setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
+{
+    return setBaudrate640<PropertiesRed640A2>(transaction, baudrate);
 }
 
 } // namespace core

@@ -76,6 +76,9 @@ public:
     static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
                                                   ProgressController progress);
 
+    // Moves the core and the host's serial port to the rate and finds the core again there (at most
+    // 5 s); the same rate writes nothing. Only over a serial link.
+    static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // Attaches the link and identifies the core, or detaches with an empty link. Every attach passes
     // through the detached state; a failed identification leaves the set detached and is returned.
     VoidResult setDeviceInterface(const std::shared_ptr<ConnectionStateTransactionData>& transaction,

@@ -6,6 +6,7 @@
 
 #include "core/connection/data_link_uart.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
+#include "core/properties/uart_baudrate_change.h"
 #include "core/types/property_ids.h"
 
 namespace core {
@@ -187,6 +188,17 @@ void PropertiesZoz1280::readPropertiesIfNeeded(const std::set<PropertyId>& ids,
     for (const PropertyId id : ids) {
         transaction->readPropertyIfNeeded(id);
     }
+}
+
+VoidResult PropertiesZoz1280::setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
+{
+    const auto* set = dynamic_cast<const PropertiesZoz1280*>(&transaction.getPropertiesTransaction().getProperties());
+    const auto writeCode = [](const ConnectionExclusiveTransaction& exclusive, Baudrate::Item item) {
+        const std::uint32_t code = BaudrateZoz1280::nameTable.at(item).deviceValue;
+        return exclusive.writeDataSimpleAndWait<std::uint32_t>(std::span<const std::uint32_t>(&code, 1),
+                                                               UART_BAUDRATE_ADDRESS);
+    };
+    return changeUartBaudrate(transaction, set ? set->dataLink : nullptr, baudrate, writeCode, &identifyDevice);
 }
 
 } // namespace core

@@ -1,0 +1,44 @@
+#include "core/properties/uart_baudrate_change.h"
+
+#include "core/base/format.h"
+#include "core/base/timeout.h"
+#include "core/types/property_ids.h"
+
+namespace core {
+
+VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& transaction,
+                              const std::shared_ptr<connection::IDataLinkInterface>& link, Baudrate::Item baudrate,
+                              const WriteBaudrateRegister& writeRegister, const IdentifyCore& identify)
+{
+    const auto uart = std::dynamic_pointer_cast<connection::IDataLinkWithBaudrate>(link);
+    if (!uart) {
+        return VoidResult::createError("Unable to set baudrate - no uart connection!", "");
+    }
+    const Properties::PropertiesTransaction& properties = transaction.getPropertiesTransaction();
+    const ValueResult<Baudrate::Item> current = uart->getBaudrate();
+    if (current.isOk() && current.value() == baudrate) {
+        properties.invalidateProperty(PropertyIds::UART_BAUDRATE_CURRENT);
+        return VoidResult::createOk();
+    }
+    const VoidResult written = writeRegister(transaction, baudrate);
+    if (!written.isOk()) {
+        return written;
+    }
+    const VoidResult switched = uart->setBaudrate(baudrate);
+    if (!switched.isOk()) {
+        return switched;
+    }
+    // The core needs a moment to restart its UART, and answers nothing meanwhile.
+    const Timeout deadline(BAUDRATE_SEARCH_DEADLINE);
+    while (!deadline.isExpired()) {
+        timeSource().sleepFor(BAUDRATE_SEARCH_PAUSE);
+        if (identify(transaction, ProgressController()).isOk()) {
+            properties.invalidateProperty(PropertyIds::UART_BAUDRATE_CURRENT);
+            return VoidResult::createOk();
+        }
+    }
+    return VoidResult::createError("Set baudrate failed!",
+                                   format("baudrate: {} - invalid device type", baudrateToBitRate(baudrate)));
+}
+
+} // namespace core

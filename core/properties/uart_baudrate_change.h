@@ -1,0 +1,40 @@
+#pragma once
+// Moving a core and the host's serial port to another bit rate together: the core is told its new
+// rate through its baud-rate register, the host port follows, and the model's identification is
+// repeated until the core answers at the new rate. One procedure for every model; each model set
+// supplies how its register takes the rate and how it identifies its core.
+
+#include <functional>
+#include <memory>
+
+#include "core/base/progress_controller.h"
+#include "core/base/result.h"
+#include "core/base/time_source.h"
+#include "core/connection/data_link_interface.h"
+#include "core/properties/properties.h"
+#include "core/types/baudrate.h"
+#include "core/types/device_type.h"
+
+namespace core {
+
+// The baud-rate register of every model.
+inline constexpr std::uint32_t UART_BAUDRATE_ADDRESS = 0x400;
+// How long the core is looked for at the new rate, and the pause before each identification.
+inline constexpr DurationNs BAUDRATE_SEARCH_DEADLINE = milliseconds(5000);
+inline constexpr DurationNs BAUDRATE_SEARCH_PAUSE = milliseconds(100);
+
+using WriteBaudrateRegister =
+    std::function<VoidResult(const Properties::ConnectionExclusiveTransaction&, Baudrate::Item)>;
+using IdentifyCore =
+    std::function<ValueResult<DeviceType>(const Properties::ConnectionExclusiveTransaction&, ProgressController)>;
+
+// `link` is the link attached to the transaction's set. "Unable to set baudrate - no uart connection!"
+// for a link without a bit rate (or none); the rate the port already runs at writes nothing. A failed
+// register write or port switch is returned unchanged; a core that is not found within the deadline
+// gives "Set baudrate failed!" ("baudrate: {} - invalid device type"), both ends left at the new rate.
+// On success and on the same rate UART_BAUDRATE_CURRENT loses its held value.
+VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& transaction,
+                              const std::shared_ptr<connection::IDataLinkInterface>& link, Baudrate::Item baudrate,
+                              const WriteBaudrateRegister& writeRegister, const IdentifyCore& identify);
+
+} // namespace core

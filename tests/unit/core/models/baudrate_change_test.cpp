@@ -1,0 +1,202 @@
+// Moving a core and the host's port to another bit rate, for each model, against the simulated core
+// on an in-memory serial link that only carries bytes while both ends run at the same rate.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/base/time_source.h"
+#include "core/models/dod640/properties_dod640.h"
+#include "core/models/red640a2/properties_red640a2.h"
+#include "core/models/zoz1280/properties_zoz1280.h"
+#include "core/types/property_ids.h"
+#include "sim/core_dod640.h"
+#include "sim/core_red640a2.h"
+#include "sim/core_zoz1280.h"
+#include "sim/in_memory_link.h"
+#include "support/baudrate_link.h"
+#include "support/captured_log.h"
+
+namespace {
+
+using core::Baudrate;
+using core::VoidResult;
+using Exclusive = core::Properties::ConnectionExclusiveTransaction;
+using Ids = core::PropertyIds;
+
+// One model as these tests drive it.
+struct Model {
+    const char* name;
+    std::function<void(sim::SimulatedCore&)> become;
+    std::function<std::shared_ptr<core::Properties>()> create;
+    std::function<VoidResult(core::Properties&, std::shared_ptr<core::connection::IDataLinkInterface>)> attach;
+    std::function<VoidResult(const Exclusive&, Baudrate::Item)> setBaudrate;
+};
+
+template <typename Set>
+Model model(const char* name, std::function<void(sim::SimulatedCore&)> become)
+{
+    return {name, std::move(become),
+            [] {
+                if constexpr (std::is_same_v<Set, core::PropertiesZoz1280>) {
+                    return std::shared_ptr<core::Properties>(Set::create(core::Properties::Mode::DIRECT, nullptr, nullptr));
+                } else {
+                    return std::shared_ptr<core::Properties>(Set::create(core::Properties::Mode::DIRECT, nullptr));
+                }
+            },
+            [](core::Properties& properties, std::shared_ptr<core::connection::IDataLinkInterface> link) {
+                auto& set = dynamic_cast<Set&>(properties);
+                return set.setDeviceInterface(set.createConnectionStateTransaction(), link, {});
+            },
+            &Set::setBaudrate};
+}
+
+std::vector<Model> models()
+{
+    return {model<core::PropertiesDod640>("Dod640", [](sim::SimulatedCore& c) { sim::becomeDod640(c, sim::Firmware640::USER); }),
+            model<core::PropertiesRed640A2>("Red640A2", [](sim::SimulatedCore& c) { sim::becomeRed640A2(c, sim::Firmware640::ADMIN); }),
+            model<core::PropertiesZoz1280>("Zoz1280", [](sim::SimulatedCore& c) { sim::becomeZoz1280(c); })};
+}
+
+class BaudrateChangeTest : public ::testing::Test {
+protected:
+    // The core on a link at 115200 bit/s.
+    std::shared_ptr<core::Properties> connect(const Model& m, sim::SimulatedCore& simCore)
+    {
+        m.become(simCore);
+        simCore.setLineRate(115200);
+        link = std::make_shared<testing_support::BaudrateLink>(simCore, Baudrate::B_115200);
+        std::shared_ptr<core::Properties> properties = m.create();
+        EXPECT_TRUE(m.attach(*properties, link).isOk());
+        return properties;
+    }
+    static std::size_t writes(const sim::SimulatedCore& simCore)
+    {
+        std::size_t count = 0;
+        for (const auto& request : simCore.requests()) {
+            count += request.getCommand() == static_cast<std::uint8_t>(core::connection::RUDEPacket::Command::WRITE);
+        }
+        return count;
+    }
+
+    testing_support::CapturedLog log;
+    core::ManualTimeSource clock;
+    core::ScopedTimeSource installed{clock};
+    std::shared_ptr<testing_support::BaudrateLink> link;
+};
+
+TEST_F(BaudrateChangeTest, TheSameRateWritesNothingAndDropsTheHeldRate)
+{
+    for (const Model& m : models()) {
+        SCOPED_TRACE(m.name);
+        sim::SimulatedCore simCore;
+        const auto properties = connect(m, simCore);
+        const Exclusive exclusive = properties->createConnectionExclusiveTransaction(false);
+        const auto& transaction = exclusive.getPropertiesTransaction();
+        auto* held = dynamic_cast<core::PropertyValue<Baudrate::Item>*>(
+            transaction.getValuesTransaction().getValue(Ids::UART_BAUDRATE_CURRENT));
+        ASSERT_NE(held, nullptr);
+        held->setValue(core::ValueResult<Baudrate::Item>(Baudrate::B_115200));
+        ASSERT_TRUE(transaction.getValuesTransaction().getValue(Ids::UART_BAUDRATE_CURRENT)->hasValue());
+        const std::size_t before = writes(simCore);
+        EXPECT_TRUE(m.setBaudrate(exclusive, Baudrate::B_115200).isOk());
+        EXPECT_EQ(writes(simCore), before);
+        EXPECT_FALSE(transaction.getValuesTransaction().getValue(Ids::UART_BAUDRATE_CURRENT)->hasValue());
+    }
+}
+
+TEST_F(BaudrateChangeTest, TheRegisterTakesTheModelsValueAndBothEndsMove)
+{
+    struct Case {
+        int model;
+        Baudrate::Item item;
+        std::uint32_t word; // at 0x400
+        std::uint32_t bitRate;
+    };
+    // 640-class: the item number as four bytes; Zoz1280: the rate's position among its three.
+    const Case cases[] = {
+        {0, Baudrate::B_921600, 7, 921600}, {1, Baudrate::B_3000000, 9, 3000000}, {1, Baudrate::B_460800, 6, 460800},
+        {2, Baudrate::B_3000000, 2, 3000000}, {2, Baudrate::B_921600, 1, 921600},
+    };
+    for (const Case& c : cases) {
+        const Model m = models()[c.model];
+        SCOPED_TRACE(std::string(m.name) + " " + std::to_string(c.bitRate));
+        sim::SimulatedCore simCore;
+        const auto properties = connect(m, simCore);
+        sim::setRegister(simCore, 0x400, 0xFFFFFFFF);
+        const VoidResult result = m.setBaudrate(properties->createConnectionExclusiveTransaction(false), c.item);
+        EXPECT_TRUE(result.isOk()) << result.getMessage();
+        EXPECT_EQ(sim::registerWord(simCore, 0x400), c.word);
+        EXPECT_EQ(link->getBaudrate().value(), c.item);
+        EXPECT_EQ(simCore.lineRate(), c.bitRate);
+    }
+}
+
+TEST_F(BaudrateChangeTest, Zoz1280RefusesARateItDoesNotOfferBeforeWriting)
+{
+    const Model m = models()[2];
+    sim::SimulatedCore simCore;
+    const auto properties = connect(m, simCore);
+    const std::size_t before = writes(simCore);
+    try {
+        m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_460800);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "invalid map<K, T> key");
+    }
+    EXPECT_EQ(writes(simCore), before);
+    EXPECT_EQ(link->getBaudrate().value(), Baudrate::B_115200);
+}
+
+TEST_F(BaudrateChangeTest, Failures)
+{
+    for (const Model& m : models()) {
+        SCOPED_TRACE(m.name);
+        {
+            // A core that stays at its rate is looked for five seconds, then given up.
+            sim::SimulatedCore simCore;
+            const auto properties = connect(m, simCore);
+            simCore.setBaudrateRegister([](std::uint32_t) { return std::nullopt; });
+            const core::TimePointNs start = clock.now();
+            EXPECT_EQ(m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_921600),
+                      VoidResult::createError("Set baudrate failed!", "baudrate: 921600 - invalid device type"));
+            EXPECT_GE(clock.now() - start, core::milliseconds(5000));
+            EXPECT_EQ(link->getBaudrate().value(), Baudrate::B_921600);
+        }
+        {
+            // A refused register write leaves the host port where it was.
+            sim::SimulatedCore simCore;
+            const auto properties = connect(m, simCore);
+            simCore.injectFault(sim::Fault::errorStatus(sim::Status::WRONG_ADDRESS, 10)
+                                    .only(core::connection::RUDEPacket::Command::WRITE));
+            EXPECT_FALSE(m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_921600).isOk());
+            EXPECT_EQ(link->getBaudrate().value(), Baudrate::B_115200);
+        }
+        {
+            // A port that cannot switch hands back its own error.
+            sim::SimulatedCore simCore;
+            const auto properties = connect(m, simCore);
+            link->switchError = VoidResult::createError("Port error!", "ioctl");
+            EXPECT_EQ(m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_921600),
+                      link->switchError);
+        }
+        {
+            // Over a link without a bit rate (a plug-in's) nothing is tried.
+            sim::SimulatedCore simCore;
+            m.become(simCore);
+            const auto properties = m.create();
+            ASSERT_TRUE(m.attach(*properties, sim::InMemoryLink::to(simCore)).isOk());
+            const std::size_t before = writes(simCore);
+            EXPECT_EQ(m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_921600),
+                      VoidResult::createError("Unable to set baudrate - no uart connection!", ""));
+            EXPECT_EQ(writes(simCore), before);
+        }
+    }
+}
+
+} // namespace
