@@ -138,8 +138,6 @@ private:
     // Tries the listed ports at each baud rate until one connects.
     void scanUartPorts(const std::vector<core::connection::SerialPortInfo>& ports);
     void connectEbusDevice(const core::connection::EbusDevice& device);
-    template <typename Target>
-    void updateFirmwareOn(Target& target, const std::string& firmwarePath);
     // Reads the active model's status word.
     std::uint32_t readStatusWord();
     // The write routes, one instance per model.

@@ -11,6 +11,7 @@
 #include "core/base/progress_notifier.h"
 #include "core/base/standard_errors.h"
 #include "core/connection/data_link_interface.h"
+#include "core/targets/firmware_update_dispatch.h"
 #include "core/targets/vuvarez_evoz_target_properties.h"
 #include "core/types/property_ids.h"
 #include "logging/logging.h"
@@ -24,12 +25,6 @@ namespace python {
 using core::connection::SerialPortInfo;
 
 namespace {
-
-core::VoidResult notAvailable(const char* operation)
-{
-    return core::VoidResult::createError("Unsupported operation.",
-                                         std::string(operation) + " is not available for this core.");
-}
 
 core::ProgressController freshProgress()
 {
@@ -172,36 +167,25 @@ void CoreManager::activateResetTriggerAndReconnectString(const std::string& trig
 
 void CoreManager::updateFirmware(const std::string& firmwarePath)
 {
-    updateFirmwareOn(*m_target, firmwarePath);
-}
-
-// A target built without the firmware-package readers refuses the update before touching anything.
-template <typename Target>
-void CoreManager::updateFirmwareOn(Target& target, const std::string& firmwarePath)
-{
-    if constexpr (requires { &Target::loadFirmwareUpdate; }) {
-        const auto loaded = target.loadFirmwareUpdate(firmwarePath);
-        checkResult(loaded.toVoidResult());
-        const auto package = loaded.value();
-        withMapRebuild([&] {
-            core::Plugin::Item plugin{};
-            core::Version main(0, 0, 0);
-            core::Version loader(0, 0, 0);
-            {
-                const auto transaction = activeProperties().createTransaction();
-                plugin = readValue<core::Plugin::Item>(transaction, core::PropertyIds::PLUGIN_TYPE);
-                main = readValue<core::Version>(transaction, core::PropertyIds::MAIN_FIRMWARE_VERSION);
-                if (transaction.isPropertyEnabled(core::PropertyIds::LOADER_FIRMWARE_VERSION) &&
-                    transaction.isPropertyReadable(core::PropertyIds::LOADER_FIRMWARE_VERSION)) {
-                    loader = readValue<core::Version>(transaction, core::PropertyIds::LOADER_FIRMWARE_VERSION);
-                }
+    const core::ValueResult<core::FirmwarePackage> loaded = m_target->loadFirmwareUpdate(firmwarePath);
+    checkResult(loaded.toVoidResult());
+    const core::FirmwarePackage& package = loaded.value();
+    withMapRebuild([&] {
+        core::Plugin::Item plugin{};
+        core::Version main(0, 0, 0);
+        core::Version loader(0, 0, 0);
+        {
+            const auto transaction = activeProperties().createTransaction();
+            plugin = readValue<core::Plugin::Item>(transaction, core::PropertyIds::PLUGIN_TYPE);
+            main = readValue<core::Version>(transaction, core::PropertyIds::MAIN_FIRMWARE_VERSION);
+            if (transaction.isPropertyEnabled(core::PropertyIds::LOADER_FIRMWARE_VERSION) &&
+                transaction.isPropertyReadable(core::PropertyIds::LOADER_FIRMWARE_VERSION)) {
+                loader = readValue<core::Version>(transaction, core::PropertyIds::LOADER_FIRMWARE_VERSION);
             }
-            checkResult(checkFirmwareCompatibility(package, loader, main, plugin));
-            checkResult(target.updateFirmware(package, freshProgress()));
-        });
-    } else {
-        checkResult(notAvailable("Firmware update"));
-    }
+        }
+        checkResult(core::checkFirmwareCompatibility(package, loader, main, plugin));
+        checkResult(m_target->updateFirmware(package, freshProgress()));
+    });
 }
 
 } // namespace python

@@ -130,20 +130,16 @@ py::object CoreManager::getPropertyValue(const std::string& name)
 
 namespace {
 
-// The lens-range switch of a model: its own member, else the preset switch of the lens-range pair.
+// The lens-range switch of a model: the 640-class sets have their own member, the 1280-class set
+// switches the preset of the lens-range pair.
 template <typename Model>
 core::VoidResult switchLensRange(Model& model, const core::PresetId& preset, core::ProgressController progress)
 {
     if constexpr (requires { model.setActiveLensRange(preset, progress); }) {
         return model.setActiveLensRange(preset, progress);
-    } else if constexpr (requires {
-                             model.setPreset(PropertyIds::SELECTED_LENS_RANGE_CURRENT, PropertyIds::ACTIVE_LENS_RANGE,
-                                             preset, progress);
-                         }) {
+    } else {
         return model.setPreset(PropertyIds::SELECTED_LENS_RANGE_CURRENT, PropertyIds::ACTIVE_LENS_RANGE, preset,
                                progress);
-    } else {
-        return core::VoidResult::createError("Unsupported operation.", "Lens range switching is not available.");
     }
 }
 

@@ -21,6 +21,8 @@
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/properties/properties.h"
+#include "core/targets/firmware_update_dispatch.h"
+#include "core/targets/firmware_update_restarts.h"
 
 class VuvarezEvozTargetProperties : public core::Properties {
 public:
@@ -83,6 +85,16 @@ public:
     core::VoidResult connectUartTargets(const core::connection::SerialPortInfo& port, core::Baudrate::Item baudrate,
                                         core::ProgressController progress, std::vector<std::string>* messages);
     core::VoidResult connectEbusTargets(const core::connection::EbusDevice& device, std::vector<std::string>* messages);
+
+    // Firmware update (vuvarez_evoz_target_firmware.cpp). Opens the file by its extension and checks the
+    // package against the active model; the opened package is dropped when the check fails.
+    core::ValueResult<core::FirmwarePackage> loadFirmwareUpdate(const std::string& path) const;
+    core::VoidResult checkFirmwareUpdateForTarget(const core::FirmwarePackage& package) const;
+    // Checks the package against the active model again, then runs that model's update with its
+    // restarts; nothing is sent to the core when the check fails.
+    core::VoidResult updateFirmware(const core::FirmwarePackage& package, core::ProgressController progress);
+    core::VoidResult updateFirmware(const core::FirmwarePackage& package, core::ProgressController progress,
+                                    const core::FirmwareUpdateRestarts& restarts);
 
     // Makes the target of the index active; the index and the variant always change together.
     template <std::size_t Index>

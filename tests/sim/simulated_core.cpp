@@ -239,6 +239,9 @@ std::vector<RUDEPacket> SimulatedCore::requests() const
 
 Outcome SimulatedCore::readMemory(std::uint32_t address, std::span<const std::uint8_t> payload)
 {
+    if (script_) {
+        script_->beforeRead(*this, address, payload[0]);
+    }
     return memory_.read(address, payload[0]);
 }
 
@@ -259,6 +262,9 @@ Outcome SimulatedCore::writeMemory(std::uint32_t address, std::span<const std::u
         for (const WriteObserver& observer : writeObservers_) {
             observer(memory_, address, payload);
         }
+    }
+    if (script_ && outcome.status == Status::OK) {
+        script_->afterWrite(*this, address, payload);
     }
     return outcome;
 }

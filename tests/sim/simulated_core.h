@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -68,6 +69,20 @@ struct Fault {
     }
 };
 
+class SimulatedCore;
+
+// Sees the memory requests the core carries out, so a test can script what the firmware does: act on
+// a word written to a register (a trigger) or change what a later read returns. Called with the core's
+// lock held: it may use memory(), files() and bus(), not receive().
+class CoreScript {
+public:
+    virtual ~CoreScript() = default;
+    virtual void beforeRead(SimulatedCore& /*core*/, std::uint32_t /*address*/, std::uint32_t /*count*/) {}
+    // Only after a write the core accepted.
+    virtual void afterWrite(SimulatedCore& /*core*/, std::uint32_t /*address*/,
+                            std::span<const std::uint8_t> /*data*/) {}
+};
+
 class SimulatedCore {
 public:
     SimulatedCore() = default;
@@ -80,6 +95,9 @@ public:
     // Queued faults apply in order; each matching request uses up one of the first fault's times.
     void injectFault(const Fault& fault);
     void clearFaults();
+
+    // Installs the script (null removes it). Set up before serving.
+    void setScript(std::shared_ptr<CoreScript> script) { script_ = std::move(script); }
 
     // Every complete frame received, in order (malformed ones included).
     std::vector<core::connection::RUDEPacket> requests() const;
@@ -173,6 +191,7 @@ private:
     // Applies a restart whose word the request wrote (called after the write was acknowledged) and
     // hands back the plan's set-up of the restarted core, to run once the lock is released.
     bool restartIfTriggered(const core::connection::RUDEPacket& request, std::function<void(SimulatedCore&)>& comeBack);
+    std::shared_ptr<CoreScript> script_;
 };
 
 } // namespace sim

@@ -1,0 +1,172 @@
+#include "core/targets/firmware_update_640.h"
+
+#include <algorithm>
+#include <climits>
+#include <span>
+#include <vector>
+
+#include "core/connection/stream_interface.h"
+#include "core/types/image_data.h"
+#include "core/types/property_ids.h"
+
+namespace core {
+
+namespace {
+
+using ExclusiveTransaction = Properties::ConnectionExclusiveTransaction;
+
+constexpr const char* WRITING_PART =
+    "Updating part of firmware, please do not close the application, disconnect the device or connect to the "
+    "camera stream.";
+constexpr const char* CHECKING_PART =
+    "Checking updated part of firmware, please do not close the application, disconnect the device or connect "
+    "to the camera stream.";
+
+int stepsFor(std::size_t bytes)
+{
+    return static_cast<int>(std::min<std::size_t>(bytes, INT_MAX));
+}
+
+bool runsLoader(const ExclusiveTransaction& transaction, const DeviceType& loaderType)
+{
+    const Properties::PropertiesTransaction& properties = transaction.getPropertiesTransaction();
+    return properties.getProperties().getDeviceType(properties) == loaderType;
+}
+
+VoidResult writeAndVerifyPart(const ExclusiveTransaction& transaction, const UpdateData& part,
+                              const ProgressController& progress)
+{
+    const int steps = stepsFor(part.data.size());
+    {
+        const ProgressController writing = progress.createSubTask(WRITING_PART, steps, false);
+        const VoidResult written = transaction.writeDataWithProgressAndWait<std::uint8_t>(
+            std::span<const std::uint8_t>(part.data), part.address, writing);
+        if (!written.isOk()) {
+            writing.setText(written.getMessage());
+            return written;
+        }
+    }
+    const ProgressController checking = progress.createSubTask(CHECKING_PART, steps, false);
+    const ValueResult<std::vector<std::uint8_t>> readBack =
+        transaction.readDataWithProgressAndWait<std::uint8_t>(part.address, part.data.size(), checking);
+    if (!readBack.isOk()) {
+        checking.setText(readBack.getMessage());
+        return readBack.toVoidResult();
+    }
+    if (readBack.value() != part.data) {
+        checking.setText("Incorrect data uploaded!");
+        return VoidResult::createError("Incorrect data uploaded!", "possibly flash memory corrupted");
+    }
+    return VoidResult::createOk();
+}
+
+} // namespace
+
+std::optional<Baudrate::Item> serialLinkBaudrate(const std::shared_ptr<connection::IDataLinkInterface>& link)
+{
+    const auto serial = std::dynamic_pointer_cast<connection::IDataLinkWithBaudrate>(link);
+    if (!serial) {
+        return std::nullopt;
+    }
+    const ValueResult<Baudrate::Item> baudrate = serial->getBaudrate();
+    if (!baudrate.isOk()) {
+        return std::nullopt;
+    }
+    return baudrate.value();
+}
+
+VoidResult checkCameraNotInUse(const ExclusiveTransaction& transaction,
+                               const std::shared_ptr<connection::IDataLinkInterface>& link, ProgressController progress)
+{
+    const OptionalResult<Plugin::Item> plugin =
+        transaction.getPropertiesTransaction().getValue<Plugin::Item>(PropertyIds::PLUGIN_TYPE);
+    if (!plugin || !plugin.value().isOk() || plugin.value().value() != Plugin::USB) {
+        return VoidResult::createOk();
+    }
+    const auto source = std::dynamic_pointer_cast<connection::IDataLinkWithBaudrateAndStreamSource>(link);
+    if (!source) {
+        return VoidResult::createOk();
+    }
+    const ValueResult<std::shared_ptr<IStream>> stream = source->getStream();
+    if (!stream.isOk() || !stream.value() || stream.value()->isRunning()) {
+        return VoidResult::createOk();
+    }
+    const VoidResult opened = stream.value()->open(ImageData::POST_COLORING_RGB);
+    if (!opened.isOk()) {
+        progress.setText(opened.getMessage());
+        return VoidResult::createError("Camera is in use by another application. Close it to update firmware!", "");
+    }
+    stream.value()->close();
+    return VoidResult::createOk();
+}
+
+VoidResult updateThroughLoader640(const ExclusiveTransaction& transaction, const FirmwareDod640& package,
+                                  ProgressController progress, bool inLoader, const DeviceType& loaderType,
+                                  std::optional<Baudrate::Item> baudrate, const Restart640& restart)
+{
+    if (!inLoader) {
+        const VoidResult entered =
+            restart(ResetTrigger::RESET_TO_LOADER, "Restarting to loader...", baudrate, progress, transaction);
+        if (!entered.isOk()) {
+            return entered;
+        }
+    }
+    const VoidResult held = restart(ResetTrigger::STAY_IN_LOADER, "Resetting loader...", baudrate, progress, transaction);
+    if (!held.isOk()) {
+        return held;
+    }
+    if (!runsLoader(transaction, loaderType)) {
+        const VoidResult failed = VoidResult::createError("Unable to connect to loader!", "");
+        progress.setText(failed.getMessage());
+        return failed;
+    }
+
+    for (const UpdateData& part : package.updates) {
+        const VoidResult done = writeAndVerifyPart(transaction, part, progress);
+        if (!done.isOk()) {
+            return done;
+        }
+    }
+
+    const OptionalResult<Version> loaderVersion =
+        transaction.getPropertiesTransaction().getValue<Version>(PropertyIds::LOADER_FIRMWARE_VERSION);
+    if (loaderVersion && loaderVersion.value().isOk() && loaderVersion.value().value() >= LOADER_EXTRA_RESTART_VERSION &&
+        package.getDeviceType() == FirmwareType::ALL) {
+        // The loader refuses this trigger while it runs; the outcome does not decide the update.
+        restart(ResetTrigger::RESET_TO_LOADER, "Restarting core...", baudrate, progress, transaction);
+    }
+    return restart(ResetTrigger::RESET_FROM_LOADER, "Restarting core...", baudrate, progress, transaction);
+}
+
+VoidResult updateFirmwareDod640(PropertiesDod640& set, const FirmwareDod640& package, ProgressController progress,
+                                const Restart640& restart)
+{
+    const ExclusiveTransaction transaction = set.createConnectionExclusiveTransaction(false);
+    const std::optional<Baudrate::Item> baudrate = serialLinkBaudrate(set.getDataLink());
+    const bool inLoader = runsLoader(transaction, DeviceTypeDod640::LOADER);
+    if (!inLoader) {
+        const VoidResult free = checkCameraNotInUse(transaction, set.getDataLink(), progress);
+        if (!free.isOk()) {
+            return free;
+        }
+    }
+    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeDod640::LOADER, baudrate,
+                                  restart);
+}
+
+VoidResult updateFirmwareRed640A2(PropertiesRed640A2& set, const FirmwareDod640& package,
+                                  ProgressController progress, const Restart640& restart)
+{
+    std::optional<Baudrate::Item> baudrate;
+    bool inLoader = false;
+    {
+        const Properties::PropertiesTransaction transaction = set.createTransaction();
+        baudrate = serialLinkBaudrate(set.getDataLink());
+        inLoader = set.getDeviceType(transaction) == DeviceTypeRed640A2::LOADER;
+    }
+    const ExclusiveTransaction transaction = set.createConnectionExclusiveTransaction(false);
+    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeRed640A2::LOADER, baudrate,
+                                  restart);
+}
+
+} // namespace core

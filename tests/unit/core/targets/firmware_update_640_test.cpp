@@ -1,0 +1,305 @@
+// The 640-class update through the loader against the simulated Dod640, whose reset triggers switch
+// between main firmware and loader: the whole update, the read-back check that stops in the loader,
+// the extra restart of newer loaders, and the camera-in-use test.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/base/progress_notifier.h"
+#include "core/base/time_source.h"
+#include "core/targets/firmware_update_640.h"
+#include "core/types/device_types.h"
+#include "sim/core_dod640.h"
+#include "sim/in_memory_link.h"
+#include "sim/update_scripts.h"
+#include "support/captured_log.h"
+
+namespace {
+
+using core::ResetTrigger;
+using core::VoidResult;
+using sim::Firmware640;
+
+constexpr std::uint32_t LOADER_VERSION_ADDRESS = 0x170;
+constexpr std::uint32_t PART_A = 0xD0100000;
+constexpr std::uint32_t PART_B = 0x003F0000;
+
+std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t seed)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+    }
+    return bytes;
+}
+
+std::uint32_t versionWord(std::uint32_t major, std::uint32_t minor, std::uint32_t patch)
+{
+    return major << 24 | minor << 16 | patch;
+}
+
+// A serial link with video in front of the in-memory link: its stream stands for the host's video
+// device, which another program may hold.
+class SerialLinkWithVideo : public core::IDataLinkWithBaudrateAndStreamSource {
+public:
+    class Stream : public core::IStream {
+    public:
+        core::VoidResult open(core::ImageData::Type) override
+        {
+            ++opens;
+            return heldElsewhere ? VoidResult::createError("Device busy", "/dev/video0") : VoidResult::createOk();
+        }
+        core::VoidResult close() override
+        {
+            ++closes;
+            return VoidResult::createOk();
+        }
+        bool isRunning() override { return running; }
+        core::VoidResult getFrame(core::ImageData&) override { return VoidResult::createOk(); }
+        core::Size getSize() override { return {640, 480}; }
+
+        bool heldElsewhere = false;
+        bool running = false;
+        int opens = 0;
+        int closes = 0;
+    };
+
+    explicit SerialLinkWithVideo(std::shared_ptr<sim::InMemoryLink> inner) : inner_(std::move(inner)) {}
+
+    bool isOpen() override { return inner_->isOpen(); }
+    void disconnect() override { inner_->disconnect(); }
+    std::uint64_t maxPacketSize() override { return inner_->maxPacketSize(); }
+    core::VoidResult read(std::span<std::uint8_t> data, const std::chrono::nanoseconds& timeout) override
+    {
+        return inner_->read(data, timeout);
+    }
+    core::VoidResult write(std::span<const std::uint8_t> data, const std::chrono::nanoseconds& timeout) override
+    {
+        return inner_->write(data, timeout);
+    }
+    void dropPendingData() override { inner_->dropPendingData(); }
+    bool hasConnectionError() override { return inner_->hasConnectionError(); }
+    core::ValueResult<core::Baudrate::Item> getBaudrate() override { return core::Baudrate::B_921600; }
+    core::VoidResult setBaudrate(core::Baudrate::Item) override { return VoidResult::createOk(); }
+    core::ValueResult<std::shared_ptr<core::IStream>> getStream() override { return std::shared_ptr<core::IStream>(stream); }
+    core::ValueResult<std::shared_ptr<core::IStream>> getCurrentStream() override
+    {
+        return std::shared_ptr<core::IStream>(stream);
+    }
+
+    std::shared_ptr<Stream> stream = std::make_shared<Stream>();
+
+private:
+    std::shared_ptr<sim::InMemoryLink> inner_;
+};
+
+class FirmwareUpdate640Test : public ::testing::Test {
+protected:
+    FirmwareUpdate640Test()
+    {
+        sim::becomeDod640(camera, Firmware640::USER);
+        sim::setRegister(camera, LOADER_VERSION_ADDRESS, versionWord(2, 1, 7));
+        camera.setScript(script);
+        notifier->taskStarted.connect([this](const std::string& name, bool) { events.push_back(name); });
+        notifier->taskStartedWithSteps.connect(
+            [this](const std::string& name, int steps, bool) { events.push_back(name + " /" + std::to_string(steps)); });
+        notifier->textChanged.connect([this](const std::string& text) { events.push_back("text " + text); });
+        package.config = boost::json::object{{"plugin", "ALL"}};
+        package.updates = {{"", "a.bin", PART_A, pattern(600, 1)}, {"", "b.bin", PART_B, pattern(256, 9)}};
+    }
+
+    void attach(std::shared_ptr<core::connection::IDataLinkInterface> attached)
+    {
+        link = std::move(attached);
+        const auto state = set->createConnectionStateTransaction();
+        ASSERT_TRUE(set->setDeviceInterface(state, link, {}).isOk());
+    }
+
+    // Fires the reset and attaches the same link again, as a reconnect does after the core restarted.
+    VoidResult restart(ResetTrigger::Item item, const std::string& text, std::optional<core::Baudrate::Item> baudrate,
+                       core::ProgressController progress, const core::Properties::ConnectionExclusiveTransaction& x)
+    {
+        resets.push_back(text);
+        restoredBaudrate = baudrate;
+        progress.createSubTask(text, false);
+        const VoidResult fired = set->activateResetTrigger(x, item);
+        if (!fired.isOk()) {
+            return fired;
+        }
+        const auto state = set->getConnectionStateTransaction(x);
+        return set->setDeviceInterface(state, link, {});
+    }
+
+    VoidResult update()
+    {
+        return core::updateFirmwareDod640(
+            *set, package, notifier->getProgressSequence(),
+            [this](ResetTrigger::Item item, const std::string& text, std::optional<core::Baudrate::Item> baudrate,
+                   core::ProgressController progress, const core::Properties::ConnectionExclusiveTransaction& x) {
+                return restart(item, text, baudrate, std::move(progress), x);
+            });
+    }
+
+    std::size_t burstsStarted() const
+    {
+        std::size_t count = 0;
+        for (const auto& request : camera.requests()) {
+            count += request.getCommand() ==
+                             static_cast<std::uint8_t>(core::connection::RUDEPacket::Command::FLASH_BURST_START)
+                         ? 1
+                         : 0;
+        }
+        return count;
+    }
+
+    std::optional<core::DeviceType> deviceType()
+    {
+        const auto transaction = set->createTransaction();
+        return set->getDeviceType(transaction);
+    }
+
+    testing_support::CapturedLog log;
+    core::ManualTimeSource clock;
+    core::ScopedTimeSource installed{clock};
+    sim::SimulatedCore camera;
+    std::shared_ptr<sim::LoaderScript640> script = std::make_shared<sim::LoaderScript640>();
+    std::shared_ptr<core::connection::IDataLinkInterface> link;
+    std::shared_ptr<core::PropertiesDod640> set = core::PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
+    std::shared_ptr<core::ProgressNotifier> notifier = core::ProgressNotifier::create();
+    core::FirmwareDod640 package;
+    std::vector<std::string> events;
+    std::vector<std::string> resets;
+    std::optional<core::Baudrate::Item> restoredBaudrate;
+};
+
+const std::string WRITING =
+    "Updating part of firmware, please do not close the application, disconnect the device or connect to the "
+    "camera stream.";
+const std::string CHECKING =
+    "Checking updated part of firmware, please do not close the application, disconnect the device or connect to "
+    "the camera stream.";
+
+TEST_F(FirmwareUpdate640Test, FullUpdateFromTheMainFirmware)
+{
+    attach(sim::InMemoryLink::to(camera));
+    EXPECT_EQ(update(), VoidResult::createOk());
+
+    EXPECT_EQ(camera.memory().peek(PART_A, 600), package.updates[0].data);
+    EXPECT_EQ(camera.memory().peek(PART_B, 256), package.updates[1].data);
+    EXPECT_EQ(script->restarts(), (std::vector<Firmware640>{Firmware640::LOADER, Firmware640::LOADER,
+                                                            Firmware640::USER}));
+    EXPECT_EQ(deviceType(), core::DeviceTypeDod640::USER);
+    const std::vector<std::string> expected{
+        "Restarting to loader...", "Resetting loader...", WRITING + " /600", CHECKING + " /600",
+        WRITING + " /256",         CHECKING + " /256",    "Restarting core...",
+    };
+    EXPECT_EQ(events, expected);
+    // Not a serial link: nothing to restore.
+    EXPECT_EQ(restoredBaudrate, std::nullopt);
+}
+
+TEST_F(FirmwareUpdate640Test, ReadBackMismatchStopsInTheLoader)
+{
+    attach(sim::InMemoryLink::to(camera));
+    script->corruptByteAt(PART_A + 123);
+    const std::size_t before = camera.requests().size();
+    EXPECT_EQ(update(), VoidResult::createError("Incorrect data uploaded!", "possibly flash memory corrupted"));
+    EXPECT_EQ(events.back(), "text Incorrect data uploaded!");
+    // The second part is never written, and the core stays in the loader for another attempt.
+    EXPECT_EQ(camera.memory().peek(PART_B, 4), (std::vector<std::uint8_t>(4, 0xFF)));
+    EXPECT_EQ(script->restarts(), (std::vector<Firmware640>{Firmware640::LOADER, Firmware640::LOADER}));
+    EXPECT_EQ(deviceType(), core::DeviceTypeDod640::LOADER);
+    EXPECT_GT(camera.requests().size(), before);
+
+    // Run again: it starts at holding the loader.
+    script->corruptByteAt(std::nullopt);
+    events.clear();
+    resets.clear();
+    EXPECT_EQ(update(), VoidResult::createOk());
+    EXPECT_EQ(resets, (std::vector<std::string>{"Resetting loader...", "Restarting core..."}));
+    EXPECT_EQ(camera.memory().peek(PART_A, 600), package.updates[0].data);
+}
+
+TEST_F(FirmwareUpdate640Test, LoaderRestartRules)
+{
+    const struct {
+        const char* name;
+        std::uint32_t loaderVersion;
+        const char* plugin;
+        bool loaderNotEntered;
+        std::vector<std::string> resets;
+        VoidResult expected;
+    } cases[] = {
+        {"older loader", versionWord(2, 1, 7), "ALL", false,
+         {"Restarting to loader...", "Resetting loader...", "Restarting core..."}, VoidResult::createOk()},
+        {"newer loader, one plug-in", versionWord(2, 1, 8), "USB", false,
+         {"Restarting to loader...", "Resetting loader...", "Restarting core..."}, VoidResult::createOk()},
+        // The extra restart is refused by the loader, which does not stop the update.
+        {"newer loader, every plug-in", versionWord(3, 0, 0), "ALL", false,
+         {"Restarting to loader...", "Resetting loader...", "Restarting core...", "Restarting core..."},
+         VoidResult::createOk()},
+        // The core comes back in the main firmware, which refuses to hold a loader.
+        {"the loader is not entered", versionWord(2, 1, 7), "ALL", true,
+         {"Restarting to loader...", "Resetting loader..."},
+         VoidResult::createError("Trigger not available.", "Trigger is not available for the current device type.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::becomeDod640(camera, Firmware640::USER);
+        sim::setRegister(camera, LOADER_VERSION_ADDRESS, c.loaderVersion);
+        script = std::make_shared<sim::LoaderScript640>();
+        if (c.loaderNotEntered) {
+            script->loaderNotEntered();
+        }
+        camera.setScript(script);
+        package.config = boost::json::object{{"plugin", c.plugin}};
+        attach(sim::InMemoryLink::to(camera));
+        resets.clear();
+        const std::size_t flashBursts = burstsStarted();
+        EXPECT_EQ(update(), c.expected);
+        EXPECT_EQ(resets, c.resets);
+        EXPECT_EQ(burstsStarted() > flashBursts, !c.loaderNotEntered);
+    }
+}
+
+TEST_F(FirmwareUpdate640Test, CameraInUseIsCheckedOnlyForUsbVideoOnAServedSerialLink)
+{
+    const auto serial = std::make_shared<SerialLinkWithVideo>(sim::InMemoryLink::to(camera));
+    attach(serial);
+
+    // Another program holds the video device: nothing is reset.
+    serial->stream->heldElsewhere = true;
+    EXPECT_EQ(update(), VoidResult::createError(
+                            "Camera is in use by another application. Close it to update firmware!", ""));
+    EXPECT_TRUE(resets.empty());
+    EXPECT_EQ(events.back(), "text Device busy");
+
+    // This program's own running stream is no reason to stop.
+    serial->stream->running = true;
+    EXPECT_EQ(update(), VoidResult::createOk());
+    EXPECT_EQ(restoredBaudrate, core::Baudrate::B_921600);
+
+    // The free device is opened for the test and closed again.
+    serial->stream->running = false;
+    serial->stream->heldElsewhere = false;
+    const int opens = serial->stream->opens;
+    EXPECT_EQ(update(), VoidResult::createOk());
+    EXPECT_EQ(serial->stream->opens, opens + 1);
+    EXPECT_EQ(serial->stream->closes, 1);
+
+    // Another plug-in board carries the video: no test.
+    sim::setRegister(camera, sim::DOD640_PLUGIN_TYPE_ADDRESS, 0);
+    {
+        const auto transaction = set->createTransaction();
+        transaction.invalidateProperty(core::PropertyIds::PLUGIN_TYPE);
+    }
+    serial->stream->heldElsewhere = true;
+    EXPECT_EQ(update(), VoidResult::createOk());
+}
+
+} // namespace
