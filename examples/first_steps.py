@@ -2,8 +2,8 @@
 """First steps with a thermal core through zirude.
 
 Connects to a core, prints its identity and a few settings, changes one setting and reads it back,
-captures a frame, colourises it with a grey palette and saves the result as a PPM picture beside the
-raw frame. Each step is reported; a failing step names its error and the steps that need it are
+captures a frame, colourises it with a palette and saves the result as a PPM picture beside the raw
+frame (a TIFF file). Each step is reported; a failing step names its error and the steps that need it are
 skipped.
 
     python3 examples/first_steps.py --port /dev/ttyUSB0     # a core on a serial port
@@ -53,7 +53,7 @@ def start_simulator():
     program = os.environ.get("ZIRUDE_SIM_CORE", os.path.join(here, "..", "build", "tests", "zirude_sim_core"))
     if not os.access(program, os.X_OK):
         raise RuntimeError(f"no --port given and no simulated core at {program} (build the tree first)")
-    process = subprocess.Popen([program, "zoz1280"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    process = subprocess.Popen([program, "dod640"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     port = process.stdout.readline().strip()
     if not port:
         process.kill()
@@ -83,19 +83,28 @@ def change_setting(core):
 
 
 def capture(core):
-    if not hasattr(core, "captureImage"):
-        raise RuntimeError("this build of zirude has no image capture")
     image = core.captureImage()
     print(f"    {image}")
     return image
 
 
-def save_ppm(path, width, height, bgra):
-    pixels = bytearray()
-    for index in range(0, len(bgra), 4):
-        pixels += bytes((bgra[index + 2], bgra[index + 1], bgra[index]))
+def colourise(image, palette):
+    """Stretches the frame's values between its darkest and brightest pixel over the palette's colours
+    and returns the picture as RGB bytes, row by row."""
+    values = image.getData()
+    low, high = min(values), max(values)
+    colours = palette.getRgb()
+    last = len(colours) - 1
+    scale = last / (high - low) if high > low else 0
+    rgb = bytearray()
+    for value in values:
+        rgb += bytes(colours[int((value - low) * scale)])
+    return bytes(rgb)
+
+
+def save_ppm(path, width, height, rgb):
     with open(path, "wb") as file:
-        file.write(b"P6\n%d %d\n255\n" % (width, height) + bytes(pixels))
+        file.write(b"P6\n%d %d\n255\n" % (width, height) + rgb)
 
 
 def main():
@@ -120,8 +129,10 @@ def main():
         steps.run("settings", lambda: print_properties(core, SETTINGS), connected)
         steps.run(f"change {CHANGE} and read it back", lambda: change_setting(core), connected)
         image = steps.run("capture a frame", lambda: capture(core), connected)
-        palette = zirude.Palette("grey", [[level, level, level] for level in range(256)])
-        colours = steps.run("colourise it", lambda: core.colorizeImageDataToBgra(palette, image.getData()), image)
+        # A palette from black over red and yellow to white; zirude.Palette.load reads one from a file.
+        palette = zirude.Palette("iron", [[min(255, 3 * level), max(0, min(255, 3 * level - 255)),
+                                           max(0, 3 * level - 510)] for level in range(256)])
+        colours = steps.run("colourise it", lambda: colourise(image, palette), image)
         steps.run(f"save {arguments.output}.tiff and {arguments.output}.ppm",
                   lambda: (image.save(arguments.output + ".tiff"),
                            save_ppm(arguments.output + ".ppm", image.getWidth(), image.getHeight(), colours)),

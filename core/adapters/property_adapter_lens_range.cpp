@@ -1,5 +1,7 @@
 #include "core/adapters/property_adapter_lens_range.h"
 
+#include "core/types/enum_display_text.h"
+
 namespace core {
 
 std::optional<unsigned int> findPresetIndexOf(const IPropertyAdapterPresetIds::PresetIdAdapters& adapters,
@@ -18,8 +20,8 @@ VoidResult invalidLensRangeCombination(const PresetId& presetId)
 {
     return VoidResult::createError("Invalid lens range combination!",
                                    format("preset for lens: {} and range: {} not found",
-                                          Lens::nameTable.at(presetId.lens).displayText,
-                                          Range::nameTable.at(presetId.range).displayText));
+                                          displayTextOrNumber(Lens::nameTable, presetId.lens),
+                                          displayTextOrNumber(Range::nameTable, presetId.range)));
 }
 
 } // namespace core

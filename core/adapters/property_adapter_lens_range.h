@@ -39,8 +39,8 @@ public:
 std::optional<unsigned int> findPresetIndexOf(const IPropertyAdapterPresetIds::PresetIdAdapters& adapters,
                                               const PresetId& presetId, const PropertyValues::Transaction& transaction);
 
-// "Invalid lens range combination!" naming the lens and range by their display texts (an item
-// outside its table raises std::out_of_range).
+// "Invalid lens range combination!" ("preset for lens: {} and range: {} not found") naming the lens
+// and range by their display texts; one outside its table is shown by its number.
 VoidResult invalidLensRangeCombination(const PresetId& presetId);
 
 // A derived value whose sources end with the preset identifier adapters handed over last.

@@ -19,14 +19,6 @@ OptionalResult<PresetId> undefinedPreset()
 
 } // namespace
 
-VoidResult lensRangeNotFoundZoz1280(const PresetId& wanted)
-{
-    return VoidResult::createError("Invalid lens range combination!",
-                                   format("preset for lens: {} and range: {} not found",
-                                          displayTextOrNumber(Lens::nameTable, wanted.lens),
-                                          displayTextOrNumber(Range::nameTable, wanted.range)));
-}
-
 PropertyAdapterLensRangeZoz1280::PropertyAdapterLensRangeZoz1280(
     PropertyId id, const PropertyAdapterBase::StatusFunction& statusFunction,
     const std::shared_ptr<PropertyValues>& values, const IndexAdapter& indexAdapter,
@@ -91,7 +83,7 @@ OptionalResult<unsigned int> PropertyAdapterLensRangeZoz1280::findPresetIndex(co
             return ValueResult<unsigned int>(index);
         }
     }
-    return errorAs<unsigned int>(lensRangeNotFoundZoz1280(wanted));
+    return errorAs<unsigned int>(invalidLensRangeCombination(wanted));
 }
 
 VoidResult PropertyAdapterLensRangeZoz1280::getLastWriteResult() const

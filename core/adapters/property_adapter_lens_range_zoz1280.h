@@ -65,8 +65,4 @@ private:
     const PropertyId availableId_;
 };
 
-// "Invalid lens range combination!" ("preset for lens: {} and range: {} not found") with the display
-// texts; a lens or range outside its table is shown by its number.
-VoidResult lensRangeNotFoundZoz1280(const PresetId& wanted);
-
 } // namespace core

@@ -1,5 +1,5 @@
-# The first-steps example that setup runs: against the simulated core program it connects, shows the
-# core and changes a setting, and its exit status says whether every step passed.
+# The first-steps example that setup runs: against the simulated core program every step passes, from
+# connecting to saving the colourised frame, and the exit status says so.
 import os
 import subprocess
 import sys
@@ -15,8 +15,11 @@ def test_the_example_reports_each_step_against_the_simulated_core(tmp_path):
                             text=True, timeout=120, cwd=tmp_path, env=environment)
     lines = result.stdout.splitlines()
     for step in ("- start the simulated core: OK", "- identity: OK", "- settings: OK",
-                 "- change PALETTE_INDEX_CURRENT and read it back: OK", "- disconnect: OK"):
+                 "- change PALETTE_INDEX_CURRENT and read it back: OK", "- capture a frame: OK",
+                 "- colourise it: OK", "- disconnect: OK"):
         assert step in lines, result.stdout + result.stderr
     assert any(line.startswith("- connect to ") and line.endswith(": OK") for line in lines)
-    failed = [line for line in lines if ": FAILED: " in line]
-    assert (result.returncode, lines[-1]) == ((1, "finished with errors") if failed else (0, "done"))
+    assert (result.returncode, lines[-1]) == (0, "done"), result.stdout + result.stderr
+    ppm = (tmp_path / "frame.ppm").read_bytes()
+    assert ppm.startswith(b"P6\n640 480\n255\n") and len(ppm) == len(b"P6\n640 480\n255\n") + 640 * 480 * 3
+    assert (tmp_path / "frame.tiff").stat().st_size > 640 * 480

@@ -5,17 +5,31 @@
 #include "sim/core_dod640.h"
 #include "sim/core_red640a2.h"
 #include "sim/frame_capture_640.h"
+#include "sim/identity_640.h"
 #include "sim/core_zoz1280.h"
 
 namespace sim {
+
+namespace {
+
+// What a 640-class core of the program shows as its identity.
+void giveIdentity640(SimulatedCore& core)
+{
+    setIdentityText640(core, SERIAL_NUMBER_ADDRESS_640, "12345-678-2103");
+    setIdentityText640(core, ARTICLE_NUMBER_ADDRESS_640, "DOD640-R-P-H25-30");
+}
+
+} // namespace
 
 void becomeModel(SimulatedCore& core, const std::string& model)
 {
     if (model == "dod640") {
         becomeDod640(core, Firmware640::USER);
+        giveIdentity640(core);
         core.addWriteObserver(&recordFramesOnCaptureTrigger640);
     } else if (model == "red640a2") {
         becomeRed640A2(core, Firmware640::USER);
+        giveIdentity640(core);
         core.addWriteObserver(&recordFramesOnCaptureTrigger640);
     } else if (model == "dod640-loader") {
         becomeDod640(core, Firmware640::LOADER);

@@ -12,6 +12,7 @@
 #include "core/models/dod640/properties_dod640.h"
 #include "core/types/property_ids.h"
 #include "sim/core_dod640.h"
+#include "sim/core_red640a2.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
 #include "support/dod640_sim_fixture.h"
@@ -108,30 +109,30 @@ TEST_F(UsbDescriptorsDod640Test, ALinkThatIsNoSerialPortHasNoUsbDevice)
     EXPECT_EQ(provider->reads, 0);
 }
 
-TEST(UsbDescriptorsRed640A2Test, TheSharedStepServesTheSecondCore)
+TEST(UsbDescriptorsRed640A2Test, TheSecondCoresAttachMakesThemAndItsDetachDropsThem)
 {
     testing_support::CapturedLog log;
     core::ManualTimeSource clock;
     core::ScopedTimeSource installed{clock};
     sim::SimulatedCore core;
-    sim::become640(core, Firmware640::USER);
+    sim::becomeRed640A2(core, Firmware640::USER);
     sim::setRegister(core, sim::DOD640_PLUGIN_TYPE_ADDRESS, core::deviceValueOf(core::Plugin::nameTable, core::Plugin::USB).value());
     const auto properties = testing_support::TestableRed640A2::create();
-    const auto link = sim::InMemoryLink::to(core);
-    const auto provider = std::make_shared<CountingProvider>();
-    const auto registerPair = [&](const core::ValueAdapterPair& pair) { properties->registerPair(pair); };
+    properties->setConnectionRefreshIds({Ids::PLUGIN_TYPE}, properties->createTransaction());
+    properties->setUsbStringDescriptorProvider(std::make_shared<CountingProvider>());
 
-    // As an attach does: the properties first, then the device type that gives them their status.
-    core::updateUsbDescriptorAdapters640(*properties, registerPair, properties->builderContext(), link, provider);
-    properties->attach(link, core::DeviceTypeRed640A2::USER);
+    ASSERT_TRUE(properties->setDeviceInterface(properties->createConnectionStateTransaction(),
+                                               sim::InMemoryLink::to(core), {})
+                    .isOk());
     {
         const auto transaction = properties->createTransaction();
         transaction.forceReadProperty(Ids::PLUGIN_TYPE);
         for (const PropertyId id : USB_IDS) {
             EXPECT_TRUE(transaction.isPropertyReadable(id)) << id.getName();
+            EXPECT_FALSE(transaction.isPropertyWritable(id)) << id.getName();
         }
     }
-    core::updateUsbDescriptorAdapters640(*properties, registerPair, properties->builderContext(), nullptr, provider);
+    properties->disconnectInNewTransaction();
     for (const PropertyId id : USB_IDS) {
         EXPECT_FALSE(properties->getAdapters().contains(id)) << id.getName();
     }
