@@ -2,34 +2,9 @@
 
 #include "core/connection/data_link_uart.h"
 #include "core/connection/serial_port_info.h"
+#include "support/forwarding_link.h"
 
 namespace fake_plugins {
-
-namespace {
-
-class ForwardingLink : public core::connection::IDataLinkInterface {
-public:
-    explicit ForwardingLink(std::shared_ptr<core::connection::IDataLinkInterface> inner) : inner_(std::move(inner)) {}
-
-    bool isOpen() override { return inner_->isOpen(); }
-    void disconnect() override { inner_->disconnect(); }
-    std::uint64_t maxPacketSize() override { return inner_->maxPacketSize(); }
-    core::VoidResult read(std::span<std::uint8_t> data, const std::chrono::nanoseconds& timeout) override
-    {
-        return inner_->read(data, timeout);
-    }
-    core::VoidResult write(std::span<const std::uint8_t> data, const std::chrono::nanoseconds& timeout) override
-    {
-        return inner_->write(data, timeout);
-    }
-    void dropPendingData() override { inner_->dropPendingData(); }
-    bool hasConnectionError() override { return inner_->hasConnectionError(); }
-
-private:
-    std::shared_ptr<core::connection::IDataLinkInterface> inner_;
-};
-
-} // namespace
 
 core::connection::PluginLinkResult openPtyLink(const std::string& portPath, core::Size frameSize,
                                                std::int32_t frameRate)
@@ -41,7 +16,7 @@ core::connection::PluginLinkResult openPtyLink(const std::string& portPath, core
         return core::connection::PluginLinkResult::createError(uart.getMessage(), uart.getDetail());
     }
     return core::connection::PluginLinkResult(
-        std::shared_ptr<core::connection::IDataLinkInterface>(std::make_shared<ForwardingLink>(uart.value())));
+        std::shared_ptr<core::connection::IDataLinkInterface>(std::make_shared<testing_support::ForwardingLink<>>(uart.value())));
 }
 
 } // namespace fake_plugins

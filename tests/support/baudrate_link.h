@@ -7,36 +7,24 @@
 #include <span>
 
 #include "core/connection/data_link_interface.h"
+#include "support/forwarding_link.h"
 #include "sim/in_memory_link.h"
 #include "sim/simulated_core.h"
 
 namespace testing_support {
 
-class BaudrateLink : public core::connection::IDataLinkWithBaudrate {
+class BaudrateLink : public ForwardingLink<core::connection::IDataLinkWithBaudrate> {
 public:
+    // The line reads the rate only when bytes travel, after construction.
     BaudrateLink(sim::SimulatedCore& core, core::Baudrate::Item baudrate)
-        : rate_(baudrate),
-          line_(std::make_shared<sim::InMemoryLink>([this, &core](std::span<const std::uint8_t> bytes) {
+        : ForwardingLink(std::make_shared<sim::InMemoryLink>([this, &core](std::span<const std::uint8_t> bytes) {
               return core.hears(static_cast<std::uint32_t>(core::baudrateToBitRate(rate_)))
                          ? core.receive(bytes)
                          : std::vector<sim::Reply>{};
-          }))
+          })),
+          rate_(baudrate)
     {
     }
-
-    bool isOpen() override { return line_->isOpen(); }
-    void disconnect() override { line_->disconnect(); }
-    std::uint64_t maxPacketSize() override { return line_->maxPacketSize(); }
-    core::VoidResult read(std::span<std::uint8_t> data, const std::chrono::nanoseconds& timeout) override
-    {
-        return line_->read(data, timeout);
-    }
-    core::VoidResult write(std::span<const std::uint8_t> data, const std::chrono::nanoseconds& timeout) override
-    {
-        return line_->write(data, timeout);
-    }
-    void dropPendingData() override { line_->dropPendingData(); }
-    bool hasConnectionError() override { return line_->hasConnectionError(); }
 
     core::ValueResult<core::Baudrate::Item> getBaudrate() override { return rate_; }
     core::VoidResult setBaudrate(core::Baudrate::Item baudrate) override
@@ -53,7 +41,6 @@ public:
 
 private:
     core::Baudrate::Item rate_;
-    std::shared_ptr<sim::InMemoryLink> line_;
 };
 
 } // namespace testing_support

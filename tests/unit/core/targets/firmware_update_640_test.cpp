@@ -18,6 +18,7 @@
 #include "sim/in_memory_link.h"
 #include "sim/update_scripts.h"
 #include "support/captured_log.h"
+#include "support/forwarding_link.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::uint32_t versionWord(std::uint32_t major, std::uint32_t minor, std::uint32_
 
 // A serial link with video in front of the in-memory link: its stream stands for the host's video
 // device, which another program may hold.
-class SerialLinkWithVideo : public core::IDataLinkWithBaudrateAndStreamSource {
+class SerialLinkWithVideo : public testing_support::ForwardingLink<core::IDataLinkWithBaudrateAndStreamSource> {
 public:
     class Stream : public core::IStream {
     public:
@@ -69,21 +70,8 @@ public:
         int closes = 0;
     };
 
-    explicit SerialLinkWithVideo(std::shared_ptr<sim::InMemoryLink> inner) : inner_(std::move(inner)) {}
+    explicit SerialLinkWithVideo(std::shared_ptr<sim::InMemoryLink> inner) : ForwardingLink(std::move(inner)) {}
 
-    bool isOpen() override { return inner_->isOpen(); }
-    void disconnect() override { inner_->disconnect(); }
-    std::uint64_t maxPacketSize() override { return inner_->maxPacketSize(); }
-    core::VoidResult read(std::span<std::uint8_t> data, const std::chrono::nanoseconds& timeout) override
-    {
-        return inner_->read(data, timeout);
-    }
-    core::VoidResult write(std::span<const std::uint8_t> data, const std::chrono::nanoseconds& timeout) override
-    {
-        return inner_->write(data, timeout);
-    }
-    void dropPendingData() override { inner_->dropPendingData(); }
-    bool hasConnectionError() override { return inner_->hasConnectionError(); }
     core::ValueResult<core::Baudrate::Item> getBaudrate() override { return core::Baudrate::B_921600; }
     core::VoidResult setBaudrate(core::Baudrate::Item) override { return VoidResult::createOk(); }
     core::ValueResult<std::shared_ptr<core::IStream>> getStream() override { return std::shared_ptr<core::IStream>(stream); }
@@ -93,9 +81,6 @@ public:
     }
 
     std::shared_ptr<Stream> stream = std::make_shared<Stream>();
-
-private:
-    std::shared_ptr<sim::InMemoryLink> inner_;
 };
 
 class FirmwareUpdate640Test : public ::testing::Test {
