@@ -170,11 +170,8 @@ std::vector<Image> CoreManager::captureImages(int count)
         throw std::invalid_argument(core::format("Invalid image count: {} (1 to {})", count, MAX_CAPTURE_COUNT));
     }
     const StreamModel model = activeStreamModel();
-    if (model.kind == StreamModelKind::ZOZ1280 || !model.capture) {
-        checkResult(core::VoidResult::createError("Unsupported operation.",
-                                                  model.kind == StreamModelKind::ZOZ1280
-                                                      ? "ZOZ1280 does not support image capture."
-                                                      : "image capture is not available for this core"));
+    if (model.kind == StreamModelKind::ZOZ1280) {
+        checkResult(core::VoidResult::createError("Unsupported operation.", "ZOZ1280 does not support image capture."));
     }
     std::vector<std::shared_ptr<qvnlib::CoreImage>> captured;
     {

@@ -1,32 +1,9 @@
 #include "python/stream_model.h"
 
 #include <type_traits>
+#include <utility>
 
 namespace python {
-
-namespace {
-
-template <typename Model>
-StreamModel::Capture captureOf(const std::shared_ptr<Model>& model)
-{
-    // The 640-class sets gain their capture procedure with their image-capture work; until a set has
-    // one, capture on it is refused like on a model without capture.
-    if constexpr (requires(const core::Properties::ConnectionExclusiveTransaction& transaction,
-                           core::ProgressController progress) {
-                      {
-                          model->captureImages(transaction, 1, progress)
-                      } -> std::convertible_to<StreamModel::CapturedImages>;
-                  }) {
-        return [model](const core::Properties::ConnectionExclusiveTransaction& transaction, int count,
-                       core::ProgressController progress) {
-            return model->captureImages(transaction, count, std::move(progress));
-        };
-    } else {
-        return {};
-    }
-}
-
-} // namespace
 
 StreamModel streamModelOf(const ActiveModel& model)
 {
@@ -42,7 +19,10 @@ StreamModel streamModelOf(const ActiveModel& model)
                 view.kind = std::is_same_v<Set, core::PropertiesDod640> ? StreamModelKind::DOD640
                                                                          : StreamModelKind::RED640A2;
                 view.link = [set] { return set->getDataLink(); };
-                view.capture = captureOf(set);
+                view.capture = [set](const core::Properties::ConnectionExclusiveTransaction& transaction, int count,
+                                     core::ProgressController progress) {
+                    return set->captureImages(transaction, count, std::move(progress));
+                };
             }
             return view;
         },

@@ -35,7 +35,7 @@ struct StreamModel {
     std::shared_ptr<core::Properties> properties;
     // The link attached at the moment of asking (empty while disconnected).
     std::function<std::shared_ptr<core::connection::IDataLinkInterface>()> link;
-    // Empty while the model has no capture procedure.
+    // Empty for the 1280-class core, which captures no images.
     Capture capture;
 };
 
