@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "support/file_contents.h"
+#include "support/test_paths.h"
 
 namespace testing_support {
 
-#ifdef ZIRUDE_SOURCE_DIR
 inline std::vector<std::uint8_t> fuzzFinding(const std::string& reader, const std::string& name)
 {
     return readFileBytes(std::string(ZIRUDE_SOURCE_DIR) + "/tests/data/fuzz-findings/" + reader + "/" + name);
 }
-#endif
 
 } // namespace testing_support

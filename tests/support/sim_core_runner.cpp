@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include "support/test_paths.h"
 #include <unistd.h>
 
 extern char** environ;

@@ -8,6 +8,7 @@
 #include "core/connection/plugin_library.h"
 #include "support/sim_core_runner.h"
 #include "support/temporary_directory.h"
+#include "support/test_paths.h"
 
 namespace {
 
