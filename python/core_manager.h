@@ -23,6 +23,7 @@
 #include "core/properties/properties.h"
 #include "core/types/baudrate.h"
 #include "core/types/enumerations.h"
+#include "core/types/preset_id.h"
 #include "core/types/property_id.h"
 // streaming, capture and colourisation
 #include <cstdint>
@@ -145,10 +146,13 @@ private:
     void writePropertyValue(Model& model, core::PropertyId id, const pybind11::object& value);
     template <typename Model>
     void writePropertyValueAndConfirm(Model& model, core::PropertyId id, const pybind11::object& value);
-    // For a dead-pixel list: refuses a value that does not convert to the list's type, then fires the
-    // model's clean trigger for that list when the model has one.
+    // The selected lens range: converts the object to a preset identifier ("Invalid value type" when it
+    // is none) and switches the active range to it through the model's preset selection.
     template <typename Model>
-    void checkDeadPixelsTrigger(Model& model, core::PropertyId id, const pybind11::object& value);
+    core::PresetId selectLensRange(Model& model, core::PropertyId id, const pybind11::object& value);
+    // A dead-pixel list: refuses a value that does not convert to the list's type, then hands the list
+    // to the target, which checks it before the model's clean trigger empties the core's list.
+    void writeDeadPixelList(core::PropertyId id, const pybind11::object& value, bool confirm);
     // Switches the link's rate; a failure leaves the core disconnected.
     template <typename Model>
     void setUartBaudrate(Model& model, core::PropertyId id, const pybind11::object& value);

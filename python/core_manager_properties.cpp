@@ -155,17 +155,24 @@ void CoreManager::setPropertyValue(const std::string& name, const py::object& va
 }
 
 template <typename Model>
+core::PresetId CoreManager::selectLensRange(Model& model, core::PropertyId id, const py::object& value)
+{
+    const auto progress = core::ProgressSequenceImpl::create();
+    core::PresetId preset;
+    try {
+        preset = py::cast<core::PresetId>(value);
+    } catch (const py::cast_error& error) {
+        raiseInvalidValueType(id, model.createTransaction(), error);
+    }
+    checkResult(switchLensRange(model, preset, progress));
+    return preset;
+}
+
+template <typename Model>
 void CoreManager::writePropertyValue(Model& model, core::PropertyId id, const py::object& value)
 {
     if (id == PropertyIds::SELECTED_LENS_RANGE_CURRENT) {
-        const auto progress = core::ProgressSequenceImpl::create();
-        core::PresetId preset;
-        try {
-            preset = py::cast<core::PresetId>(value);
-        } catch (const py::cast_error& error) {
-            raiseInvalidValueType(id, model.createTransaction(), error);
-        }
-        checkResult(switchLensRange(model, preset, progress));
+        selectLensRange(model, id, value);
         return;
     }
     {
@@ -173,7 +180,8 @@ void CoreManager::writePropertyValue(Model& model, core::PropertyId id, const py
         model.readPropertiesIfNeeded({id}, refresh);
     }
     if (isDeadPixelList(id)) {
-        checkDeadPixelsTrigger(model, id, value);
+        writeDeadPixelList(id, value, false);
+        return;
     }
     if (id == PropertyIds::UART_BAUDRATE_CURRENT) {
         setUartBaudrate(model, id, value);
@@ -201,7 +209,16 @@ void CoreManager::writePropertyValueAndConfirm(Model& model, core::PropertyId id
         return;
     }
     if (isDeadPixelList(id)) {
-        checkDeadPixelsTrigger(model, id, value);
+        writeDeadPixelList(id, value, true);
+        return;
+    }
+    if (id == PropertyIds::SELECTED_LENS_RANGE_CURRENT) {
+        // Storing the index alone would not switch the range: the write takes the lens-range route
+        // with its preset trigger, and only the read-back is added.
+        const core::PresetId preset = selectLensRange(model, id, value);
+        const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
+        checkResult(exclusive.confirmValue(id, preset));
+        return;
     }
     const PropertyTypeData* entry = nullptr;
     {
@@ -212,37 +229,25 @@ void CoreManager::writePropertyValueAndConfirm(Model& model, core::PropertyId id
     entry->setterAndConfirm(value, id, exclusive);
 }
 
-template <typename Model>
-void CoreManager::checkDeadPixelsTrigger(Model& model, core::PropertyId id, const py::object& value)
+void CoreManager::writeDeadPixelList(core::PropertyId id, const py::object& value, bool confirm)
 {
-    // Cleaning empties the core's list before the new one is written, so a value that cannot be
-    // written must be refused before the trigger fires.
+    std::optional<core::DeadPixels> grid;
+    std::optional<std::vector<core::PixelCoordinates>> coordinates;
     {
-        const Transaction transaction = model.createTransaction();
-        const std::type_index type(transaction.getValueType(id));
+        const Transaction transaction = activeProperties().createTransaction();
         try {
-            if (type == std::type_index(typeid(core::DeadPixels))) {
-                py::cast<DeadPixels>(value);
-            } else if (type == std::type_index(typeid(std::vector<core::PixelCoordinates>))) {
-                py::cast<std::vector<PixelCoordinates>>(value);
+            if (std::type_index(transaction.getValueType(id)) == std::type_index(typeid(core::DeadPixels))) {
+                grid = py::cast<DeadPixels>(value).getDeadPixels();
+            } else {
+                coordinates = toCorePixelCoordinates(py::cast<std::vector<PixelCoordinates>>(value));
             }
         } catch (const py::cast_error& error) {
             raiseInvalidValueType(id, transaction, error);
         }
     }
-    const core::CommonTrigger::Item trigger =
-        id == PropertyIds::DEAD_PIXELS_CURRENT ? core::CommonTrigger::CLEAN_DP : core::CommonTrigger::CLEAN_FACTORY_DP;
-    if (!m_target->supportsCommonTrigger(trigger)) {
-        return;
-    }
-    core::VoidResult result = core::VoidResult::createOk();
-    {
-        const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
-        if (exclusive.getPropertiesTransaction().isPropertyWritable(id)) {
-            result = model.activateCommonTrigger(exclusive, trigger);
-        }
-    }
-    checkResult(result);
+    // The core checks the list before the model's clean trigger empties the core's own.
+    checkResult(grid ? m_target->writeDeadPixelList(id, *grid, confirm)
+                     : m_target->writeDeadPixelList(id, *coordinates, confirm));
 }
 
 template <typename Model>

@@ -9,9 +9,10 @@ PropertyAdapterArticleNumber::PropertyAdapterArticleNumber(PropertyId id,
                                                            const Properties::AdapterTaskCreator& taskCreator,
                                                            const connection::AddressRanges& addressRanges,
                                                            const Reader& reader, const Writer& writer,
-                                                           ArticleNumberValidator articleNumberValidator)
+                                                           ArticleNumberValidator articleNumberValidator,
+                                                           std::set<PropertyId> checkedIds)
     : PropertyAdapterValueDeviceComposite<ArticleNumber>(id, statusFunction, taskCreator, addressRanges, reader, writer),
-      articleNumberValidator_(std::move(articleNumberValidator))
+      articleNumberValidator_(std::move(articleNumberValidator)), checkedIds_(std::move(checkedIds))
 {
 }
 
@@ -29,6 +30,7 @@ RankedValidationResult PropertyAdapterArticleNumber::validateValue(const Article
     if (!articleNumberValidator_) {
         return general;
     }
+    requestValues(checkedIds_, transaction);
     RankedValidationResult own = articleNumberValidator_(candidate, transaction);
     if (!own.isAcceptable() || !own.isOk()) {
         return own;

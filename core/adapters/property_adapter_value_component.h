@@ -37,7 +37,8 @@ public:
     VoidResult getLastWriteResult() const override;
     // The composite's sources and the composite itself.
     std::set<PropertyId> getSourcePropertyIds() const override;
-    // Lets the composite read if needed, then the component's own stored result.
+    // Lets the composite read if needed, then the component's own stored result; a readable component
+    // that holds nothing first takes its field from the composite.
     OptionalResult<C> getValue(const Transaction& transaction) override;
     // A readable status that follows an unreadable one takes the field from the composite's stored
     // value, which may have been read while this property could not be shown.

@@ -57,6 +57,11 @@ template <typename C, typename Composite>
 OptionalResult<C> PropertyAdapterValueComponent<C, Composite>::getValue(const Transaction& transaction)
 {
     composite_->readIfNeeded(transaction);
+    // The field follows the composite's changes; a field dropped on its own (a confirmed write forgets
+    // it) is taken from the composite again instead of staying empty until the composite changes.
+    if (!transaction.hasValue(this->getPropertyId()) && this->isReadable(transaction)) {
+        followComposite(transaction);
+    }
     return transaction.getValue<C>(this->getPropertyId());
 }
 

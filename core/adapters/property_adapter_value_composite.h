@@ -44,8 +44,8 @@ public:
 
     // The structure a component edit starts from: the one last handed to a write; else the received
     // one when it validates ("Unable to write" / "not ready for validation" when a value it needs is
-    // missing, the default when it fails otherwise); else "Unable to write" / "composite value not
-    // ready" while the first read is outstanding; else the default.
+    // missing, the validation's own error when it fails otherwise); else "Unable to write" /
+    // "composite value not ready" while the first read is outstanding; else the default.
     ValueResult<T> getValueForWrite(const Transaction& transaction);
 
     // Called by each component's constructor and destructor; `owner` names the component's entries.

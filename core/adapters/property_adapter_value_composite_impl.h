@@ -79,7 +79,10 @@ ValueResult<T> PropertyAdapterValueDeviceComposite<T, DeviceBase>::getValueForWr
         if (verdict.getRank() == RankedValidationResult::RANK_NOT_READY) {
             return ValueResult<T>::createError("Unable to write", "not ready for validation");
         }
-        return defaultValue_;
+        // Starting from the defaults here would write them over every field the edit does not touch,
+        // though the core holds real values there (a check of another property may fail only for a
+        // moment): the edit is refused instead.
+        return ValueResult<T>::createError(verdict.getMessage(), verdict.getDetail(), verdict.getSpecificInfo());
     }
     if (!receivedValue_ && this->isReadable(transaction)) {
         return ValueResult<T>::createError("Unable to write", "composite value not ready");

@@ -33,6 +33,12 @@ public:
 
     // Reads every source, then asks for the values the attached validators need.
     void forceRead(const Transaction& transaction) override;
+    // Lets each source read if needed, with the decision of any device value (nothing held, or an
+    // error a new attempt may cure); a source that holds its value is not read again. A readable
+    // value that still holds nothing is then computed from what the sources hold.
+    void readIfNeeded(const Transaction& transaction) override;
+    // readIfNeeded, then the stored result.
+    OptionalResult<T> getValue(const Transaction& transaction) override;
     // Nothing is written by a derived adapter itself: always success.
     VoidResult getLastWriteResult() const override;
     // Every source and, through derived and component sources, what those are computed from.

@@ -44,6 +44,28 @@ void PropertyAdapterValueDerived<T>::forceRead(const Transaction& transaction)
 }
 
 template <typename T>
+void PropertyAdapterValueDerived<T>::readIfNeeded(const Transaction& transaction)
+{
+    // Decided per source: a derived error says nothing of whether a source's error may pass (a busy
+    // core gives "Serial number error!" without a device code), and an empty derived value must not
+    // make every source read again on each call.
+    const Sources sources = sources_;
+    for (const std::shared_ptr<PropertyAdapterBase>& source : sources) {
+        source->readIfNeeded(transaction);
+    }
+    if (this->isReadable(transaction) && !transaction.hasValue(this->getPropertyId())) {
+        recompute(transaction);
+    }
+}
+
+template <typename T>
+OptionalResult<T> PropertyAdapterValueDerived<T>::getValue(const Transaction& transaction)
+{
+    readIfNeeded(transaction);
+    return transaction.getValue<T>(this->getPropertyId());
+}
+
+template <typename T>
 VoidResult PropertyAdapterValueDerived<T>::getLastWriteResult() const
 {
     return VoidResult::createOk();

@@ -86,6 +86,9 @@ public:
         void rereadPropertyIfPresent(PropertyId id) const;
         void forceReadProperty(PropertyId id) const;
         void invalidateProperty(PropertyId id) const;
+        // Drops the held value of the property and of everything it is computed from (a component's
+        // composite, a derived value's sources), so the next read fetches them from the core again.
+        void invalidatePropertyAndSources(PropertyId id) const;
         // Read if needed, then the value as text; empty without an adapter.
         std::string getPropertyValueAsString(PropertyId id) const;
         // The property's minimum firmware version, when one applies and the model names one.
@@ -158,12 +161,16 @@ public:
 
         const PropertiesTransaction& getPropertiesTransaction() const { return transaction_; }
 
-        // Writes the value, then reads it back from the core until it equals the value as given (a
-        // value the adapter or the core changes never matches, nor does NaN). A refused write is
-        // returned at once; a read-back that fails or differs only waits for the next one.
-        // "setValueAndConfirm verification failed" when none matched before the deadline.
+        // Writes the value, then confirms it (confirmValue). A refused write is returned at once.
         template <typename T>
         VoidResult setValueAndConfirm(PropertyId id, const T& value) const;
+        // Reads the property back from the core until it equals the value as given (a value the adapter
+        // or the core changes never matches, nor does NaN); a component or derived value is recomputed
+        // from its composite or sources, read back for it. A read-back that fails or differs only
+        // waits for the next one. "setValueAndConfirm verification failed" when none matched before
+        // the deadline.
+        template <typename T>
+        VoidResult confirmValue(PropertyId id, const T& value) const;
 
         // Confirmation timing: a read-back at once, then one every pause until the deadline.
         static constexpr DurationNs CONFIRM_DEADLINE = milliseconds(100);
@@ -405,14 +412,22 @@ VoidResult Properties::PropertiesTransaction::setValue(PropertyId id, const T& v
 template <typename T>
 VoidResult Properties::ConnectionExclusiveTransaction::setValueAndConfirm(PropertyId id, const T& value) const
 {
-    const PropertiesTransaction& transaction = getPropertiesTransaction();
-    const VoidResult written = transaction.setValue(id, value);
+    const VoidResult written = getPropertiesTransaction().setValue(id, value);
     if (!written.isOk()) {
         return written;
     }
+    return confirmValue(id, value);
+}
+
+template <typename T>
+VoidResult Properties::ConnectionExclusiveTransaction::confirmValue(PropertyId id, const T& value) const
+{
+    const PropertiesTransaction& transaction = getPropertiesTransaction();
     const Timeout timeout(CONFIRM_DEADLINE);
     while (!timeout.isExpired()) {
-        transaction.invalidateProperty(id);
+        // What the property is made from is read again too: a component or derived value is then
+        // recomputed from what the core holds now, never left empty.
+        transaction.invalidatePropertyAndSources(id);
         const OptionalResult<T> readBack = transaction.template getValue<T>(id);
         if (readBack && readBack->isOk() && readBack->getValue() && *readBack->getValue() == value) {
             return VoidResult::createOk();

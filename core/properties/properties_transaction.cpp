@@ -341,6 +341,18 @@ void Properties::PropertiesTransaction::invalidateProperty(PropertyId id) const
     }
 }
 
+void Properties::PropertiesTransaction::invalidatePropertyAndSources(PropertyId id) const
+{
+    PropertyAdapterBase* adapter = getAdapter(id);
+    if (adapter == nullptr) {
+        return;
+    }
+    for (const PropertyId source : adapter->getSourcePropertyIds()) {
+        invalidateProperty(source);
+    }
+    invalidateProperty(id);
+}
+
 std::string Properties::PropertiesTransaction::getPropertyValueAsString(PropertyId id) const
 {
     PropertyAdapterBase* adapter = getAdapter(id);

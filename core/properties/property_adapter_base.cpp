@@ -117,10 +117,15 @@ void PropertyAdapterBase::addDependencyValidator(std::shared_ptr<PropertyDepende
 void PropertyAdapterBase::requestDependencyValues(const Transaction& transaction)
 {
     for (const std::shared_ptr<PropertyDependencyValidator>& validator : validators_) {
-        for (const PropertyId watched : validator->getPropertyIds()) {
-            if (watched != id_ && !transaction.hasValue(watched)) {
-                valueRequested(watched.getIndex());
-            }
+        requestValues(validator->getPropertyIds(), transaction);
+    }
+}
+
+void PropertyAdapterBase::requestValues(const std::set<PropertyId>& ids, const Transaction& transaction)
+{
+    for (const PropertyId id : ids) {
+        if (id != id_ && !transaction.hasValue(id)) {
+            valueRequested(id.getIndex());
         }
     }
 }

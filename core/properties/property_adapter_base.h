@@ -108,6 +108,9 @@ public:
     // Asks, through valueRequested, for every value an attached validator watches (other than this
     // adapter's own) that the transaction does not hold.
     void requestDependencyValues(const Transaction& transaction);
+    // The same for the given identifiers: a check that needs them reads them on demand before it
+    // decides.
+    void requestValues(const std::set<PropertyId>& ids, const Transaction& transaction);
 
     void addDependent(PropertyId id) { dependents_.insert(id); }
     void removeDependent(PropertyId id) { dependents_.erase(id); }

@@ -5,6 +5,7 @@
 
 #include "core/connection/connection_status.h"
 #include "core/connection/protocol_interface_rude.h"
+#include "core/properties/dead_pixel_clean.h"
 
 using core::DeviceType;
 using core::PropertyId;
@@ -194,6 +195,52 @@ core::VoidResult VuvarezEvozTargetProperties::activateCommonTrigger(core::Common
 bool VuvarezEvozTargetProperties::supportsCommonTrigger(core::CommonTrigger::Item item) const
 {
     return std::visit([&](const auto& target) { return target->supportsCommonTrigger(item); }, activeTarget);
+}
+
+namespace {
+
+template <typename Model, typename List>
+core::VoidResult writeDeadPixelListOn(Model& model, PropertyId id, const List& list, bool confirm)
+{
+    const core::Properties::ConnectionExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
+    const core::Properties::PropertiesTransaction& transaction = exclusive.getPropertiesTransaction();
+    const std::optional<core::CommonTrigger::Item> clean = core::cleanTriggerOf(id);
+    auto* adapter = dynamic_cast<core::PropertyAdapterValue<List>*>(transaction.getAdapter(id));
+    if (clean && model.supportsCommonTrigger(*clean) && adapter != nullptr && transaction.isPropertyWritable(id)) {
+        // The trigger empties the core's list at once, so whatever the write would refuse (the value's
+        // own check, the model's limits, the dependency validators) is asked before it fires.
+        const core::RankedValidationResult verdict = adapter->validateValue(list, transaction.getValuesTransaction());
+        if (!verdict.isAcceptable()) {
+            return core::VoidResult::createError(verdict.getMessage(), verdict.getDetail(), verdict.getSpecificInfo());
+        }
+        const core::VoidResult cleaned = model.activateCommonTrigger(exclusive, *clean);
+        if (!cleaned.isOk()) {
+            return cleaned;
+        }
+    }
+    if (confirm) {
+        return exclusive.setValueAndConfirm(id, list);
+    }
+    // The exclusive transaction runs the write at once, so its outcome is known here.
+    const core::VoidResult accepted = transaction.setValue(id, list);
+    return accepted.isOk() ? transaction.getLastWriteResult(id) : accepted;
+}
+
+} // namespace
+
+core::VoidResult VuvarezEvozTargetProperties::writeDeadPixelList(PropertyId id, const core::DeadPixels& list,
+                                                                 bool confirm)
+{
+    return std::visit([&](const auto& target) { return writeDeadPixelListOn(*target, id, list, confirm); },
+                      activeTarget);
+}
+
+core::VoidResult VuvarezEvozTargetProperties::writeDeadPixelList(PropertyId id,
+                                                                 const std::vector<core::PixelCoordinates>& list,
+                                                                 bool confirm)
+{
+    return std::visit([&](const auto& target) { return writeDeadPixelListOn(*target, id, list, confirm); },
+                      activeTarget);
 }
 
 bool VuvarezEvozTargetProperties::supportsResetTrigger(core::ResetTrigger::Item item) const

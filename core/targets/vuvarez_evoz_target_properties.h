@@ -23,6 +23,8 @@
 #include "core/properties/properties.h"
 #include "core/targets/firmware_update_dispatch.h"
 #include "core/targets/firmware_update_restarts.h"
+#include "core/types/image_data.h"
+#include "qvnlib/dead_pixels.h"
 
 class VuvarezEvozTargetProperties : public core::Properties {
 public:
@@ -69,6 +71,16 @@ public:
     core::VoidResult activateCommonTrigger(core::CommonTrigger::Item item, bool cancelTasks);
     // Whether the active model has the trigger at all.
     bool supportsCommonTrigger(core::CommonTrigger::Item item) const;
+
+    // Writes a dead-pixel list (DEAD_PIXELS_CURRENT or DEAD_PIXELS_FACTORY_CURRENT; the 640-class
+    // cores hold DeadPixels, the 1280-class core coordinates) on the active model, in one
+    // connection-exclusive transaction. When the list is writable and the model has a clean trigger for
+    // it, every check that can refuse the list runs first and the trigger empties the core's list only
+    // then: a refused list leaves the core's list and the held one as they were. Then the list is
+    // written; the result is the write's outcome, or with `confirm` that of the confirmed write.
+    core::VoidResult writeDeadPixelList(core::PropertyId id, const core::DeadPixels& list, bool confirm);
+    core::VoidResult writeDeadPixelList(core::PropertyId id, const std::vector<core::PixelCoordinates>& list,
+                                        bool confirm);
     bool supportsResetTrigger(core::ResetTrigger::Item item) const;
 
     // Connecting (vuvarez_evoz_target_connect.cpp). The models are tried on the link in the order

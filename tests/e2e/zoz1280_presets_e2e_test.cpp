@@ -308,6 +308,15 @@ TEST_F(Zoz1280PresetsEndToEndTest, SelectingAPresetWritesItsIndexThenFiresTheTri
     EXPECT_EQ(writesFrom(before), (std::vector<std::uint32_t>{0x90C, 0x4}));
     EXPECT_EQ(peek(0x90C), (std::vector<std::uint8_t>{0x03, 0x00, 0xCD, 0xAB}));
     EXPECT_EQ(peek(0x4), (std::vector<std::uint8_t>{0x08, 0x00, 0x00, 0x00}));
+
+    // A confirmation reads the index and the presets back and recomputes the selection from them; a
+    // selection the core does not hold is not confirmed, and the property still shows the core's.
+    const auto exclusive = set->createConnectionExclusiveTransaction(false);
+    EXPECT_EQ(exclusive.confirmValue(PropertyIds::SELECTED_LENS_RANGE_CURRENT, ZAV50_R2), VoidResult::createOk());
+    EXPECT_EQ(exclusive.confirmValue(PropertyIds::SELECTED_LENS_RANGE_CURRENT, ZAV35_R1).getMessage(),
+              "setValueAndConfirm verification failed");
+    EXPECT_EQ(exclusive.getPropertiesTransaction().getValue<PresetId>(PropertyIds::SELECTED_LENS_RANGE_CURRENT)->value(),
+              ZAV50_R2);
 }
 
 TEST_F(Zoz1280PresetsEndToEndTest, AFullSizeGainMatrixGoesToItsFileAndBack)

@@ -1,4 +1,4 @@
-// The 640-class composite registers (image flip, contrast and brightness) and the field-preserving
+// The 640-class composite registers (image flip, contrast and brightness) and the
 // fixed-point writer against arbitrary register contents and requests.
 //
 // Input: byte 0 picks the range length (1 to 16 bytes), bytes 1-2 the fixed-point field (fraction
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/models/common640/composites_640.h"
-#include "core/models/common640/fixed_point_field_writer_640.h"
+#include "core/models/common640/register_codecs_640.h"
 #include "core/types/conbright.h"
 #include "core/types/device_types.h"
 #include "core/types/image_flip.h"
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint32_t before = device->word(0);
     const std::size_t writes = device->writeCount();
-    const core::VoidResult written = core::createFieldPreservingFixedPointWriter640(range, field)(device.get(), requested);
+    const core::VoidResult written = core::createFixedPointWriter(range, field)(device.get(), requested);
     if (!written.isOk()) {
         if (device->writeCount() != writes || device->word(0) != before) {
             throw std::logic_error("a refused fixed-point write changed the register");

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -38,7 +42,9 @@
 #include "python/core_manager_map_rebuild.h"
 #include "qvnlib/dead_pixels.h"
 #include "qvnlib/palette.h"
+#include "core/models/common640/model_holders_640.h"
 #include "sim/model_by_name.h"
+#include "sim/preset_table_640.h"
 #include "sim/simulated_core.h"
 #include "support/sim_core_runner.h"
 #include "support/test_properties.h"
@@ -297,6 +303,59 @@ public:
         thread_.core().injectFault(sim::Fault::errorStatus(sim::Status::INCORRECT_VALUE, times)
                                        .only(core::connection::RUDEPacket::Command::WRITE));
     }
+    // The core answers the next reads of the address with INCORRECT VALUE.
+    void refuseReadsAt(std::uint32_t address, unsigned times)
+    {
+        thread_.core().injectFault(sim::Fault::errorStatus(sim::Status::INCORRECT_VALUE, times)
+                                       .only(core::connection::RUDEPacket::Command::READ)
+                                       .at(address));
+    }
+    // What the core holds, looked at and set between the host's exchanges, without the request rules.
+    py::bytes peek(std::uint32_t address, std::size_t count)
+    {
+        const std::vector<std::uint8_t> bytes =
+            thread_.core().inspect([&](sim::SimulatedCore& core) { return core.memory().peek(address, count); });
+        return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    void poke(std::uint32_t address, const py::bytes& data)
+    {
+        const std::string bytes = data;
+        thread_.core().inspect([&](sim::SimulatedCore& core) {
+            core.memory().poke(address, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            return 0;
+        });
+    }
+    // A CBOR file of the core as JSON text; None when the file is missing or holds no CBOR.
+    std::optional<std::string> cborFile(const std::string& path)
+    {
+        const std::optional<boost::json::value> document =
+            thread_.core().inspect([&](sim::SimulatedCore& core) { return core.files().cborFileContent(path); });
+        return document ? std::optional<std::string>(boost::json::serialize(*document)) : std::nullopt;
+    }
+    void addCborFile(const std::string& path, const std::string& json)
+    {
+        const boost::json::value document = boost::json::parse(json);
+        thread_.core().inspect([&](sim::SimulatedCore& core) {
+            core.files().addCborFile(path, document);
+            return 0;
+        });
+    }
+    // A preset table of these presets in the core's flash, served from now on (before the host
+    // attaches); the core also switches to the selected preset when told to.
+    void servePresets640(const std::vector<core::PresetId>& presets)
+    {
+        thread_.core().inspect([&](sim::SimulatedCore& core) {
+            const sim::PresetTable640 table =
+                sim::layoutPresetTable640(15, static_cast<std::uint8_t>(presets.size()));
+            sim::servePresetTable640(core, table);
+            for (std::size_t index = 0; index < presets.size(); ++index) {
+                std::vector<std::uint8_t> word;
+                sim::appendLittleEndian32(word, core::presetIdToWord640(presets[index]));
+                core.memory().poke(table.addressOf(static_cast<std::uint8_t>(index), 2), word);
+            }
+            return 0;
+        });
+    }
     void stop() { thread_.stop(); }
 
 private:
@@ -352,6 +411,12 @@ PYBIND11_MODULE(zirude_testing, module)
         .def(py::init<const std::string&>(), py::arg("model"))
         .def_property_readonly("port", &ThreadedSimCore::port)
         .def("refuseWrites", &ThreadedSimCore::refuseWrites, py::arg("times"))
+        .def("refuseReadsAt", &ThreadedSimCore::refuseReadsAt, py::arg("address"), py::arg("times"))
+        .def("peek", &ThreadedSimCore::peek, py::arg("address"), py::arg("count"))
+        .def("poke", &ThreadedSimCore::poke, py::arg("address"), py::arg("data"))
+        .def("cborFile", &ThreadedSimCore::cborFile, py::arg("path"))
+        .def("addCborFile", &ThreadedSimCore::addCborFile, py::arg("path"), py::arg("json"))
+        .def("servePresets640", &ThreadedSimCore::servePresets640, py::arg("presets"))
         .def("stop", &ThreadedSimCore::stop);
     module.def("scanUartPorts", &Access::scanUartPorts, py::arg("manager"), py::arg("ports"));
     module.def("attachUart", &Access::attachUart, py::arg("manager"), py::arg("port"), py::arg("model"));

@@ -11,12 +11,6 @@ constexpr std::uint32_t FRAME_CAPTURE_START = 0x40;
 constexpr std::uint32_t COUNT_ADDRESS = 0x700;
 constexpr std::uint32_t FRAME_ADDRESS_ADDRESS = 0x704;
 
-std::uint32_t littleEndianWord(std::span<const std::uint8_t> bytes)
-{
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
-
 } // namespace
 
 std::uint16_t recordedPixel640(std::uint32_t frame, std::uint32_t pixel)
@@ -43,11 +37,12 @@ void recordFrames640(SimMemory& memory, std::uint32_t count)
 
 void recordFramesOnCaptureTrigger640(SimMemory& memory, std::uint32_t address, std::span<const std::uint8_t> bytes)
 {
-    if (address != TRIGGER_ADDRESS || bytes.size() < 4 || (littleEndianWord(bytes) & FRAME_CAPTURE_START) == 0) {
+    const std::optional<std::uint32_t> trigger = wordWrittenTo(TRIGGER_ADDRESS, address, bytes);
+    if (!trigger || (*trigger & FRAME_CAPTURE_START) == 0) {
         return;
     }
     // The core keeps the count in the low byte of its register.
-    recordFrames640(memory, littleEndianWord(memory.peek(COUNT_ADDRESS, 4)) & 0xFF);
+    recordFrames640(memory, readLittleEndian32(memory.peek(COUNT_ADDRESS, 4)) & 0xFF);
 }
 
 std::vector<Reply> serveWithFrameCapture640(SimulatedCore& core, std::span<const std::uint8_t> bytes)

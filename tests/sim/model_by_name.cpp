@@ -4,6 +4,7 @@
 
 #include "sim/core_dod640.h"
 #include "sim/core_red640a2.h"
+#include "sim/dead_pixel_clean.h"
 #include "sim/frame_capture_640.h"
 #include "sim/identity_640.h"
 #include "sim/core_zoz1280.h"
@@ -27,14 +28,17 @@ void becomeModel(SimulatedCore& core, const std::string& model)
         becomeDod640(core, Firmware640::USER);
         giveIdentity640(core);
         core.addWriteObserver(&recordFramesOnCaptureTrigger640);
+        core.addWriteObserver(&cleanDeadPixelsOnTrigger640);
     } else if (model == "red640a2") {
         becomeRed640A2(core, Firmware640::USER);
         giveIdentity640(core);
         core.addWriteObserver(&recordFramesOnCaptureTrigger640);
+        core.addWriteObserver(&cleanDeadPixelsOnTrigger640);
     } else if (model == "dod640-loader") {
         becomeDod640(core, Firmware640::LOADER);
     } else if (model == "zoz1280") {
         becomeZoz1280(core, ADMIN_BIT_ZOZ1280);
+        cleanDeadPixelsOnTriggerZoz1280(core);
     } else {
         throw std::invalid_argument("unknown model " + model);
     }

@@ -3,6 +3,8 @@
 // payload it sends back.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "core/connection/rude_packet.h"
@@ -25,6 +27,23 @@ inline void appendLittleEndian32(std::vector<std::uint8_t>& out, std::uint32_t v
     for (int i = 0; i < 4; ++i) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
+}
+// The number in the first four bytes, which the caller has checked are there.
+inline std::uint32_t readLittleEndian32(std::span<const std::uint8_t> bytes)
+{
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+// For a write observer: the word a write put into the register at `registerAddress`; nothing for a
+// write elsewhere or of less than a word.
+inline std::optional<std::uint32_t> wordWrittenTo(std::uint32_t registerAddress, std::uint32_t address,
+                                                  std::span<const std::uint8_t> bytes)
+{
+    if (address != registerAddress || bytes.size() < 4) {
+        return std::nullopt;
+    }
+    return readLittleEndian32(bytes);
 }
 
 } // namespace sim

@@ -7,6 +7,10 @@ namespace sim {
 namespace {
 
 constexpr std::uint32_t PRESETS_BASE = 0xD2000000;
+constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
+constexpr std::uint32_t SET_SELECTED_PRESET = 0x10;
+constexpr std::uint32_t SELECTED_PRESET_INDEX_ADDRESS = 0xA00;
+constexpr std::uint32_t CURRENT_PRESET_INDEX_ADDRESS = 0xA04;
 constexpr std::uint32_t PRESET_STRIDE = 0x00200000;
 
 // Within a preset's block: the words, the two small tables, then the matrices.
@@ -51,6 +55,11 @@ void servePresetTable640(SimulatedCore& core, const PresetTable640& table)
     const std::vector<std::uint8_t> header{table.attributeCount, 0, table.presetCount, 0};
     core.memory().poke(PRESET_HEADER_ADDRESS_640, header);
     core.addWriteObserver([table](SimMemory& memory, std::uint32_t address, std::span<const std::uint8_t> bytes) {
+        if (const auto trigger = wordWrittenTo(TRIGGER_ADDRESS, address, bytes);
+            trigger && (*trigger & SET_SELECTED_PRESET) != 0) {
+            memory.poke(CURRENT_PRESET_INDEX_ADDRESS, memory.peek(SELECTED_PRESET_INDEX_ADDRESS, 4));
+            return;
+        }
         if (address != PRESET_REQUEST_ADDRESS_640 || bytes.size() != 4) {
             return;
         }

@@ -29,7 +29,9 @@ struct PresetTable640 {
 // (the SNUC matrix shares the ONUC matrix's block).
 PresetTable640 layoutPresetTable640(std::uint8_t attributeCount, std::uint8_t presetCount);
 
-// Writes the header and answers the attribute requests from now on.
+// Writes the header and answers the attribute requests from now on. The core then also selects
+// presets: SET_SELECTED_PRESET (0x10 to the trigger register 0x4) makes the selected preset index
+// (0xA00) the active one (0xA04).
 void servePresetTable640(SimulatedCore& core, const PresetTable640& table);
 
 } // namespace sim

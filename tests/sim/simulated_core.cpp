@@ -97,7 +97,7 @@ std::optional<Reply> SimulatedCore::answer(const RUDEPacket& request)
         return refuse(Status::WRONG_ARGUMENT_COUNT);
     }
 
-    const std::optional<Fault> fault = takeFault(command);
+    const std::optional<Fault> fault = takeFault(command, address);
     if (fault && fault->kind == Fault::Kind::ERROR_STATUS) {
         return refuse(fault->status);
     }
@@ -148,10 +148,11 @@ void SimulatedCore::clearFaults()
     faults_.clear();
 }
 
-std::optional<Fault> SimulatedCore::takeFault(Command command)
+std::optional<Fault> SimulatedCore::takeFault(Command command, std::uint32_t address)
 {
-    const auto fault = std::find_if(faults_.begin(), faults_.end(),
-                                    [&](const Fault& f) { return !f.command || *f.command == command; });
+    const auto fault = std::find_if(faults_.begin(), faults_.end(), [&](const Fault& f) {
+        return (!f.command || *f.command == command) && (!f.address || *f.address == address);
+    });
     if (fault == faults_.end()) {
         return std::nullopt;
     }

@@ -32,7 +32,8 @@ struct Reply {
     std::vector<std::uint8_t> bytes;
 };
 
-// A misbehaviour applied to the next `times` requests (of one command, when `command` is set).
+// A misbehaviour applied to the next `times` requests (of one command, when `command` is set, and to
+// one address, when `address` is set).
 // Faults that stand for a core that did not take the request (an error status, silence) leave its
 // state unchanged; faults on the way back (wrong id, wrong address, bad checksum, slow) come after the
 // request was carried out.
@@ -51,20 +52,28 @@ struct Fault {
     std::optional<core::connection::RUDEPacket::Command> command;
     Status status = Status::OK;
     core::DurationNs delay = 0;
+    std::optional<std::uint32_t> address;
 
-    static Fault busy(unsigned times = 1) { return {Kind::ERROR_STATUS, times, {}, Status::CAMERA_NOT_READY, 0}; }
-    static Fault errorStatus(Status status, unsigned times = 1) { return {Kind::ERROR_STATUS, times, {}, status, 0}; }
-    static Fault silence(unsigned times = 1) { return {Kind::SILENCE, times, {}, Status::OK, 0}; }
-    static Fault wrongPacketId(unsigned times = 1) { return {Kind::WRONG_PACKET_ID, times, {}, Status::OK, 0}; }
-    static Fault wrongAddress(unsigned times = 1) { return {Kind::WRONG_ADDRESS, times, {}, Status::OK, 0}; }
-    static Fault badChecksum(unsigned times = 1) { return {Kind::BAD_CHECKSUM, times, {}, Status::OK, 0}; }
-    static Fault slow(core::DurationNs delay, unsigned times = 1) { return {Kind::SLOW, times, {}, Status::OK, delay}; }
+    static Fault busy(unsigned times = 1) { return {Kind::ERROR_STATUS, times, {}, Status::CAMERA_NOT_READY, 0, {}}; }
+    static Fault errorStatus(Status status, unsigned times = 1) { return {Kind::ERROR_STATUS, times, {}, status, 0, {}}; }
+    static Fault silence(unsigned times = 1) { return {Kind::SILENCE, times, {}, Status::OK, 0, {}}; }
+    static Fault wrongPacketId(unsigned times = 1) { return {Kind::WRONG_PACKET_ID, times, {}, Status::OK, 0, {}}; }
+    static Fault wrongAddress(unsigned times = 1) { return {Kind::WRONG_ADDRESS, times, {}, Status::OK, 0, {}}; }
+    static Fault badChecksum(unsigned times = 1) { return {Kind::BAD_CHECKSUM, times, {}, Status::OK, 0, {}}; }
+    static Fault slow(core::DurationNs delay, unsigned times = 1) { return {Kind::SLOW, times, {}, Status::OK, delay, {}}; }
 
     // The same fault, for requests with this command only.
     Fault only(core::connection::RUDEPacket::Command onlyCommand) const
     {
         Fault narrowed = *this;
         narrowed.command = onlyCommand;
+        return narrowed;
+    }
+    // The same fault, for requests to this address only.
+    Fault at(std::uint32_t onlyAddress) const
+    {
+        Fault narrowed = *this;
+        narrowed.address = onlyAddress;
         return narrowed;
     }
 };
@@ -148,7 +157,7 @@ private:
     std::optional<Reply> answer(const core::connection::RUDEPacket& request);
     Outcome carryOut(core::connection::RUDEPacket::Command command, std::uint32_t address,
                      std::span<const std::uint8_t> payload);
-    std::optional<Fault> takeFault(core::connection::RUDEPacket::Command command);
+    std::optional<Fault> takeFault(core::connection::RUDEPacket::Command command, std::uint32_t address);
 
     Outcome readMemory(std::uint32_t address, std::span<const std::uint8_t> payload);
     Outcome writeMemory(std::uint32_t address, std::span<const std::uint8_t> payload);

@@ -55,7 +55,7 @@ ValueAdapterPair makeMcp9804Adapter640(const BuilderContext640& context, Propert
     const double high = maximum.value_or(255.9375);
     return makePair<double>(context, std::make_shared<PropertyValueArithmetic<double>>(id, low, high), range, access,
                             createMcp9804Reader(range, signedFormat), createMcp9804Writer(range),
-                            createMcp9804Transform(signedFormat));
+                            boundTransformToLimits640(createMcp9804Transform(signedFormat), low, high));
 }
 
 ValueAdapterPair makeFixedPointAdapter640(const BuilderContext640& context, PropertyId id, const AddressRange& range,
@@ -64,7 +64,7 @@ ValueAdapterPair makeFixedPointAdapter640(const BuilderContext640& context, Prop
 {
     return makePair<double>(context, std::make_shared<PropertyValueArithmetic<double>>(id, minimum, maximum), range,
                             access, createFixedPointReader(range, field), createFixedPointWriter(range, field),
-                            createFixedPointTransform(field));
+                            boundTransformToLimits640(createFixedPointTransform(field), minimum, maximum));
 }
 
 ValueAdapterPair makeVersionAdapter640(const BuilderContext640& context, PropertyId id, const AddressRange& range)

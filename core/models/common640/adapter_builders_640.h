@@ -57,10 +57,13 @@ ValueAdapterPair makeSignedAdapter640(const BuilderContext640& context, Property
 ValueAdapterPair makeStringAdapter640(const BuilderContext640& context, PropertyId id, const AddressRange& range,
                                       const AccessPairs640& access, const PropertyValue<std::string>::Validator& validator,
                                       const RegisterTransform<std::string>& transform);
-// Limits default to -128.0 (signed format) or 0.0, and 255.9375.
+// Limits default to -128.0 (signed format) or 0.0, and 255.9375. Requests are snapped to the register's
+// sixteenths only within the limits; one outside them is refused, never wrapped into them.
 ValueAdapterPair makeMcp9804Adapter640(const BuilderContext640& context, PropertyId id, const AddressRange& range,
                                        const AccessPairs640& access, bool signedFormat,
                                        std::optional<double> minimum, std::optional<double> maximum);
+// The field shares its word with other settings, which a write keeps (createFixedPointWriter). Requests
+// are snapped to the field only within the limits; one outside them is refused, never wrapped into them.
 ValueAdapterPair makeFixedPointAdapter640(const BuilderContext640& context, PropertyId id, const AddressRange& range,
                                           const AccessPairs640& access, const FixedPointField640& field,
                                           double minimum, double maximum);

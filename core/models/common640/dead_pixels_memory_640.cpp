@@ -30,6 +30,48 @@ DeadPixelByteSource sourceOf(connection::DeviceMemoryReader& reader)
     return [&reader](std::size_t count) { return reader.read(count); };
 }
 
+// The byte images of a list for its two blocks.
+struct EncodedDeadPixels640 {
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> replacements;
+};
+
+ValueResult<EncodedDeadPixels640> encodeDeadPixels640(const DeadPixelBlocks640& blocks, const DeadPixels& list)
+{
+    const auto refuse = [](std::string detail) {
+        return errorAs<EncodedDeadPixels640>(makeDeadPixelsWriteError(std::move(detail)));
+    };
+    const Size expected = DeadPixels().size;
+    if (list.size != expected) {
+        return refuse(format("list size: {}x{} expected: {}x{}", list.size.width, list.size.height, expected.width,
+                             expected.height));
+    }
+    // The pixel block holds the numbers and the end mark, four bytes each.
+    const std::uint64_t pixelBlockSize = blockSize(blocks.pixels);
+    const std::uint64_t maxPixels = pixelBlockSize / 4 - 1;
+    if (list.count() > maxPixels) {
+        return refuse(format("Too many dead pixels! pixels size: {} max size: {}", list.count(), maxPixels));
+    }
+    EncodedDeadPixels640 encoded;
+    try {
+        encoded.pixels = list.serializePixels();
+        encoded.replacements = list.serializeReplacements();
+    } catch (const std::logic_error& inconsistent) {
+        // The list's own check refused it (or a pixel number does not fit its field).
+        return refuse(inconsistent.what());
+    }
+    if (encoded.pixels.size() > pixelBlockSize) {
+        return refuse(
+            format("Too many dead pixels! data size: {} max size: {}", encoded.pixels.size(), pixelBlockSize));
+    }
+    const std::uint64_t replacementBlockSize = blockSize(blocks.replacements);
+    if (encoded.replacements.size() > replacementBlockSize) {
+        return refuse(format("Too many dead pixels replacements! data size: {} max size: {}",
+                             encoded.replacements.size(), replacementBlockSize));
+    }
+    return encoded;
+}
+
 } // namespace
 
 VoidResult makeDeadPixelsWriteError(std::string detail)
@@ -57,40 +99,21 @@ PropertyAdapterValueDevice<DeadPixels>::ProgressReader createDeadPixelsReader640
     };
 }
 
+VoidResult checkDeadPixelsFit640(const DeadPixelBlocks640& blocks, const DeadPixels& list)
+{
+    return encodeDeadPixels640(blocks, list).toVoidResult();
+}
+
 PropertyAdapterValueDevice<DeadPixels>::ProgressWriter createDeadPixelsWriter640(const DeadPixelBlocks640& blocks)
 {
     return [blocks](connection::IDeviceInterface* device, const DeadPixels& list,
                     ProgressController progress) -> VoidResult {
-        const Size expected = DeadPixels().size;
-        if (list.size != expected) {
-            return makeDeadPixelsWriteError(format("list size: {}x{} expected: {}x{}", list.size.width,
-                                                   list.size.height, expected.width, expected.height));
+        const ValueResult<EncodedDeadPixels640> encoded = encodeDeadPixels640(blocks, list);
+        if (!encoded.isOk()) {
+            return encoded.toVoidResult();
         }
-        // The pixel block holds the numbers and the end mark, four bytes each.
-        const std::uint64_t pixelBlockSize = blockSize(blocks.pixels);
-        const std::uint64_t maxPixels = pixelBlockSize / 4 - 1;
-        if (list.count() > maxPixels) {
-            return makeDeadPixelsWriteError(
-                format("Too many dead pixels! pixels size: {} max size: {}", list.count(), maxPixels));
-        }
-        std::vector<std::uint8_t> pixelBytes;
-        std::vector<std::uint8_t> replacementBytes;
-        try {
-            pixelBytes = list.serializePixels();
-            replacementBytes = list.serializeReplacements();
-        } catch (const std::logic_error& inconsistent) {
-            // The list's own check refused it (or a pixel number does not fit its field).
-            return makeDeadPixelsWriteError(inconsistent.what());
-        }
-        if (pixelBytes.size() > pixelBlockSize) {
-            return makeDeadPixelsWriteError(format("Too many dead pixels! data size: {} max size: {}",
-                                                   pixelBytes.size(), pixelBlockSize));
-        }
-        const std::uint64_t replacementBlockSize = blockSize(blocks.replacements);
-        if (replacementBytes.size() > replacementBlockSize) {
-            return makeDeadPixelsWriteError(format("Too many dead pixels replacements! data size: {} max size: {}",
-                                                   replacementBytes.size(), replacementBlockSize));
-        }
+        const std::vector<std::uint8_t>& pixelBytes = encoded.value().pixels;
+        const std::vector<std::uint8_t>& replacementBytes = encoded.value().replacements;
         const ProgressController task = progress.createSubTask(
             "writing dead pixels", static_cast<int>(pixelBytes.size() + replacementBytes.size()), false);
         VoidResult written = device->write(pixelBytes, blocks.pixels.firstAddress, task);
@@ -109,7 +132,10 @@ std::string deadPixelsText(const DeadPixels& list)
 ValueAdapterPair makeDeadPixelsAdapter640(const BuilderContext640& context, PropertyId id,
                                           const DeadPixelBlocks640& blocks, const AccessPairs640& access)
 {
-    auto value = std::make_shared<PropertyValue<DeadPixels>>(id, nullptr, deadPixelsText);
+    // The value refuses what the blocks cannot take, so a refused list is refused before anything
+    // reaches the core (a list read from the blocks always fits them).
+    auto value = std::make_shared<PropertyValue<DeadPixels>>(
+        id, [blocks](const DeadPixels& list) { return checkDeadPixelsFit640(blocks, list); }, deadPixelsText);
     auto adapter = std::make_shared<PropertyAdapterValueDeviceProgress<DeadPixels>>(
         id, context.statusFunction(access), context.taskCreator,
         connection::AddressRanges({blocks.pixels, blocks.replacements}), createDeadPixelsReader640(blocks),

@@ -26,16 +26,20 @@ VoidResult makeDeadPixelsWriteError(std::string detail);
 
 // Decodes at the frame size of the 640-class cores (that of a default list).
 PropertyAdapterValueDevice<DeadPixels>::ProgressReader createDeadPixelsReader640(const DeadPixelBlocks640& blocks);
-// Refuses, before anything is written: a list of another frame size (the reader could not decode what
-// it wrote), more pixels than the pixel block holds with its end mark, encodings larger than their
-// blocks, and a list that fails its consistency check. Then the pixel bytes, then the replacement
-// bytes; a failed write keeps its detail under "Unable to write dead pixels".
+// Whether the blocks can take the list, under "Unable to write dead pixels": refused are a list of
+// another frame size (the reader could not decode what it wrote), more pixels than the pixel block
+// holds with its end mark, encodings larger than their blocks, and a list that fails its consistency
+// check.
+VoidResult checkDeadPixelsFit640(const DeadPixelBlocks640& blocks, const DeadPixels& list);
+// Refuses what checkDeadPixelsFit640 refuses, before anything is written. Then the pixel bytes, then
+// the replacement bytes; a failed write keeps its detail under "Unable to write dead pixels".
 PropertyAdapterValueDevice<DeadPixels>::ProgressWriter createDeadPixelsWriter640(const DeadPixelBlocks640& blocks);
 
 // "Dead pixels size: <count>".
 std::string deadPixelsText(const DeadPixels& list);
 
-// One list property: a value without check, and the progress adapter over the two blocks.
+// One list property: a value that refuses what the blocks cannot take (checkDeadPixelsFit640), and the
+// progress adapter over the two blocks.
 ValueAdapterPair makeDeadPixelsAdapter640(const BuilderContext640& context, PropertyId id,
                                           const DeadPixelBlocks640& blocks, const AccessPairs640& access);
 

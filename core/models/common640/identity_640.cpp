@@ -162,7 +162,7 @@ std::vector<ValueAdapterPair> makeArticleNumberAdapters640(const BuilderContext6
                                                                   AddressRanges(range), reader,
                                                                   access.hasWriter() ? PropertyAdapterArticleNumber::Writer(writer)
                                                                                      : PropertyAdapterArticleNumber::Writer(),
-                                                                  lockCheck);
+                                                                  lockCheck, std::set<PropertyId>{Ids::FPS_LOCK});
     std::vector<ValueAdapterPair> pairs;
     pairs.push_back({std::make_shared<PropertyValue<ArticleNumber>>(ids.articleNumber, nullptr, articleNumberText),
                      article});

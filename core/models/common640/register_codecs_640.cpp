@@ -212,9 +212,13 @@ RegisterWriter<double> createFixedPointWriter(const AddressRange& range, const F
         if (!bits) {
             return noRegisterWord(value);
         }
+        // Without the word the other settings in it are unknown: a guessed word would clear them on the
+        // core, so nothing is written.
         const ValueResult<std::uint32_t> old = connection::readWord(device, range);
-        const std::uint32_t kept = old.isOk() ? old.value() & ~field.mask() : 0u;
-        return writeWord(device, range.firstAddress, kept | *bits);
+        if (!old.isOk()) {
+            return old.toVoidResult();
+        }
+        return writeWord(device, range.firstAddress, (old.value() & ~field.mask()) | *bits);
     };
 }
 
@@ -223,6 +227,15 @@ RegisterTransform<double> createFixedPointTransform(const FixedPointField640& fi
     return [field](const double& value, const PropertyValues::Transaction&) {
         const std::optional<std::uint32_t> bits = field.encode(value);
         return bits ? field.decode(*bits) : value;
+    };
+}
+
+RegisterTransform<double> boundTransformToLimits640(RegisterTransform<double> transform, double minimum,
+                                                   double maximum)
+{
+    return [transform = std::move(transform), minimum, maximum](const double& value,
+                                                                const PropertyValues::Transaction& transaction) {
+        return value >= minimum && value <= maximum ? transform(value, transaction) : value;
     };
 }
 

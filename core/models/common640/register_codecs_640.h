@@ -76,10 +76,18 @@ struct FixedPointField640 {
     std::optional<std::uint32_t> encode(double value) const;
 };
 RegisterReader<double> createFixedPointReader(const AddressRange& range, const FixedPointField640& field);
-// Reads the word, replaces the field and writes the word back. A failed read is not reported: the
-// bits outside the field are then written as 0. A value without field bits is refused as above.
+// Reads the word, replaces the field and writes the word back. When the word cannot be read nothing
+// is written and the read's error is the result. A value without field bits is refused as above,
+// before anything is read.
 RegisterWriter<double> createFixedPointWriter(const AddressRange& range, const FixedPointField640& field);
+// The value the field will hold; a value without field bits passes unchanged, for the range check.
 RegisterTransform<double> createFixedPointTransform(const FixedPointField640& field);
+// The transform applied only to requests within [minimum, maximum]. A request outside the limits
+// passes unchanged, so the limit check refuses it: snapped first, it would wrap around the register's
+// width and a request far out of range (10.0 for a field of quarters in five bits) would be written as
+// some value inside it.
+RegisterTransform<double> boundTransformToLimits640(RegisterTransform<double> transform, double minimum,
+                                                   double maximum);
 
 // Bytes b0..b3 of the range: major b3, minor b2, patch b0 + 256 * b1.
 RegisterReader<Version> createVersionReader(const AddressRange& range);

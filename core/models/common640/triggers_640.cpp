@@ -3,7 +3,7 @@
 #include <set>
 
 #include "core/models/common640/trigger_wait.h"
-#include "core/types/property_ids.h"
+#include "core/properties/dead_pixel_clean.h"
 
 namespace core {
 
@@ -45,11 +45,7 @@ VoidResult activateCommonTrigger640(const Properties::ConnectionExclusiveTransac
     if (!written.isOk()) {
         return written;
     }
-    if (item == CommonTrigger::CLEAN_DP) {
-        transaction.getPropertiesTransaction().invalidateProperty(PropertyIds::DEAD_PIXELS_CURRENT);
-    } else if (item == CommonTrigger::CLEAN_FACTORY_DP) {
-        transaction.getPropertiesTransaction().invalidateProperty(PropertyIds::DEAD_PIXELS_FACTORY_CURRENT);
-    }
+    forgetCleanedDeadPixels(transaction.getPropertiesTransaction(), item);
     return waitForTriggerEnd(transaction, statusAddress);
 }
 

@@ -4,7 +4,6 @@
 #include "core/models/common640/bolometer_temperature_640.h"
 #include "core/models/common640/composites_640.h"
 #include "core/models/common640/constraints_640.h"
-#include "core/models/common640/fixed_point_field_writer_640.h"
 #include "core/connection/link_access.h"
 #include "core/models/common640/login_role_640.h"
 #include "core/models/common640/minimum_versions_640.h"
@@ -495,16 +494,7 @@ void PropertiesRed640A2::addFixedPointMCP9804DeviceValueSimpleAdapter(PropertyId
                                                                       std::optional<double> minimum,
                                                                       std::optional<double> maximum)
 {
-    const AccessPairs640 access{rd, rm, wd, wm};
-    const double low = minimum.value_or(signedFormat ? -128.0 : 0.0);
-    const double high = maximum.value_or(255.9375);
-    const BuilderContext640 context = builderContext();
-    registerPair({std::make_shared<PropertyValueArithmetic<double>>(id, low, high),
-                  std::make_shared<PropertyAdapterValueDeviceSimple<double>>(
-                      id, context.statusFunction(access), context.taskCreator, AddressRanges(range),
-                      createMcp9804Reader(range, signedFormat),
-                      access.hasWriter() ? createMcp9804Writer(range) : RegisterWriter<double>(),
-                      boundTransformToLimits640(createMcp9804Transform(signedFormat), low, high))});
+    registerPair(makeMcp9804Adapter640(builderContext(), id, range, {rd, rm, wd, wm}, signedFormat, minimum, maximum));
 }
 
 void PropertiesRed640A2::addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range,
@@ -513,16 +503,8 @@ void PropertiesRed640A2::addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyI
                                                                        unsigned width, unsigned shift, double minimum,
                                                                        double maximum)
 {
-    const AccessPairs640 access{rd, rm, wd, wm};
-    const FixedPointField640 field{fractionBits, width, shift};
-    const BuilderContext640 context = builderContext();
-    registerPair({std::make_shared<PropertyValueArithmetic<double>>(id, minimum, maximum),
-                  std::make_shared<PropertyAdapterValueDeviceSimple<double>>(
-                      id, context.statusFunction(access), context.taskCreator, AddressRanges(range),
-                      createFixedPointReader(range, field),
-                      access.hasWriter() ? createFieldPreservingFixedPointWriter640(range, field)
-                                         : RegisterWriter<double>(),
-                      boundTransformToLimits640(createFixedPointTransform(field), minimum, maximum))});
+    registerPair(makeFixedPointAdapter640(builderContext(), id, range, {rd, rm, wd, wm},
+                                          FixedPointField640{fractionBits, width, shift}, minimum, maximum));
 }
 
 void PropertiesRed640A2::addVersionAdapter(PropertyId id, const AddressRange& range)

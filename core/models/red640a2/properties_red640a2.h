@@ -212,7 +212,8 @@ protected:
     void addLensIdentityAdapters();
     // The sixteen palette slots in RAM and in flash, after the palette indexes.
     void addPaletteSlotAdapters();
-    // The framerates against their maxima and the video formats against the plug-in type.
+    // The framerates against their maxima, the frame-rate lock against the flash maximum, and the video
+    // formats against the plug-in type.
     void addVideoRules();
     // The factory and user dead-pixel lists, in working memory and in flash.
     void addDeadPixelsAdapters();

@@ -4,6 +4,7 @@
 #include "core/models/common640/palettes_memory_640.h"
 #include "core/models/common640/rules_640.h"
 #include "core/models/red640a2/properties_red640a2.h"
+#include "core/properties/framerate_rule.h"
 #include "core/properties/property_dependency_validator_for2.h"
 #include "core/properties/video_format_rule.h"
 #include "core/types/property_ids.h"
@@ -33,6 +34,9 @@ void PropertiesRed640A2::addVideoRules()
         addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<Framerate::Item, Framerate::Item>>(
             framerate, maximum, framerateRule, getPropertyValues(), suspended));
     }
+    // The lock keeps the core at its lowest framerate until the flash maximum allows more.
+    addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<bool, Framerate::Item>>(
+        Ids::FPS_LOCK, Ids::MAX_FRAMERATE_IN_FLASH, framerateLockValidator, getPropertyValues(), suspended));
     for (const PropertyId videoFormat : {Ids::VIDEO_FORMAT_CURRENT, Ids::VIDEO_FORMAT_IN_FLASH}) {
         addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<Plugin::Item, VideoFormat::Item>>(
             Ids::PLUGIN_TYPE, videoFormat, validatePluginVideoFormat, getPropertyValues(), suspended));

@@ -110,7 +110,8 @@ public:
     static bool supportsCommonTrigger(CommonTrigger::Item item);
     static bool supportsResetTrigger(ResetTrigger::Item item);
     // Resolves the trigger for the set's device type, writes its word and waits for the core to finish
-    // it. Nothing is written when the trigger may not be fired.
+    // it. Nothing is written when the trigger may not be fired. Cleaning the factory dead-pixel list
+    // drops the list held in the transaction, as on the 640-class cores.
     static VoidResult activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
                                             CommonTrigger::Item item);
     // Polls the status word at the range's first address every 100 ms until the trigger-running bit

@@ -109,7 +109,8 @@ void PropertiesZoz1280::addGeneralAdapters()
         },
         [](const ArticleNumber& value, const PropertyValues::Transaction& transaction) {
             return framerateLockValidator(transaction.getValue<bool>(Ids::FPS_LOCK), value.framerate);
-        });
+        },
+        std::set<PropertyId>{Ids::FPS_LOCK});
     addValueAdapter(std::make_shared<PropertyValue<ArticleNumber>>(Ids::ARTICLE_NUMBER_CURRENT, nullptr,
                                                                    [](const ArticleNumber& value) {
                                                                        const ValueResult<std::string> text =

@@ -12,6 +12,7 @@
 #include "core/adapters/property_adapter_article_number.h"
 #include "core/adapters/property_adapter_value_component.h"
 #include "core/adapters/property_adapter_value_composite.h"
+#include "core/base/time_source.h"
 #include "core/connection/device_words.h"
 #include "core/connection/result_device_info.h"
 #include "core/types/conbright.h"
@@ -226,7 +227,8 @@ TEST_F(CompositeAdapterTest, StructureForEditsIsChosenInOrder)
         {"pending structure first", Status::READ_WRITE, true, false, true, ok, conbright(55, 40)},
         {"received structure not ready", Status::READ_WRITE, true, false, false, notReady,
          ValueResult<Conbright>::createError("Unable to write", "not ready for validation")},
-        {"received structure rejected", Status::READ_WRITE, true, false, false, rejected, conbright(7, 9)},
+        {"received structure rejected", Status::READ_WRITE, true, false, false, rejected,
+         ValueResult<Conbright>::createError("Invalid combination!", "x")},
         {"nothing received while readable", Status::READ_WRITE, false, false, false, ok,
          ValueResult<Conbright>::createError("Unable to write", "composite value not ready")},
         {"read error held", Status::READ_WRITE, true, true, false, ok, conbright(7, 9)},
@@ -303,6 +305,34 @@ TEST_F(CompositeAdapterTest, ComponentShownAfterTheReadTakesTheHeldStructure)
     properties->connect(core::DeviceTypeDod640::USER);
     EXPECT_EQ(held<unsigned int>(CONTRAST), ValueResult<unsigned int>(30u));
     EXPECT_EQ(held<unsigned int>(BRIGHTNESS), ValueResult<unsigned int>(40u));
+}
+
+TEST_F(CompositeAdapterTest, AConfirmedFieldWriteReadsTheStructureBackAndLeavesTheFieldReadable)
+{
+    core::ManualTimeSource clock;
+    core::ScopedTimeSource installed{clock};
+    const auto confirm = [this](unsigned int value) {
+        const auto exclusive = properties->createConnectionExclusiveTransaction(false);
+        return exclusive.setValueAndConfirm<unsigned int>(CONTRAST, value);
+    };
+    readComposite();
+    EXPECT_EQ(confirm(30), VoidResult::createOk()); // the value the core holds
+    std::size_t reads = device->readCount();
+    EXPECT_EQ(confirm(55), VoidResult::createOk());
+    EXPECT_GT(device->readCount(), reads); // confirmed from the core, not from what was written
+    EXPECT_EQ(device->word(CONTRAST_ADDRESS), 55u);
+    EXPECT_EQ(device->word(BRIGHTNESS_ADDRESS), 40u);
+
+    // A core that does not take the write: not confirmed, and the field shows what the core holds.
+    device->failWrites(VoidResult::createError("Write error!", "refused"));
+    EXPECT_EQ(confirm(60).getMessage(), "setValueAndConfirm verification failed");
+    const auto open = properties->createTransaction();
+    EXPECT_EQ(contrast->getValue(open.getValuesTransaction()), ValueResult<unsigned int>(55u));
+    // A field dropped on its own is taken from the held structure again.
+    open.invalidateProperty(CONTRAST);
+    reads = device->readCount();
+    EXPECT_EQ(contrast->getValue(open.getValuesTransaction()), ValueResult<unsigned int>(55u));
+    EXPECT_EQ(device->readCount(), reads);
 }
 
 TEST_F(CompositeAdapterTest, DestroyedComponentLeavesNothingInItsComposite)

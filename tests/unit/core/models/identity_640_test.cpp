@@ -159,23 +159,21 @@ TEST_F(IdentityDod640Test, AnArticleNumberOfAnotherSensorOrAShortSerialIsAnError
     EXPECT_EQ(date->getDetail(), "");
 }
 
-TEST_F(IdentityDod640Test, AHigherFramerateClassWaitsForAndObeysTheFpsLock)
+TEST_F(IdentityDod640Test, AHigherFramerateClassReadsAndObeysTheFpsLock)
 {
     ASSERT_TRUE(attach(Firmware640::ADMIN).isOk());
     ArticleNumber fast;
     fast.framerate = core::Framerate::FPS_30;
     const ArticleNumber slow; // FPS_8_57
 
-    // Nothing read yet: the lock is unknown.
-    EXPECT_EQ(validateArticleNumber(fast).getMessage(), "Data not ready!");
-    EXPECT_EQ(validateArticleNumber(fast).getDetail(), "unknown fps lock");
-    EXPECT_TRUE(validateArticleNumber(slow).isOk());
-
     constexpr std::uint32_t FPS_LOCK_ADDRESS = 0x220;
-    for (const bool locked : {false, true}) {
+    for (const bool locked : {true, false}) {
         SCOPED_TRACE(locked);
         sim::setRegister(core, FPS_LOCK_ADDRESS, locked ? 1 : 0);
-        ASSERT_TRUE(read<bool>(Ids::FPS_LOCK)->isOk());
+        if (!locked) {
+            ASSERT_TRUE(read<bool>(Ids::FPS_LOCK)->isOk());
+        }
+        // The first time nothing has read the lock yet: the check reads it itself.
         const core::RankedValidationResult verdict = validateArticleNumber(fast);
         EXPECT_EQ(verdict.getMessage(), locked ? "Cannot set higher framerate while lock is active!" : "OK");
         if (locked) {
@@ -183,6 +181,29 @@ TEST_F(IdentityDod640Test, AHigherFramerateClassWaitsForAndObeysTheFpsLock)
         }
         EXPECT_TRUE(validateArticleNumber(slow).isOk());
     }
+}
+
+TEST_F(IdentityDod640Test, TheProductionDateReadsASerialNumberAgainThatTheCoreWasTooBusyToGive)
+{
+    sim::setIdentityText640(core, sim::SERIAL_NUMBER_ADDRESS_640, "12345-678-2103");
+    ASSERT_TRUE(attach(Firmware640::USER).isOk());
+    const auto productionDate = [this] {
+        return properties->createTransaction().getValue<std::string>(Ids::PRODUCTION_DATE);
+    };
+    // Busy until the read gives up (10 s of 500 ms steps on the fake clock).
+    core.injectFault(sim::Fault::busy(20).at(sim::SERIAL_NUMBER_ADDRESS_640));
+    EXPECT_EQ(productionDate()->getMessage(), "Serial number error!");
+    EXPECT_EQ(properties->createTransaction().getValuesTransaction().getValue<std::string>(Ids::SERIAL_NUMBER_CURRENT)
+                  ->getMessage(),
+              "Camera is busy!");
+    // The core answers again: the date's next read reads its source again.
+    EXPECT_EQ(productionDate()->value(), "March 2021");
+    // Held values are not read again, and a date dropped on its own comes back from the held serial.
+    const std::size_t requests = core.requests().size();
+    EXPECT_EQ(productionDate()->value(), "March 2021");
+    properties->createTransaction().invalidateProperty(Ids::PRODUCTION_DATE);
+    EXPECT_EQ(productionDate()->value(), "March 2021");
+    EXPECT_EQ(core.requests().size(), requests);
 }
 
 TEST_F(IdentityDod640Test, AFieldWriteRewritesTheWholeRegisterInFlash)

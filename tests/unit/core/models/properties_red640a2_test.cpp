@@ -1,6 +1,5 @@
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +12,6 @@
 
 #include "core/base/time_source.h"
 #include "core/models/common640/bolometer_temperature_640.h"
-#include "core/models/common640/fixed_point_field_writer_640.h"
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
@@ -23,7 +21,6 @@
 #include "sim/in_memory_link.h"
 #include "support/breakable_link.h"
 #include "support/captured_log.h"
-#include "support/memory_device.h"
 #include "support/testable_red640a2.h"
 
 namespace {
@@ -365,32 +362,6 @@ TEST_F(PropertiesRed640A2Test, LimitsRefuseValuesOutsideTheirRange)
             EXPECT_FALSE(set(row.low - row.step).isOk());
         }
     }
-}
-
-// A fixed-point field shares its word with other settings: a write keeps them, and a write whose
-// read of the word fails writes nothing at all.
-TEST(FieldPreservingFixedPointWriterTest, KeepsTheOtherBitsOrWritesNothing)
-{
-    constexpr core::AddressRange REG{0x634, 0x637};
-    const core::FixedPointField640 gamma{2, 5, 2};
-    const auto writer = core::createFieldPreservingFixedPointWriter640(REG, gamma);
-    testing_support::MemoryDevice device;
-
-    device.setWord(REG.firstAddress, 0xFFFFFF83);
-    ASSERT_TRUE(writer(&device, 1.3).isOk());
-    EXPECT_EQ(device.word(REG.firstAddress), 0xFFFFFF97u); // field 5 (1.25) in bits 2-6
-
-    const VoidResult busy = VoidResult::createError("Camera is busy!", "address: 0x634");
-    device.failReads(busy);
-    const std::size_t writes = device.writeCount();
-    EXPECT_EQ(writer(&device, 2.0), busy);
-    EXPECT_EQ(device.writeCount(), writes);
-    EXPECT_EQ(device.word(REG.firstAddress), 0xFFFFFF97u);
-
-    device.failReads(std::nullopt);
-    const std::size_t reads = device.readCount();
-    EXPECT_EQ(writer(&device, std::nan("")), VoidResult::createError("Value out of range!", "value: nan"));
-    EXPECT_EQ(device.readCount(), reads);
 }
 
 TEST_F(PropertiesRed640A2Test, FixedPointSettingsKeepTheirNeighboursAndTheirLimits)

@@ -160,11 +160,14 @@ TEST_F(RegisterCodecs640Test, FixedPointFieldIsReadModifyWritten)
     ASSERT_TRUE(core::createFixedPointWriter(REG, field)(&device, 1.6).isOk());
     EXPECT_EQ(device.word(REG.firstAddress), 0xFFFFFF9Bu);
 
-    // A failed preparatory read is not reported; the other bits are written as 0.
-    device.failReads(VoidResult::createError("Read error!", "no answer"));
-    ASSERT_TRUE(core::createFixedPointWriter(REG, field)(&device, 1.75).isOk());
+    // Without the word the other settings in it are unknown: the read's error, and nothing written.
+    const VoidResult busy = VoidResult::createError("Camera is busy!", "address: 0x100");
+    device.failReads(busy);
+    const std::size_t writes = device.writeCount();
+    EXPECT_EQ(core::createFixedPointWriter(REG, field)(&device, 1.75), busy);
+    EXPECT_EQ(device.writeCount(), writes);
     device.failReads(std::nullopt);
-    EXPECT_EQ(device.word(REG.firstAddress), 0x1Cu);
+    EXPECT_EQ(device.word(REG.firstAddress), 0xFFFFFF9Bu);
 }
 
 // A value that has no register word is never converted to an integer: the writers refuse it without
@@ -177,9 +180,11 @@ TEST_F(RegisterCodecs640Test, ValuesWithoutRegisterWordAreRefused)
     for (const double value : requests) {
         SCOPED_TRACE(value);
         const std::size_t writes = device.writeCount();
+        const std::size_t reads = device.readCount();
         EXPECT_EQ(core::createMcp9804Writer(REG)(&device, value).getMessage(), "Value out of range!");
         EXPECT_EQ(core::createFixedPointWriter(REG, field)(&device, value).getMessage(), "Value out of range!");
         EXPECT_EQ(device.writeCount(), writes);
+        EXPECT_EQ(device.readCount(), reads);
         const double mcp = core::createMcp9804Transform(true)(value, none);
         const double fixed = core::createFixedPointTransform(field)(value, none);
         EXPECT_TRUE(std::isnan(value) ? std::isnan(mcp) && std::isnan(fixed) : mcp == value && fixed == value);
@@ -243,12 +248,18 @@ TEST_F(AdapterBuilders640Test, RequestsAreSnappedThenChecked)
                                     std::nullopt));
     connect();
 
-    EXPECT_TRUE(set(Ids::GAMMA_CORRECTION_CURRENT, 10.0).isOk()); // wraps to 2.0, inside the range
-    EXPECT_EQ(device->word(REG.firstAddress), 0x20u); // 2.0 is 8 quarters, shifted by 2
+    ASSERT_TRUE(set(Ids::GAMMA_CORRECTION_CURRENT, 1.6).isOk()); // snapped to 1.5
+    EXPECT_EQ(device->word(REG.firstAddress), 0x18u);             // 6 quarters, shifted by 2
     EXPECT_EQ(set(Ids::SHUTTER_COUNTER, 101u), VoidResult::createError("Value out of range!", "value: 101 min: 1 max: 100"));
+    // Outside the limits nothing is snapped: 10.0 would wrap to 2.0 in five bits of quarters, and -1.0
+    // to 255.0 in a temperature without the signed format.
+    const std::size_t writes = device->writeCount();
+    EXPECT_EQ(set(Ids::GAMMA_CORRECTION_CURRENT, 10.0),
+              VoidResult::createError("Value out of range!", "value: 10 min: 0.25 max: 4"));
     EXPECT_EQ(set(Ids::GAMMA_CORRECTION_CURRENT, std::nan("")).getMessage(), "Value out of range!");
-    EXPECT_EQ(set(Ids::SHUTTER_TEMPERATURE, -1.0).isOk(), true); // becomes 255.0 without the signed format
-    EXPECT_EQ(device->word(0x108), 0x0FF0u);
+    EXPECT_EQ(set(Ids::SHUTTER_TEMPERATURE, -1.0).getMessage(), "Value out of range!");
+    EXPECT_EQ(device->writeCount(), writes);
+    EXPECT_EQ(device->word(REG.firstAddress), 0x18u);
 }
 
 TEST_F(AdapterBuilders640Test, NoWriterWithoutWriteModeFlags)

@@ -1,5 +1,5 @@
-// The video checks of the Red640A2: framerates against their maxima, video formats against the
-// plug-in type, the test patterns a user may choose, and where its palette slots lie.
+// The video checks of the Red640A2: framerates against their maxima, the flash maximum against the
+// frame-rate lock, video formats against the plug-in type, the test patterns a user may choose, and where its palette slots lie.
 
 #include <memory>
 #include <string>
@@ -71,6 +71,18 @@ TEST_F(VideoRed640A2Test, AFramerateMayNotExceedTheArticleNumbersMaximum)
     const RankedValidationResult tooFast = validate(Ids::FRAMERATE_CURRENT, Framerate::FPS_60);
     EXPECT_EQ(tooFast.getMessage(), "Invalid framerate!");
     EXPECT_EQ(tooFast.getDetail(), "value: 60 max: 30");
+}
+
+TEST_F(VideoRed640A2Test, TheFlashMaximumObeysTheFrameRateLockWhichItReadsItself)
+{
+    attach(core::DeviceTypeRed640A2::ADMIN, Firmware640::ADMIN);
+    constexpr std::uint32_t FPS_LOCK_ADDRESS = 0x220;
+    using core::Framerate;
+    sim::setRegister(core, FPS_LOCK_ADDRESS, 1);
+    const RankedValidationResult locked = validate(Ids::MAX_FRAMERATE_IN_FLASH, Framerate::FPS_30);
+    EXPECT_EQ(locked.getMessage(), "Cannot set higher framerate while lock is active!");
+    EXPECT_EQ(locked.getDetail(), "FPS_LOCK is true but framerate value is 30");
+    EXPECT_TRUE(validate(Ids::MAX_FRAMERATE_IN_FLASH, Framerate::FPS_8_57).isOk());
 }
 
 TEST_F(VideoRed640A2Test, TheVideoFormatMustSuitThePlugin)
