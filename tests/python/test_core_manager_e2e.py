@@ -39,6 +39,9 @@ def test_a_connected_core_shows_its_properties_and_reads_and_writes_them(connect
     _, manager, core = connected
     names = manager.getPropertyIds()
     assert "PALETTE_INDEX_CURRENT" in names and "MAIN_FIRMWARE_VERSION" in names
+    # The core's firmware is new enough for the properties offered from a minimum version.
+    assert manager.getPropertyMinimumSupportedVersion("GAMMA_CORRECTION_CURRENT") != "0.0.0"
+    assert "GAMMA_CORRECTION_CURRENT" in names
     assert manager.getPortName() == core.port
     assert manager.getMinAndMaxValidValues("PALETTE_INDEX_CURRENT") == [0, 15]
     assert manager.getPropertyDescription("PALETTE_INDEX_CURRENT").startswith("Type: unsigned")

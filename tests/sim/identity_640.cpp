@@ -1,17 +1,16 @@
 #include "sim/identity_640.h"
 
-#include <algorithm>
 #include <vector>
+
+#include "sim/core_dod640.h"
 
 namespace sim {
 
 void setIdentityText640(SimulatedCore& core, std::uint32_t address, const std::string& text)
 {
-    constexpr std::uint32_t flashCopy = 0xD0800000;
-    std::vector<std::uint8_t> bytes(32, 0);
-    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), bytes.size()), bytes.begin());
+    const std::vector<std::uint8_t> bytes = zeroPaddedText(text, 32);
     core.memory().poke(address, bytes);
-    core.memory().poke(flashCopy + address, bytes);
+    core.memory().poke(flashTwinOf(address), bytes);
 }
 
 } // namespace sim

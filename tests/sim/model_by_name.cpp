@@ -20,6 +20,12 @@ void giveIdentity640(SimulatedCore& core)
     setIdentityText640(core, ARTICLE_NUMBER_ADDRESS_640, "DOD640-R-P-H25-30");
 }
 
+void giveIdentityZoz1280(SimulatedCore& core)
+{
+    core.memory().poke(SERIAL_NUMBER_ADDRESS_ZOZ1280, zeroPaddedText("12345-678-2203", 32));
+    core.memory().poke(ARTICLE_NUMBER_ADDRESS_ZOZ1280, zeroPaddedText("ZOZ1280-N-P-H34-30", 32));
+}
+
 } // namespace
 
 void becomeModel(SimulatedCore& core, const std::string& model)
@@ -39,6 +45,7 @@ void becomeModel(SimulatedCore& core, const std::string& model)
     } else if (model == "zoz1280") {
         becomeZoz1280(core, ADMIN_BIT_ZOZ1280);
         cleanDeadPixelsOnTriggerZoz1280(core);
+        giveIdentityZoz1280(core);
     } else {
         throw std::invalid_argument("unknown model " + model);
     }

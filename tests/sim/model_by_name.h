@@ -8,7 +8,8 @@
 
 namespace sim {
 
-// "dod640" (main firmware), "dod640-loader" or "zoz1280"; std::invalid_argument for any other name.
+// "dod640" (main firmware), "dod640-loader", "red640a2" or "zoz1280", each with an identity (serial
+// and article number) except the loader; std::invalid_argument for any other name.
 void becomeModel(SimulatedCore& core, const std::string& model);
 
 } // namespace sim

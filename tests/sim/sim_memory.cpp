@@ -70,6 +70,17 @@ void SimMemory::poke(std::uint32_t address, std::span<const std::uint8_t> bytes)
     store(address, bytes);
 }
 
+void SimMemory::pokeUnwritten(std::uint32_t address, std::span<const std::uint8_t> bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto at = static_cast<std::uint32_t>(address + i);
+        const auto page = pages_.find(at / PAGE_SIZE);
+        if (page == pages_.end() || !page->second.written[at % PAGE_SIZE]) {
+            store(at, bytes.subspan(i, 1));
+        }
+    }
+}
+
 std::vector<std::uint8_t> SimMemory::peek(std::uint32_t address, std::size_t count) const
 {
     std::vector<std::uint8_t> bytes(count);

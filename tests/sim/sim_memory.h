@@ -45,6 +45,9 @@ public:
     // Direct access for test set-up and checks, without the region rules; unwritten bytes read as
     // their region's fill value (0 outside every region).
     void poke(std::uint32_t address, std::span<const std::uint8_t> bytes);
+    // The contents a core leaves the factory with: only bytes never written take them, so what the
+    // host or a test stored stays when a model's set-up runs again (after a restart, say).
+    void pokeUnwritten(std::uint32_t address, std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> peek(std::uint32_t address, std::size_t count) const;
 
     // The memory requests, with the region rules:
