@@ -299,7 +299,7 @@ def test_preset_id_state_checks():
     assert raised(RuntimeError, blank.__setstate__, (zirude.Lens.VAZ_35,) * 3) == "Invalid state!"
     message = raised(RuntimeError, blank.__setstate__, (1, zirude.LensVariant.A,
                                                         zirude.PresetVersion.PRESET_VERSION_WITH_SNUC, zirude.Range.R1))
-    assert message.startswith("Unable to cast Python instance")
+    assert message.startswith("Unable to cast Python instance of type <class 'int'>")
 
 
 def test_visible_properties():
