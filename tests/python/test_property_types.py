@@ -281,6 +281,23 @@ def test_preset_id_texts_and_fields():
     assert str(rebuilt) == str(preset())
 
 
+@pytest.mark.parametrize("field, replacement", [
+    ("lens", zirude.Lens.ZAV_9),
+    ("lensVariant", zirude.LensVariant.B),
+    ("presetVersion", zirude.PresetVersion.PRESET_VERSION_WITH_ONUC),
+    ("range", zirude.Range.R2),
+])
+def test_preset_id_fields_are_read_as_values_of_their_own(field, replacement):
+    value = preset()
+    before = getattr(value, field)
+    original = int(before)
+    keyed = {before: "before"}
+    assert getattr(value, field) is not before
+    setattr(value, field, replacement)
+    assert int(before) == original and getattr(value, field) == replacement
+    assert keyed[before] == "before"
+
+
 @pytest.mark.parametrize("call", [
     lambda: zirude.PresetId(1, 1, 1, 1),
     lambda: zirude.PresetId(lens=zirude.Lens.VAZ_35, lensVariant=zirude.LensVariant.A,
