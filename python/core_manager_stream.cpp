@@ -114,8 +114,9 @@ StreamModel CoreManager::activeStreamModel() const
 void CoreManager::startStreamOnTarget(const StreamModel& model, core::VideoFormat::Item videoFormat)
 {
     if (!m_stream) {
-        const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
+        // Python is asked before the transaction takes the set's lock.
         const std::string moduleFile = py::str(py::module_::import("zirude").attr("__file__"));
+        const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
         std::shared_ptr<core::IStream> stream = valueOrThrow(core::connection::getLinkStream(model.link()));
         stream->setModuleDirectory(std::filesystem::path(moduleFile).parent_path().string());
         m_stream = std::move(stream);

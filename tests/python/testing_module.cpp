@@ -65,6 +65,15 @@ public:
     {
         return CoreManager::entryOf(id, transaction);
     }
+    static CoreManager::Write prepareWrite(const CoreManager::PropertyTypeData& entry, const py::object& value)
+    {
+        return CoreManager::prepareWrite(entry, value);
+    }
+    static CoreManager::ConfirmedWrite prepareConfirmedWrite(const CoreManager::PropertyTypeData& entry,
+                                                             const py::object& value)
+    {
+        return CoreManager::prepareConfirmedWrite(entry, value);
+    }
     static void collectVisibleProperties(core::Properties& properties, std::vector<std::string>& names,
                                          std::map<std::string, core::PropertyId>& ids)
     {
@@ -217,30 +226,43 @@ public:
     {
         return entry(key).describe(benchId(key), properties_->createTransaction());
     }
+    // Values are read and written as the core manager does: Python objects are made and converted
+    // while no transaction is open.
     py::object get(const std::string& key) const
     {
-        const auto transaction = properties_->createTransaction();
-        return Access::entry(benchId(key), transaction).getter(benchId(key), transaction);
+        python::CoreManager::PythonValue value;
+        {
+            const auto transaction = properties_->createTransaction();
+            value = Access::entry(benchId(key), transaction).getter(benchId(key), transaction);
+        }
+        return value();
     }
     // None for a type without a numeric range.
     py::object range(const std::string& key) const
     {
-        const auto transaction = properties_->createTransaction();
-        const auto& getter = Access::entry(benchId(key), transaction).minMaxGetter;
-        return getter ? getter(benchId(key), transaction) : py::none();
+        python::CoreManager::PythonValue range;
+        {
+            const auto transaction = properties_->createTransaction();
+            const auto& getter = Access::entry(benchId(key), transaction).minMaxGetter;
+            if (getter) {
+                range = getter(benchId(key), transaction);
+            }
+        }
+        return range ? range() : py::none();
     }
     void set(const std::string& key, const py::object& value) const
     {
+        const auto write = Access::prepareWrite(entry(key), value);
         const auto transaction = properties_->createTransaction();
-        Access::entry(benchId(key), transaction).setter(value, benchId(key), transaction);
+        write(benchId(key), transaction);
     }
     // Confirmed writes sleep on a manual clock; slept() tells how long they would have waited.
     void setAndConfirm(const std::string& key, const py::object& value)
     {
         core::ScopedTimeSource scoped(clock_);
+        const auto write = Access::prepareConfirmedWrite(entry(key), value);
         const auto exclusive = properties_->createConnectionExclusiveTransaction(false);
-        Access::entry(benchId(key), exclusive.getPropertiesTransaction())
-            .setterAndConfirm(value, benchId(key), exclusive);
+        write(benchId(key), exclusive);
     }
     // Puts a time point ("2001-09-09 01:46:40.5") into the core's cell, bypassing the conversion.
     void storeTime(const std::string& text) const { *timeCell_ = boost::posix_time::time_from_string(text); }
