@@ -5,6 +5,7 @@
 
 #include "core/base/format.h"
 #include "core/base/standard_errors.h"
+#include "python/core_text.h"
 #include "python/image.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
@@ -24,8 +25,9 @@ std::string describe(const Image& image)
 
 py::tuple stateOf(const Image& image)
 {
-    return py::make_tuple(image.data(), image.width(), image.height(), image.getTimestamp(), image.getSensorName(),
-                          image.getSensorSerial(), image.getSensorSerialNumber(), image.getSensorFrameRate(),
+    return py::make_tuple(image.data(), image.width(), image.height(), image.getTimestamp(),
+                          textFromCore(image.getSensorName()), textFromCore(image.getSensorSerial()),
+                          image.getSensorSerialNumber(), image.getSensorFrameRate(),
                           image.getSensorHorizontalFlip(), image.getSensorVerticalFlip(), image.getFpaTemperature(),
                           image.getShutterTemperature(), image.getFpgaTemperature());
 }
@@ -91,8 +93,8 @@ void Image::registerWrapper(const py::module_& module)
             .def("__repr__", &describe)
             .def("__str__", &describe)
             .def("getTimestamp", &Image::getTimestamp)
-            .def("getSensorName", &Image::getSensorName)
-            .def("getSensorSerial", &Image::getSensorSerial)
+            .def("getSensorName", [](const Image& self) { return textFromCore(self.getSensorName()); })
+            .def("getSensorSerial", [](const Image& self) { return textFromCore(self.getSensorSerial()); })
             .def("getSensorSerialNumber", &Image::getSensorSerialNumber)
             .def("getSensorFrameRate", &Image::getSensorFrameRate)
             .def("getSensorHorizontalFlip", &Image::getSensorHorizontalFlip)

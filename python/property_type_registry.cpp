@@ -29,6 +29,7 @@
 #include "core/types/snuc_table.h"
 #include "core/types/version.h"
 #include "python/core_manager.h"
+#include "python/core_text.h"
 #include "python/dead_pixels.h"
 #include "python/enum_class.h"
 #include "python/enum_tables.h"
@@ -143,11 +144,15 @@ CoreT convertFromPython(const py::object& object, const std::function<core::Valu
     return valueOrThrow(converter(py::cast<PyT>(object)));
 }
 
-// A value handed to Python.
+// A value handed to Python; text from the core may hold bytes that are not UTF-8.
 template <typename T>
 py::object toPython(T&& value)
 {
-    return py::cast(std::forward<T>(value), py::return_value_policy::move);
+    if constexpr (std::is_same_v<std::remove_cvref_t<T>, std::string>) {
+        return textFromCore(value);
+    } else {
+        return py::cast(std::forward<T>(value), py::return_value_policy::move);
+    }
 }
 
 } // namespace
@@ -341,7 +346,7 @@ void CoreManager::registerPropertyReturnTypes(const py::module_& module)
                 core::throwBadOptionalAccess();
             }
             checkResult(result->toVoidResult());
-            return [text = transaction.getPropertyValueAsString(id)]() -> py::object { return py::str(text); };
+            return [text = transaction.getPropertyValueAsString(id)]() -> py::object { return textFromCore(text); };
         },
         {}, {});
 

@@ -64,6 +64,17 @@ def test_missing_file_and_unwritable_path(tmp_path):
         Palette("gray", GRAY).save(str(tmp_path / "no-such-folder" / "gray.pal"))
 
 
+def test_a_name_that_is_not_utf8_reads_with_replacement_characters(tmp_path):
+    path = bytes(tmp_path) + b"/\xffiron\xc3.pal"
+    with open(path, "w") as file:
+        file.write("\n".join(["1;2;3"] * 256) + "\n")
+    palette = Palette.load(path)
+    assert (palette.getName(), str(palette), repr(palette)) == (
+        "\ufffdiron\ufffd", "Palette: \ufffdiron\ufffd", "<Palette: \ufffdiron\ufffd>")
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        assert pickle.loads(pickle.dumps(palette, protocol)).getName() == "\ufffdiron\ufffd"
+
+
 def test_pickling():
     palette = Palette("rainbow", rainbow())
     loaded = pickle.loads(pickle.dumps(palette))

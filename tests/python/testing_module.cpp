@@ -40,6 +40,7 @@
 #include "core/targets/vuvarez_evoz_target_properties.h"
 #include "python/core_manager.h"
 #include "python/core_manager_map_rebuild.h"
+#include "python/core_text.h"
 #include "qvnlib/dead_pixels.h"
 #include "qvnlib/palette.h"
 #include "core/models/common640/model_holders_640.h"
@@ -394,6 +395,8 @@ PYBIND11_MODULE(zirude_testing, module)
     // This module keeps its own copy of the type map; it is filled against the public module, whose
     // classes already exist, so every registration of a class finds it there and leaves it.
     Access::registerPropertyReturnTypes(py::module_::import("zirude"));
+    // Failed results of this module's functions reach Python as the public module's do.
+    python::registerTextSafeErrors();
     module.def("typeMapSize", [] { return Access::typeMap().size(); });
     module.def("registerTypesAgain", [] { Access::registerPropertyReturnTypes(py::module_::import("zirude")); });
     py::class_<PropertyBench>(module, "PropertyBench")
