@@ -7,6 +7,7 @@
 #include "core/base/standard_errors.h"
 #include "python/core_text.h"
 #include "python/image.h"
+#include "python/path_argument.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
 #include "qvnlib/image_files.h"
@@ -85,8 +86,11 @@ void Image::registerWrapper(const py::module_& module)
     registerTypeOnce<Image>("Image", [&module] {
         py::class_<Image>(module, "Image")
             .def("getData", &Image::data)
-            .def("save", &Image::save, py::arg("path"))
-            .def_static("load", &Image::load, py::arg("path"))
+            .def(
+                "save", [](const Image& self, const py::object& path) { self.save(pathArgument(path)); },
+                py::arg("path"))
+            .def_static(
+                "load", [](const py::object& path) { return Image::load(pathArgument(path)); }, py::arg("path"))
             .def("getWidth", &Image::width)
             .def("getHeight", &Image::height)
             .def("getPixelValue", &Image::getPixelValue, py::arg("pixel coordinates"))

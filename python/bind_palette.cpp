@@ -5,6 +5,7 @@
 #include "core/base/format.h"
 #include "python/core_text.h"
 #include "python/palette.h"
+#include "python/path_argument.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
 
@@ -15,7 +16,7 @@ namespace py = pybind11;
 Palette Palette::load(const std::string& path)
 {
     qvnlib::Palette palette;
-    if (!qvnlib::Palette::load(path, palette)) {
+    if (!qvnlib::Palette::load(checkedPath(path), palette)) {
         throw std::runtime_error("Read failed.");
     }
     return Palette(palette);
@@ -23,7 +24,7 @@ Palette Palette::load(const std::string& path)
 
 void Palette::save(const std::string& path) const
 {
-    if (!qvnlib::Palette::save(path, palette_)) {
+    if (!qvnlib::Palette::save(checkedPath(path), palette_)) {
         throw std::runtime_error("Save failed.");
     }
 }

@@ -18,6 +18,7 @@
 #include "python/core_manager.h"
 #include "python/core_manager_map_rebuild.h"
 #include "python/enum_tables.h"
+#include "python/path_argument.h"
 #include "python/registration.h"
 
 namespace python {
@@ -86,11 +87,12 @@ void CoreManager::connectUartAuto()
 
 void CoreManager::connectUartPort(const std::string& port)
 {
-    scanUartPorts({core::connection::getSerialPortInfo(port)});
+    scanUartPorts({core::connection::getSerialPortInfo(checkedPath(port))});
 }
 
 void CoreManager::connectUart(const std::string& port, core::Baudrate::Item baudrate)
 {
+    checkedPath(port);
     stopStreamIfRunning();
     withMapRebuild([&] {
         checkResult(
@@ -167,7 +169,7 @@ void CoreManager::activateResetTriggerAndReconnectString(const std::string& trig
 
 void CoreManager::updateFirmware(const std::string& firmwarePath)
 {
-    const core::ValueResult<core::FirmwarePackage> loaded = m_target->loadFirmwareUpdate(firmwarePath);
+    const core::ValueResult<core::FirmwarePackage> loaded = m_target->loadFirmwareUpdate(checkedPath(firmwarePath));
     checkResult(loaded.toVoidResult());
     const core::FirmwarePackage& package = loaded.value();
     withMapRebuild([&] {
