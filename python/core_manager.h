@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -148,6 +149,14 @@ private:
     void targetSlotStopStream(const core::TransactionSummary& summary);
     // Detaches the active model in a connection-state transaction of its own.
     void disconnectTarget();
+    // Runs a call that reaches the connected core. On a manager whose target was detached after a
+    // lost link it raises the not-connected error ("Unable to write - no connection!" for a call that
+    // writes, "Unable to read - no connection!" otherwise) without calling; when the link is found
+    // lost during the call, the call fails with "Connection lost!" whatever it gave.
+    template <typename Call>
+    auto onConnectedCore(bool writes, Call&& call) -> std::invoke_result_t<Call&>;
+    void refuseWhenDetachedAfterLoss(bool writes) const;
+    void raiseIfLinkLostSince(std::uint64_t lostBefore) const;
     // Stops the stream when the streaming members hold one.
     void stopStreamIfRunning();
     // Tries the listed ports at each baud rate until one connects.
@@ -235,6 +244,10 @@ private:
     std::shared_ptr<VuvarezEvozTargetProperties> m_target;
     std::vector<std::string> m_propertyNames;
     std::map<std::string, core::PropertyId> m_propertyIds;
+    // Links found lost so far, and whether the last one left the target detached: every connect,
+    // disconnect, reset and update forgets it.
+    std::uint64_t m_linksLost = 0;
+    bool m_detachedAfterLoss = false;
     // Ended first, so no signal of the target reaches an instance that is being destroyed.
     boost::signals2::scoped_connection m_connectionLostSlot;
     boost::signals2::scoped_connection m_changedSlot;

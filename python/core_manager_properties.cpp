@@ -21,6 +21,7 @@
 #include "core/types/property_ids.h"
 #include "core/types/version.h"
 #include "python/core_manager.h"
+#include "python/core_manager_lost_link.h"
 #include "python/dead_pixels.h"
 #include "python/pixel_coordinates.h"
 #include "python/preset_id.h"
@@ -118,22 +119,24 @@ std::string CoreManager::getPropertyMinimumSupportedVersion(const std::string& n
 
 py::object CoreManager::getPropertyValue(const std::string& name)
 {
-    const core::PropertyId id = findPropertyId(name);
-    if (!isPropertyReadable(name)) {
-        raise("Property not readable", core::format("property id '{}' not readable", name));
-    }
-    core::Properties& properties = activeProperties();
-    PythonValue value;
-    {
-        std::optional<Transaction> transaction = properties.createTransaction();
-        // A model ends the transaction here when it finds its core gone or changed.
-        properties.readPropertiesIfNeeded({id}, transaction);
-        if (!transaction) {
-            raise("Connection lost!", "refreshProperties failed");
+    return onConnectedCore(false, [&]() -> py::object {
+        const core::PropertyId id = findPropertyId(name);
+        if (!isPropertyReadable(name)) {
+            raise("Property not readable", core::format("property id '{}' not readable", name));
         }
-        value = entryOf(id, *transaction).getter(id, *transaction);
-    }
-    return value();
+        core::Properties& properties = activeProperties();
+        PythonValue value;
+        {
+            std::optional<Transaction> transaction = properties.createTransaction();
+            // A model ends the transaction here when it finds its core gone or changed.
+            properties.readPropertiesIfNeeded({id}, transaction);
+            if (!transaction) {
+                raise("Connection lost!", "refreshProperties failed");
+            }
+            value = entryOf(id, *transaction).getter(id, *transaction);
+        }
+        return value();
+    });
 }
 
 namespace {
@@ -155,11 +158,13 @@ core::VoidResult switchLensRange(Model& model, const core::PresetId& preset, cor
 
 void CoreManager::setPropertyValue(const std::string& name, const py::object& value)
 {
-    const core::PropertyId id = findPropertyId(name);
-    if (!isPropertyWritable(name)) {
-        raise("Property not writable", core::format("property id '{}' not writable", name));
-    }
-    std::visit([&](const auto& model) { writePropertyValue(*model, id, value); }, m_target->activeTarget);
+    onConnectedCore(true, [&] {
+        const core::PropertyId id = findPropertyId(name);
+        if (!isPropertyWritable(name)) {
+            raise("Property not writable", core::format("property id '{}' not writable", name));
+        }
+        std::visit([&](const auto& model) { writePropertyValue(*model, id, value); }, m_target->activeTarget);
+    });
 }
 
 template <typename Model>
@@ -203,11 +208,14 @@ void CoreManager::writePropertyValue(Model& model, core::PropertyId id, const py
 
 void CoreManager::setPropertyValueAndConfirm(const std::string& name, const py::object& value)
 {
-    const core::PropertyId id = findPropertyId(name);
-    if (!isPropertyWritable(name)) {
-        raise("Property not writable", core::format("property id '{}' not writable", name));
-    }
-    std::visit([&](const auto& model) { writePropertyValueAndConfirm(*model, id, value); }, m_target->activeTarget);
+    onConnectedCore(true, [&] {
+        const core::PropertyId id = findPropertyId(name);
+        if (!isPropertyWritable(name)) {
+            raise("Property not writable", core::format("property id '{}' not writable", name));
+        }
+        std::visit([&](const auto& model) { writePropertyValueAndConfirm(*model, id, value); },
+                   m_target->activeTarget);
+    });
 }
 
 template <typename Model>

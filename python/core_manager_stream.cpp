@@ -21,6 +21,7 @@
 #include "core/targets/vuvarez_evoz_target_properties.h"
 #include "core/types/property_ids.h"
 #include "python/core_manager.h"
+#include "python/core_manager_lost_link.h"
 #include "python/pixel_packers.h"
 #include "python/registration.h"
 #include "qvnlib/image_colorization.h"
@@ -174,12 +175,11 @@ std::vector<Image> CoreManager::captureImages(int count)
     if (model.kind == StreamModelKind::ZOZ1280) {
         checkResult(core::VoidResult::createError("Unsupported operation.", "ZOZ1280 does not support image capture."));
     }
-    std::vector<std::shared_ptr<qvnlib::CoreImage>> captured;
-    {
+    const std::vector<std::shared_ptr<qvnlib::CoreImage>> captured = onConnectedCore(false, [&] {
         const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
-        captured = valueOrThrow(model.capture(exclusive, count,
-                                              core::ProgressController(core::ProgressSequenceImpl::create())));
-    }
+        return valueOrThrow(
+            model.capture(exclusive, count, core::ProgressController(core::ProgressSequenceImpl::create())));
+    });
     std::vector<Image> images;
     images.reserve(captured.size());
     for (const auto& image : captured) {
