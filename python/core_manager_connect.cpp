@@ -18,6 +18,7 @@
 #include "python/core_manager.h"
 #include "python/core_manager_map_rebuild.h"
 #include "python/enum_tables.h"
+#include "python/interruptible_progress.h"
 #include "python/path_argument.h"
 #include "python/registration.h"
 
@@ -77,7 +78,12 @@ T readValue(const core::Properties::PropertiesTransaction& transaction, core::Pr
 void CoreManager::scanUartPorts(const std::vector<SerialPortInfo>& ports)
 {
     stopStreamIfRunning();
-    withMapRebuild([&] { checkResult(m_target->scanUartPorts(ports, freshProgress())); });
+    withMapRebuild([&] {
+        InterruptibleProgress progress;
+        const core::VoidResult result = m_target->scanUartPorts(ports, progress.controller());
+        progress.raiseIfInterrupted();
+        checkResult(result);
+    });
 }
 
 void CoreManager::connectUartAuto()
@@ -186,7 +192,10 @@ void CoreManager::updateFirmware(const std::string& firmwarePath)
             }
         }
         checkResult(core::checkFirmwareCompatibility(package, loader, main, plugin));
-        checkResult(m_target->updateFirmware(package, freshProgress()));
+        InterruptibleProgress progress;
+        const core::VoidResult result = m_target->updateFirmware(package, progress.controller());
+        progress.raiseIfInterrupted();
+        checkResult(result);
     });
 }
 

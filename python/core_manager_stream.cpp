@@ -22,6 +22,7 @@
 #include "core/types/property_ids.h"
 #include "python/core_manager.h"
 #include "python/core_manager_lost_link.h"
+#include "python/interruptible_progress.h"
 #include "python/pixel_packers.h"
 #include "python/registration.h"
 #include "qvnlib/image_colorization.h"
@@ -176,9 +177,14 @@ std::vector<Image> CoreManager::captureImages(int count)
         checkResult(core::VoidResult::createError("Unsupported operation.", "ZOZ1280 does not support image capture."));
     }
     const std::vector<std::shared_ptr<qvnlib::CoreImage>> captured = onConnectedCore(false, [&] {
-        const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
-        return valueOrThrow(
-            model.capture(exclusive, count, core::ProgressController(core::ProgressSequenceImpl::create())));
+        InterruptibleProgress progress;
+        core::ValueResult<std::vector<std::shared_ptr<qvnlib::CoreImage>>> result;
+        {
+            const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
+            result = model.capture(exclusive, count, progress.controller());
+        }
+        progress.raiseIfInterrupted();
+        return valueOrThrow(result);
     });
     std::vector<Image> images;
     images.reserve(captured.size());
