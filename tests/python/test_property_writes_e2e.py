@@ -217,3 +217,17 @@ def test_a_value_whose_conversion_fails_leaves_the_core_as_it_was(model):
                 write("PALETTE_INDEX_CURRENT", FailingIndex())
             assert core.peek(PALETTE_INDEX[model], 4) == stored
         assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 5
+
+
+@pytest.mark.parametrize("model", sorted(PALETTE_INDEX))
+def test_a_core_gone_silent_is_reported_lost_and_a_later_write_reaches_nothing(model):
+    with connected(model) as (manager, core):
+        manager.setPropertyValue("PALETTE_INDEX_CURRENT", 5)
+        core.fallSilent(1000)
+        # The call during which the set gives the silent core up fails; it never reads as success.
+        # The serial link waits in real time: giving the core up takes its three request deadlines.
+        with pytest.raises(RuntimeError, match="^Connection lost!$"):
+            manager.isCameraNotReady()
+        with pytest.raises(RuntimeError, match="^Unable to write - no connection!$"):
+            manager.setPropertyValue("PALETTE_INDEX_CURRENT", 7)
+        assert core.peek(PALETTE_INDEX[model], 4) == word(5)

@@ -333,6 +333,8 @@ public:
                                        .only(core::connection::RUDEPacket::Command::READ)
                                        .at(address));
     }
+    // The core leaves the next requests unanswered, as a core whose link went dead.
+    void fallSilent(unsigned times) { thread_.core().injectFault(sim::Fault::silence(times)); }
     // What the core holds, looked at and set between the host's exchanges, without the request rules.
     py::bytes peek(std::uint32_t address, std::size_t count)
     {
@@ -437,6 +439,7 @@ PYBIND11_MODULE(zirude_testing, module)
         .def_property_readonly("port", &ThreadedSimCore::port)
         .def("refuseWrites", &ThreadedSimCore::refuseWrites, py::arg("times"))
         .def("refuseReadsAt", &ThreadedSimCore::refuseReadsAt, py::arg("address"), py::arg("times"))
+        .def("fallSilent", &ThreadedSimCore::fallSilent, py::arg("times"))
         .def("peek", &ThreadedSimCore::peek, py::arg("address"), py::arg("count"))
         .def("poke", &ThreadedSimCore::poke, py::arg("address"), py::arg("data"))
         .def("cborFile", &ThreadedSimCore::cborFile, py::arg("path"))
