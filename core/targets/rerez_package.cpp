@@ -9,6 +9,7 @@
 #include "core/base/cbor_document.h"
 #include "core/base/format.h"
 #include "core/targets/zip_handles.h"
+#include "core/targets/zip_member_bytes.h"
 
 namespace core {
 
@@ -27,41 +28,25 @@ ValueResult<FirmwareZoz1280> invalid(std::string detail)
 // member that yields a count other than its declared size cannot be read completely.
 ValueResult<std::vector<std::uint8_t>> readManifest(zip_t* archive)
 {
+    using Result = ValueResult<std::vector<std::uint8_t>>;
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(archive, MANIFEST_NAME, 0, &stat) != 0) {
-        return ValueResult<std::vector<std::uint8_t>>::createError(INVALID_ERROR, "manifest.cbor is missing.");
+        return Result::createError(INVALID_ERROR, "manifest.cbor is missing.");
     }
-    const auto unreadable = [] {
-        return ValueResult<std::vector<std::uint8_t>>::createError(INVALID_ERROR, "Unable to read manifest.cbor.");
-    };
     if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > MAX_MANIFEST_SIZE) {
-        return ValueResult<std::vector<std::uint8_t>>::createError(
+        return Result::createError(
             INVALID_ERROR, format("manifest.cbor is too large: {} bytes, at most {}", stat.size, MAX_MANIFEST_SIZE));
     }
-    const ZipMember member(zip_fopen(archive, MANIFEST_NAME, 0));
-    if (!member) {
-        return ValueResult<std::vector<std::uint8_t>>::createError(INVALID_ERROR, "Unable to open manifest.cbor.");
+    ZipMemberBytes manifest = readZipMember(archive, stat.index, MAX_MANIFEST_SIZE);
+    if (manifest.outcome == ZipMemberBytes::Outcome::OPEN_FAILED) {
+        return Result::createError(INVALID_ERROR, "Unable to open manifest.cbor.");
     }
     const std::size_t declared = (stat.valid & ZIP_STAT_SIZE) != 0 ? static_cast<std::size_t>(stat.size) : 0;
-    // One byte more than declared shows a member that yields more than it said.
-    std::vector<std::uint8_t> bytes(declared + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const zip_int64_t read = zip_fread(member.get(), bytes.data() + filled, bytes.size() - filled);
-        if (read < 0) {
-            return unreadable();
-        }
-        if (read == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(read);
+    if (manifest.outcome != ZipMemberBytes::Outcome::READ || manifest.bytes.size() != declared) {
+        return Result::createError(INVALID_ERROR, "Unable to read manifest.cbor.");
     }
-    if (filled != declared) {
-        return unreadable();
-    }
-    bytes.resize(filled);
-    return bytes;
+    return std::move(manifest.bytes);
 }
 
 } // namespace

@@ -210,6 +210,38 @@ TEST_F(FirmwareUpdate640Test, ReadBackMismatchStopsInTheLoader)
     EXPECT_EQ(camera.memory().peek(PART_A, 600), package.updates[0].data);
 }
 
+// A part the loader cannot take is refused before anything reaches the core: no request, no restart,
+// and the flash as it was, the good part before it included.
+TEST_F(FirmwareUpdate640Test, PartsOutsideTheLoadersFlashNeverReachTheCore)
+{
+    attach(sim::InMemoryLink::to(camera));
+    const struct {
+        const char* name;
+        std::uint32_t address;
+        std::size_t size;
+        std::string detail;
+    } cases[] = {
+        {"end of the address space", 0xFFFFFFFC, 4, "file bad.bin at 0xFFFFFFFC is outside the loader's flash"},
+        {"a loader register", 0x4, 4, "file bad.bin at 0x00000004 is outside the loader's flash"},
+        {"unaligned start", 0xD0000002, 8, "file bad.bin of 8 bytes at 0xD0000002 is not aligned to 4 bytes"},
+        {"unaligned size", 0xD0000000, 6, "file bad.bin of 6 bytes at 0xD0000000 is not aligned to 4 bytes"},
+        {"past the end of its region", 0x007FC540, 8,
+         "file bad.bin of 8 bytes at 0x007FC540 does not fit the flash up to 0x007FC543"},
+    };
+    const std::vector<std::uint8_t> flashBefore = camera.memory().peek(PART_A, 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        package.updates = {{"", "a.bin", PART_A, pattern(600, 1)}, {"", "bad.bin", c.address, pattern(c.size, 3)}};
+        const std::size_t requests = camera.requests().size();
+        EXPECT_EQ(update(), VoidResult::createError("Read firmware error!", c.detail));
+        EXPECT_EQ(camera.requests().size(), requests);
+        EXPECT_TRUE(resets.empty());
+        EXPECT_TRUE(script->restarts().empty());
+        EXPECT_EQ(camera.memory().peek(PART_A, 600), flashBefore);
+        EXPECT_EQ(deviceType(), core::DeviceTypeDod640::USER);
+    }
+}
+
 TEST_F(FirmwareUpdate640Test, LoaderRestartRules)
 {
     const struct {
