@@ -1,7 +1,8 @@
 #include "core/targets/rerez_package.h"
 
+#include <array>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <boost/json.hpp>
 #include <zip.h>
@@ -67,11 +68,20 @@ ValueResult<FirmwareZoz1280> readVadoUpdatePackage(const std::string& path)
     }
     FirmwareZoz1280 firmware;
     {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) {
+            return ValueResult<FirmwareZoz1280>::createError(OPEN_ERROR, format("file: {} is a folder", path));
+        }
         std::ifstream file(path, std::ios::binary);
         if (!file.is_open()) {
             return ValueResult<FirmwareZoz1280>::createError(OPEN_ERROR, format("file: {}", path));
         }
-        firmware.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // The stream's own read turns a failing read into its bad state; reading through the buffer
+        // directly would raise the library's text instead.
+        std::array<char, 64 * 1024> chunk{};
+        while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+            firmware.data.insert(firmware.data.end(), chunk.begin(), chunk.begin() + file.gcount());
+        }
         if (file.bad()) {
             return ValueResult<FirmwareZoz1280>::createError("Failed to read firmware update.", format("file: {}", path));
         }

@@ -287,6 +287,11 @@ ValueResult<FirmwareDod640> readVazUpdatePackage(const std::string& path)
 
 ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path)
 {
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored)) {
+        return ValueResult<FirmwareDod640>::createError("Failed to open VEZI file.",
+                                                        format("file: {} is a folder", path));
+    }
     int zipError = 0;
     const ZipArchive archive(zip_open(path.c_str(), 0, &zipError));
     if (!archive) {

@@ -289,14 +289,28 @@ TEST_F(VeziPackageTest, FailureTable)
     }
 }
 
-TEST_F(VeziPackageTest, MissingConfigurationNamesTheFile)
+// A configuration that is missing or is a folder, and a package path that is a folder, give the
+// package's own messages with the path.
+TEST_F(VeziPackageTest, MissingOrFolderConfigurationAndFolderPackageNameThePath)
 {
-    Package package = validPackage();
-    testing_support::writeZipArchive(work_.file("firmware.vezi"), package.members);
-    const auto result = core::readVazUpdatePackage(work_.file("firmware.vezi"));
-    EXPECT_EQ(result.getMessage(), "Read firmware data error!");
-    EXPECT_TRUE(result.getDetail().starts_with("unable to open file ")) << result.getDetail();
-    EXPECT_TRUE(result.getDetail().ends_with("/config.json")) << result.getDetail();
+    const std::string path = work_.file("firmware.vezi");
+    for (const char* folder : {"", "config.json/"}) {
+        Package package = validPackage();
+        std::vector<ZipMember> members = package.members;
+        if (*folder != '\0') {
+            members.push_back({folder, ""});
+        }
+        testing_support::writeZipArchive(path, members);
+        const auto result = core::readVazUpdatePackage(path);
+        EXPECT_EQ(result.getMessage(), "Read firmware data error!") << folder;
+        EXPECT_EQ(result.getDetail(), "unable to open file " + path + "/config.json") << folder;
+    }
+
+    const std::string folderPackage = work_.file("folder.vezi");
+    fs::create_directory(folderPackage);
+    const auto result = core::readVazUpdatePackage(folderPackage);
+    EXPECT_EQ(result.getMessage(), "Failed to open VEZI file.");
+    EXPECT_EQ(result.getDetail(), "file: " + folderPackage + " is a folder");
 }
 
 // Malformed documents surface as the JSON library's exceptions; the extraction folder still goes.
