@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "core/connection/result_device_info.h"
 #include "core/connection/stream_interface.h"
 #include "core/models/dod640/memory_space_dod640.h"
 #include "core/models/red640a2/memory_space_red640a2.h"
@@ -96,7 +97,11 @@ VoidResult checkCameraNotInUse(const ExclusiveTransaction& transaction,
     const VoidResult opened = stream.value()->open(ImageData::POST_COLORING_RGB);
     if (!opened.isOk()) {
         progress.setText(opened.getMessage());
-        return VoidResult::createError("Camera is in use by another application. Close it to update firmware!", "");
+        if (connection::deviceCodeOf(opened) == connection::ResultDeviceInfo::BUSY) {
+            return VoidResult::createError("Camera is in use by another application. Close it to update firmware!",
+                                           "");
+        }
+        return opened;
     }
     stream.value()->close();
     return VoidResult::createOk();

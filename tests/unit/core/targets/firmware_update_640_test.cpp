@@ -12,6 +12,7 @@
 
 #include "core/base/progress_notifier.h"
 #include "core/base/time_source.h"
+#include "core/connection/result_device_info.h"
 #include "core/targets/firmware_update_640.h"
 #include "core/types/device_types.h"
 #include "sim/core_dod640.h"
@@ -53,7 +54,7 @@ public:
         core::VoidResult open(core::ImageData::Type) override
         {
             ++opens;
-            return heldElsewhere ? VoidResult::createError("Device busy", "/dev/video0") : VoidResult::createOk();
+            return openFailure.value_or(VoidResult::createOk());
         }
         core::VoidResult close() override
         {
@@ -64,7 +65,7 @@ public:
         core::VoidResult getFrame(core::ImageData&) override { return VoidResult::createOk(); }
         core::Size getSize() override { return {640, 480}; }
 
-        bool heldElsewhere = false;
+        std::optional<VoidResult> openFailure;
         bool running = false;
         int opens = 0;
         int closes = 0;
@@ -289,12 +290,29 @@ TEST_F(FirmwareUpdate640Test, CameraInUseIsCheckedOnlyForUsbVideoOnAServedSerial
     const auto serial = std::make_shared<SerialLinkWithVideo>(sim::InMemoryLink::to(camera));
     attach(serial);
 
-    // Another program holds the video device: nothing is reset.
-    serial->stream->heldElsewhere = true;
-    EXPECT_EQ(update(), VoidResult::createError(
-                            "Camera is in use by another application. Close it to update firmware!", ""));
-    EXPECT_TRUE(resets.empty());
-    EXPECT_EQ(events.back(), "text Device busy");
+    // Another program holds the video device, or it cannot be opened at all: each says so, and
+    // nothing is reset.
+    const VoidResult busy = VoidResult::createError("Failed to open input device!", "avformat_open_input return is -16",
+                                                    core::connection::ResultDeviceInfo::get(
+                                                        core::connection::ResultDeviceInfo::BUSY));
+    const VoidResult missing =
+        VoidResult::createError("Failed to open input device!", "avformat_open_input return is -2");
+    const struct {
+        const char* name;
+        VoidResult failure;
+        VoidResult expected;
+    } failures[] = {
+        {"busy", busy,
+         VoidResult::createError("Camera is in use by another application. Close it to update firmware!", "")},
+        {"cannot be opened", missing, missing},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.name);
+        serial->stream->openFailure = c.failure;
+        EXPECT_EQ(update(), c.expected);
+        EXPECT_TRUE(resets.empty());
+        EXPECT_EQ(events.back(), "text Failed to open input device!");
+    }
 
     // This program's own running stream is no reason to stop.
     serial->stream->running = true;
@@ -303,7 +321,7 @@ TEST_F(FirmwareUpdate640Test, CameraInUseIsCheckedOnlyForUsbVideoOnAServedSerial
 
     // The free device is opened for the test and closed again.
     serial->stream->running = false;
-    serial->stream->heldElsewhere = false;
+    serial->stream->openFailure.reset();
     const int opens = serial->stream->opens;
     EXPECT_EQ(update(), VoidResult::createOk());
     EXPECT_EQ(serial->stream->opens, opens + 1);
@@ -315,7 +333,7 @@ TEST_F(FirmwareUpdate640Test, CameraInUseIsCheckedOnlyForUsbVideoOnAServedSerial
         const auto transaction = set->createTransaction();
         transaction.invalidateProperty(core::PropertyIds::PLUGIN_TYPE);
     }
-    serial->stream->heldElsewhere = true;
+    serial->stream->openFailure = busy;
     EXPECT_EQ(update(), VoidResult::createOk());
 }
 
