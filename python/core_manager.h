@@ -147,7 +147,7 @@ private:
     // change of device type stops the stream.
     void targetSlotDisconnect();
     void targetSlotStopStream(const core::TransactionSummary& summary);
-    // Detaches the active model in a connection-state transaction of its own.
+    // Detaches every model, active or not, each in a connection-state transaction of its own.
     void disconnectTarget();
     // Runs a call that reaches the connected core. On a manager whose target was detached after a
     // lost link it raises the not-connected error ("Unable to write - no connection!" for a call that
