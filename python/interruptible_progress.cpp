@@ -17,17 +17,25 @@ InterruptibleProgress::InterruptibleProgress()
         notifier.progressChanged.connect([this](int, const std::string&, const int&, bool) { poll(); }));
     connections_.emplace_back(notifier.textChanged.connect([this](const std::string&) { poll(); }));
     connections_.emplace_back(notifier.messageSent.connect([this](const std::string&) { poll(); }));
+    // Waits that never report progress (a request's retries, a status poll) still ask for a cancel.
+    controller_.getSequence()->setCancelCheck([this] { return poll(); });
 }
 
-void InterruptibleProgress::poll()
+InterruptibleProgress::~InterruptibleProgress()
+{
+    // A handle the core kept beyond the call must not reach this object.
+    controller_.getSequence()->setCancelCheck({});
+}
+
+bool InterruptibleProgress::poll()
 {
     // Only the thread that holds the interpreter lock may run handlers; worker threads of the core
     // report progress too.
     if (interrupted_ || PyGILState_Check() == 0) {
-        return;
+        return interrupted_;
     }
     if (PyErr_CheckSignals() == 0) {
-        return;
+        return false;
     }
     PyObject* type = nullptr;
     PyObject* value = nullptr;
@@ -38,6 +46,7 @@ void InterruptibleProgress::poll()
     traceback_ = py::reinterpret_steal<py::object>(traceback);
     interrupted_ = true;
     notifier_->cancel();
+    return true;
 }
 
 void InterruptibleProgress::raiseIfInterrupted()

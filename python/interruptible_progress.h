@@ -1,9 +1,9 @@
 #pragma once
 // The progress of a long call that Ctrl-C can stop. The call keeps the interpreter lock, so Python runs
-// no signal handler until the call returns; instead, at each progress point the core reports on the
-// calling thread, pending signals are handled here. A handler that raises (KeyboardInterrupt) cancels
-// the call's progress sequence, so the core stops at its next cancellation check, and its exception is
-// what the call raises.
+// no signal handler until the call returns; instead, whenever the core reports progress or asks whether
+// it was cancelled on the calling thread, pending signals are handled here. A handler that raises
+// (KeyboardInterrupt) cancels the call's progress sequence, so the core stops at that cancellation
+// check or its next one, and the handler's exception is what the call raises.
 
 #include <atomic>
 #include <memory>
@@ -20,6 +20,7 @@ namespace python {
 class InterruptibleProgress {
 public:
     InterruptibleProgress();
+    ~InterruptibleProgress();
     InterruptibleProgress(const InterruptibleProgress&) = delete;
     InterruptibleProgress& operator=(const InterruptibleProgress&) = delete;
 
@@ -29,7 +30,8 @@ public:
     void raiseIfInterrupted();
 
 private:
-    void poll();
+    // True once a handler raised, during this poll or an earlier one.
+    bool poll();
 
     std::shared_ptr<core::ProgressNotifier> notifier_;
     core::ProgressController controller_;

@@ -65,12 +65,22 @@ ProgressController ProgressController::createSubTask(const std::string& name, bo
 
 void ProgressController::addProgress(int amount) const
 {
-    task_.addProgress(amount);
+    if (countsSteps_) {
+        task_.addProgress(amount);
+    }
 }
 
 bool ProgressController::addProgressAndCheckCancel(int amount) const
 {
-    return task_.addProgressAndCheckCancel(amount);
+    addProgress(amount);
+    return isCancelled();
+}
+
+ProgressController ProgressController::withoutSteps() const
+{
+    ProgressController view = *this;
+    view.countsSteps_ = false;
+    return view;
 }
 
 bool ProgressController::isCancelled() const

@@ -59,12 +59,17 @@ public:
     // sub-task the sequence shows the text whatever sub-task is current.
     void setText(const std::string& text) const;
 
+    // The same sub-task for a wait that looks for a cancel between its requests: what it moves is no
+    // step of the sub-task, so its progress is not counted.
+    ProgressController withoutSteps() const;
+
     const std::shared_ptr<ProgressSequenceImpl>& getSequence() const { return sequence_; }
     const ProgressTask& getTask() const { return task_; }
 
 private:
     std::shared_ptr<ProgressSequenceImpl> sequence_;
     ProgressTask task_;
+    bool countsSteps_ = true;
 };
 
 } // namespace core

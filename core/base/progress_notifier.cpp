@@ -81,8 +81,27 @@ ProgressTask ProgressSequenceImpl::createTask(const std::string& name, std::opti
 
 bool ProgressSequenceImpl::isCancelled() const
 {
+    std::shared_ptr<const std::function<bool()>> check;
+    {
+        std::lock_guard lock(mutex_);
+        if (cancelled_ || !cancelCheck_) {
+            return cancelled_;
+        }
+        check = cancelCheck_;
+    }
+    // Asked without the lock: the check may report or cancel on this very sequence.
+    if ((*check)()) {
+        markCancelled();
+        return true;
+    }
     std::lock_guard lock(mutex_);
     return cancelled_;
+}
+
+void ProgressSequenceImpl::setCancelCheck(std::function<bool()> check)
+{
+    std::lock_guard lock(mutex_);
+    cancelCheck_ = check ? std::make_shared<const std::function<bool()>>(std::move(check)) : nullptr;
 }
 
 void ProgressSequenceImpl::setText(const std::string& text) const
@@ -92,7 +111,7 @@ void ProgressSequenceImpl::setText(const std::string& text) const
     }
 }
 
-void ProgressSequenceImpl::markCancelled()
+void ProgressSequenceImpl::markCancelled() const
 {
     std::lock_guard lock(mutex_);
     cancelled_ = true;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,7 +67,13 @@ public:
     // Makes the new current sub-task. A previous sub-task still alive is reported finished first.
     ProgressTask createTask(const std::string& name, std::optional<int> steps, bool cancellable);
 
+    // True once the sequence was cancelled. Until then the installed cancel check, if any, is asked
+    // first; when it answers true the sequence is cancelled for good.
     bool isCancelled() const;
+    // Installs the check that isCancelled asks (empty removes it). It runs on whatever thread asks,
+    // with no progress lock held, so it may look at state the waiting caller owns (a pending user
+    // interrupt) without a thread of its own.
+    void setCancelCheck(std::function<bool()> check);
     // Raises textChanged whatever sub-task is current.
     void setText(const std::string& text) const;
 
@@ -80,7 +87,7 @@ private:
 
     explicit ProgressSequenceImpl(std::weak_ptr<ProgressNotifier> notifier);
 
-    void markCancelled();
+    void markCancelled() const;
     // Called once by each sub-task as its last handle goes.
     void taskReleased(std::uint64_t id);
 
@@ -91,7 +98,10 @@ private:
     // next one still gets its one taskFinished.
     bool currentTaskOpen_ = false;
     std::atomic<std::uint64_t> lastTaskId_{0};
-    bool cancelled_ = false;
+    // Set once; a check that answers true sets it too, from a const query.
+    mutable bool cancelled_ = false;
+    // Shared, so a check being asked on one thread survives its removal on another.
+    std::shared_ptr<const std::function<bool()>> cancelCheck_;
 };
 
 class ProgressTaskImpl {

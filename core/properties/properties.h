@@ -112,9 +112,11 @@ public:
         // interrupted"); a request of no elements covers the single address. Element types: reads of
         // 8 and 32 bits simple, of 8 and 16 bits with progress; writes of 8 and 32 bits simple, of 8 bits
         // with progress. Words follow the device interface's byte order; a write copies (and orders)
-        // its data at the call.
+        // its data at the call. A simple read given a controller stops between its requests once that
+        // is cancelled, and counts no steps on it.
         template <typename T>
-        std::future<ValueResult<std::vector<T>>> readDataSimple(std::uint32_t address, std::uint64_t count) const;
+        std::future<ValueResult<std::vector<T>>> readDataSimple(std::uint32_t address, std::uint64_t count,
+                                                                const ProgressController& cancel = {}) const;
         template <typename T>
         std::future<ValueResult<std::vector<T>>> readDataWithProgress(std::uint32_t address, std::uint64_t count,
                                                                       ProgressController progress) const;
@@ -179,7 +181,8 @@ public:
         // Start the raw access of the held transaction and wait for its result. A task that never
         // delivered one gives "Reading interrupted" / "Writing interrupted" with "task terminated".
         template <typename T>
-        ValueResult<std::vector<T>> readDataSimpleAndWait(std::uint32_t address, std::uint64_t count) const;
+        ValueResult<std::vector<T>> readDataSimpleAndWait(std::uint32_t address, std::uint64_t count,
+                                                          const ProgressController& cancel = {}) const;
         template <typename T>
         ValueResult<std::vector<T>> readDataWithProgressAndWait(std::uint32_t address, std::uint64_t count,
                                                                 ProgressController progress) const;

@@ -83,7 +83,8 @@ std::vector<std::uint8_t> toDeviceBytes(std::span<const T> values, bool bigEndia
 template <typename T>
 std::future<ValueResult<std::vector<T>>> startRead(const std::shared_ptr<Properties>& properties,
                                                    std::uint32_t address, std::uint64_t count,
-                                                   const std::optional<ProgressController>& progress)
+                                                   const std::optional<ProgressController>& progress,
+                                                   const ProgressController& cancel = {})
 {
     using Result = ValueResult<std::vector<T>>;
     auto promise = std::make_shared<std::promise<Result>>();
@@ -93,13 +94,13 @@ std::future<ValueResult<std::vector<T>>> startRead(const std::shared_ptr<Propert
         promise->set_value(Result::createError("Reading interrupted", oversizeDetail(address, count, sizeof(T))));
         return future;
     }
-    auto task = [weak = std::weak_ptr<Properties>(properties), address, count, progress, promise]() {
+    auto task = [weak = std::weak_ptr<Properties>(properties), address, count, progress,
+                 cancel = cancel.withoutSteps(), promise]() {
         std::vector<T> values(static_cast<std::size_t>(count));
         VoidResult result = VoidResult::createOk();
         {
             const std::shared_ptr<Properties> set = weak.lock();
-            result = set ? readElements(set->getDeviceInterface(), values, address,
-                                        progress.value_or(ProgressController()))
+            result = set ? readElements(set->getDeviceInterface(), values, address, progress.value_or(cancel))
                          : setGone("Reading interrupted");
         }
         // The set is let go before the waiter wakes, so a waiter that drops it next is its last owner.
@@ -172,10 +173,10 @@ Result startAndWait(Start start, const char* interrupted)
 } // namespace
 
 template <typename T>
-std::future<ValueResult<std::vector<T>>> Properties::PropertiesTransaction::readDataSimple(std::uint32_t address,
-                                                                                           std::uint64_t count) const
+std::future<ValueResult<std::vector<T>>> Properties::PropertiesTransaction::readDataSimple(
+    std::uint32_t address, std::uint64_t count, const ProgressController& cancel) const
 {
-    return startRead<T>(data_->properties, address, count, std::nullopt);
+    return startRead<T>(data_->properties, address, count, std::nullopt, cancel);
 }
 
 template <typename T>
@@ -201,11 +202,11 @@ std::future<VoidResult> Properties::PropertiesTransaction::writeDataWithProgress
 }
 
 template <typename T>
-ValueResult<std::vector<T>> Properties::ConnectionExclusiveTransaction::readDataSimpleAndWait(std::uint32_t address,
-                                                                                              std::uint64_t count) const
+ValueResult<std::vector<T>> Properties::ConnectionExclusiveTransaction::readDataSimpleAndWait(
+    std::uint32_t address, std::uint64_t count, const ProgressController& cancel) const
 {
     return startAndWait<ValueResult<std::vector<T>>>(
-        [&] { return transaction_.readDataSimple<T>(address, count); }, "Reading interrupted");
+        [&] { return transaction_.readDataSimple<T>(address, count, cancel); }, "Reading interrupted");
 }
 
 template <typename T>
@@ -235,9 +236,11 @@ VoidResult Properties::ConnectionExclusiveTransaction::writeDataWithProgressAndW
 
 // The element types the system uses.
 template std::future<ValueResult<std::vector<std::uint8_t>>>
-Properties::PropertiesTransaction::readDataSimple<std::uint8_t>(std::uint32_t, std::uint64_t) const;
+Properties::PropertiesTransaction::readDataSimple<std::uint8_t>(std::uint32_t, std::uint64_t,
+                                                        const ProgressController&) const;
 template std::future<ValueResult<std::vector<std::uint32_t>>>
-Properties::PropertiesTransaction::readDataSimple<std::uint32_t>(std::uint32_t, std::uint64_t) const;
+Properties::PropertiesTransaction::readDataSimple<std::uint32_t>(std::uint32_t, std::uint64_t,
+                                                        const ProgressController&) const;
 template std::future<ValueResult<std::vector<std::uint8_t>>>
 Properties::PropertiesTransaction::readDataWithProgress<std::uint8_t>(std::uint32_t, std::uint64_t,
                                                                       ProgressController) const;
@@ -253,9 +256,11 @@ Properties::PropertiesTransaction::writeDataWithProgress<std::uint8_t>(std::span
                                                                        ProgressController) const;
 
 template ValueResult<std::vector<std::uint8_t>>
-Properties::ConnectionExclusiveTransaction::readDataSimpleAndWait<std::uint8_t>(std::uint32_t, std::uint64_t) const;
+Properties::ConnectionExclusiveTransaction::readDataSimpleAndWait<std::uint8_t>(std::uint32_t, std::uint64_t,
+                                                                       const ProgressController&) const;
 template ValueResult<std::vector<std::uint32_t>>
-Properties::ConnectionExclusiveTransaction::readDataSimpleAndWait<std::uint32_t>(std::uint32_t, std::uint64_t) const;
+Properties::ConnectionExclusiveTransaction::readDataSimpleAndWait<std::uint32_t>(std::uint32_t, std::uint64_t,
+                                                                       const ProgressController&) const;
 template ValueResult<std::vector<std::uint8_t>>
 Properties::ConnectionExclusiveTransaction::readDataWithProgressAndWait<std::uint8_t>(std::uint32_t, std::uint64_t,
                                                                                       ProgressController) const;

@@ -6,6 +6,7 @@
 
 #include "core/base/time_source.h"
 #include "core/base/timeout.h"
+#include "core/connection/result_device_info.h"
 #include "core/properties/trigger_resolution.h"
 #include "core/types/firmware_update_status.h"
 
@@ -30,6 +31,13 @@ VoidResult unknownStatus(std::uint32_t value)
     return VoidResult::createError("Firmware update failed!", "Unknown UPDATE_STATUS value: " + updateStatusName(value));
 }
 
+// The caller gave up waiting; what the core does next is its own affair.
+VoidResult updateWaitCancelled(const std::string& message, const std::string& detail)
+{
+    return VoidResult::createError(message, detail,
+                                   connection::ResultDeviceInfo::get(connection::ResultDeviceInfo::CANCELLED));
+}
+
 // Writes the trigger word of the request; the write's own error on failure.
 VoidResult writeUpdateTrigger(const ExclusiveTransaction& transaction, UpdateRequestZoz1280 request)
 {
@@ -43,6 +51,11 @@ VoidResult watchApply(const ExclusiveTransaction& transaction, std::uint32_t ini
     bool runningSeen = false;
     std::optional<std::uint32_t> reported;
     for (;;) {
+        // A stalled step would hold the caller for two minutes.
+        if (progress.isCancelled()) {
+            return updateWaitCancelled("Unable to determine firmware update result.",
+                                       "Cancelled while watching APPLY_UPDATE; the update may still be running.");
+        }
         const ValueResult<std::uint32_t> read = PropertiesZoz1280::readUpdateStatus(transaction);
         if (!read.isOk()) {
             return VoidResult::createError(
@@ -129,13 +142,19 @@ VoidResult runUpdateTriggerZoz1280(const ExclusiveTransaction& transaction, Upda
     if (!finished.isOk()) {
         return finished;
     }
-    return waitForUpdateModeZoz1280(transaction, request == ENTER_UPDATE_MODE);
+    return waitForUpdateModeZoz1280(transaction, request == ENTER_UPDATE_MODE, progress);
 }
 
-VoidResult waitForUpdateModeZoz1280(const ExclusiveTransaction& transaction, bool inUpdateMode)
+VoidResult waitForUpdateModeZoz1280(const ExclusiveTransaction& transaction, bool inUpdateMode,
+                                    const ProgressController& progress)
 {
     const Timeout deadline(MODE_CHANGE_TIMEOUT);
     for (;;) {
+        if (progress.isCancelled()) {
+            return updateWaitCancelled("Firmware update mode change cancelled!",
+                                       inUpdateMode ? "Cancelled while waiting for update mode."
+                                                    : "Cancelled while waiting for the end of update mode.");
+        }
         const ValueResult<StatusZoz1280> status = PropertiesZoz1280::readStatus(transaction);
         if (!status.isOk()) {
             return status.toVoidResult();
@@ -163,7 +182,7 @@ VoidResult updateFirmwareZoz1280(PropertiesZoz1280& set, const FirmwareZoz1280& 
         const ExclusiveTransaction transaction = set.createConnectionExclusiveTransaction(false);
 
         const ProgressController entering = progress.createSubTask("Entering firmware update mode...", false);
-        const VoidResult entered = runUpdateTriggerZoz1280(transaction, ENTER_UPDATE_MODE, ProgressController());
+        const VoidResult entered = runUpdateTriggerZoz1280(transaction, ENTER_UPDATE_MODE, entering);
         if (!entered.isOk()) {
             entering.setText(entered.getMessage());
             return entered;

@@ -32,8 +32,9 @@ VoidResult runUpdateTriggerZoz1280(const Properties::ConnectionExclusiveTransact
                                    UpdateRequestZoz1280 request, ProgressController progress);
 
 // Polls status bit 5 every 100 ms until it equals the wanted state; a failed read ends the wait, and
-// 10 s without the wanted state give "Firmware update mode change timed out!".
+// 10 s without the wanted state give "Firmware update mode change timed out!". A cancel of `progress`
+// ends it between polls.
 VoidResult waitForUpdateModeZoz1280(const Properties::ConnectionExclusiveTransaction& transaction,
-                                    bool inUpdateMode);
+                                    bool inUpdateMode, const ProgressController& progress = {});
 
 } // namespace core

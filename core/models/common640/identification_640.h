@@ -21,11 +21,14 @@ namespace core {
 std::string toHexString(const ValueResult<std::vector<std::uint8_t>>& bytes);
 
 // The status word at 0xC of an identified core: the read's error; "Device not ready!" while bit 1 is
-// set; "Invalid device type!" when bits 3-4 select none; else the device type they select.
+// set; "Invalid device type!" when bits 3-4 select none; else the device type they select. The read
+// gives up between its requests once `progress` is cancelled.
 template <typename StatusWord>
-ValueResult<DeviceType> deviceTypeFromStatus640(const Properties::ConnectionExclusiveTransaction& transaction)
+ValueResult<DeviceType> deviceTypeFromStatus640(const Properties::ConnectionExclusiveTransaction& transaction,
+                                                const ProgressController& progress)
 {
-    const ValueResult<std::vector<std::uint32_t>> words = transaction.readDataSimpleAndWait<std::uint32_t>(0xC, 1);
+    const ValueResult<std::vector<std::uint32_t>> words =
+        transaction.readDataSimpleAndWait<std::uint32_t>(0xC, 1, progress);
     if (!words.isOk()) {
         return errorAs<DeviceType>(words);
     }

@@ -2,7 +2,8 @@
 // Reset and reconnect of the 640-class cores, one body for both models. A core drops its link while it
 // restarts; the set then reopens the link it last used (a serial port at each of its rates, fastest
 // first, or a plug-in device after the plug-in's start-up time), up to three times two seconds apart,
-// and puts the serial rate back when asked.
+// and puts the serial rate back when asked. A cancel of the caller's progress ends the waits and the
+// tries between two requests; the set then stays detached.
 //
 // `Set` is the model's property set. It offers disconnect, connectUart, connectEbus, connectVez,
 // activateResetTrigger, getDataLink and getLinkRoutes (the record of the last link).
@@ -11,12 +12,14 @@
 #include <optional>
 #include <string>
 
+#include "core/base/cancellable_sleep.h"
 #include "core/base/format.h"
 #include "core/base/progress_controller.h"
 #include "core/base/result.h"
 #include "core/base/time_source.h"
 #include "core/connection/ebus_device.h"
 #include "core/connection/hardware_plugins.h"
+#include "core/connection/result_device_info.h"
 #include "core/connection/serial_port_info.h"
 #include "core/models/common640/link_routes_640.h"
 #include "core/models/common640/model_holders_640.h"
@@ -42,27 +45,40 @@ inline VoidResult unableToReconnect()
     return VoidResult::createError("Unable to reconnect!", "");
 }
 
+inline VoidResult reconnectCancelled()
+{
+    return VoidResult::createError("Unable to reconnect!", "User cancelled",
+                                   connection::ResultDeviceInfo::get(connection::ResultDeviceInfo::CANCELLED));
+}
+
 // Detaches and reopens the last link once. The errors of the tries are not kept.
 template <typename Set>
-VoidResult tryReconnect(Set& set, const ConnectionState& transaction)
+VoidResult tryReconnect(Set& set, const ConnectionState& transaction, const ProgressController& progress = {})
 {
     set.disconnect(transaction);
     // Copied: a successful connect records the route again.
     const LinkRoutes640 routes = set.getLinkRoutes();
     if (const std::optional<connection::SerialPortInfo>& port = routes.lastUartPort) {
         for (const Baudrate::Item baudrate : baudratesFastestFirst(Baudrate640::nameTable)) {
-            if (set.connectUart(transaction, *port, baudrate, ProgressController()).isOk()) {
+            if (progress.isCancelled()) {
+                return reconnectCancelled();
+            }
+            if (set.connectUart(transaction, *port, baudrate, progress).isOk()) {
                 return VoidResult::createOk();
             }
         }
-        return unableToReconnect();
+        return progress.isCancelled() ? reconnectCancelled() : unableToReconnect();
     }
     if (const std::optional<connection::EbusDevice>& device = routes.lastEbusDevice) {
-        timeSource().sleepFor(PLUGIN_OPEN_WAIT);
+        if (sleepUnlessCancelled(PLUGIN_OPEN_WAIT, progress)) {
+            return reconnectCancelled();
+        }
         return set.connectEbus(transaction, *device).isOk() ? VoidResult::createOk() : unableToReconnect();
     }
     if (const std::optional<connection::VezDevice>& device = routes.lastVezDevice) {
-        timeSource().sleepFor(PLUGIN_OPEN_WAIT);
+        if (sleepUnlessCancelled(PLUGIN_OPEN_WAIT, progress)) {
+            return reconnectCancelled();
+        }
         return set.connectVez(transaction, *device).isOk() ? VoidResult::createOk() : unableToReconnect();
     }
     return unableToReconnect();
@@ -72,13 +88,17 @@ VoidResult tryReconnect(Set& set, const ConnectionState& transaction)
 // set and is returned as it is.
 template <typename Set>
 VoidResult reconnect(Set& set, const ConnectionState& transaction, std::optional<Baudrate::Item> baudrate,
-                     const BaudrateChange& changeBaudrate)
+                     const BaudrateChange& changeBaudrate, const ProgressController& progress = {})
 {
     for (int attempt = 0; attempt < RECONNECT_ATTEMPTS; ++attempt) {
-        if (attempt > 0) {
-            timeSource().sleepFor(PAUSE_BETWEEN_ATTEMPTS);
+        if (attempt > 0 && sleepUnlessCancelled(PAUSE_BETWEEN_ATTEMPTS, progress)) {
+            return reconnectCancelled();
         }
-        if (!tryReconnect(set, transaction).isOk()) {
+        const VoidResult tried = tryReconnect(set, transaction, progress);
+        if (connection::deviceCodeOf(tried) == connection::ResultDeviceInfo::CANCELLED) {
+            return tried;
+        }
+        if (!tried.isOk()) {
             continue;
         }
         if (!baudrate) {
@@ -116,13 +136,13 @@ VoidResult activateResetTriggerAndReconnect(Set& set, ResetTrigger::Item item, c
     firstTask.reset();
     const ProgressController secondTask = progress.createSubTask("Resetting core...", false);
 
-    if (set.getLinkRoutes().lastEbusDevice) {
-        timeSource().sleepFor(EBUS_RESTART_WAIT);
+    const DurationNs restartWait = set.getLinkRoutes().lastEbusDevice  ? EBUS_RESTART_WAIT
+                                   : set.getLinkRoutes().lastVezDevice ? VEZ_RESTART_WAIT
+                                                                       : 0;
+    if (sleepUnlessCancelled(restartWait, secondTask)) {
+        return reconnectCancelled();
     }
-    if (set.getLinkRoutes().lastVezDevice) {
-        timeSource().sleepFor(VEZ_RESTART_WAIT);
-    }
-    const VoidResult reconnected = reconnect(set, state, baudrate, changeBaudrate);
+    const VoidResult reconnected = reconnect(set, state, baudrate, changeBaudrate, secondTask);
     if (reconnected.isOk()) {
         secondTask.sendMessage("Successful reset.");
     }

@@ -545,9 +545,9 @@ void PropertiesDod640::addPalettesAdapters()
 // ---- Identification ----
 
 ValueResult<DeviceType> PropertiesDod640::identifyDevice(const ConnectionExclusiveTransaction& transaction,
-                                                         ProgressController /*progress*/)
+                                                         ProgressController progress)
 {
-    const ValueResult<std::vector<std::uint8_t>> id = transaction.readDataSimpleAndWait<std::uint8_t>(0x0, 4);
+    const ValueResult<std::vector<std::uint8_t>> id = transaction.readDataSimpleAndWait<std::uint8_t>(0x0, 4, progress);
     if (!id.isOk()) {
         return errorAs<DeviceType>(id);
     }
@@ -564,7 +564,7 @@ ValueResult<DeviceType> PropertiesDod640::identifyDevice(const ConnectionExclusi
         return ValueResult<DeviceType>::createError("Unsupported firmware version!",
                                                     format("id: [{}]", toHexString(id)));
     }
-    return deviceTypeFromStatus640<StatusDod640>(transaction);
+    return deviceTypeFromStatus640<StatusDod640>(transaction, progress);
 }
 
 std::optional<Size> PropertiesDod640::frameSizeForDeviceType(const DeviceType& deviceType)

@@ -24,9 +24,9 @@ const std::array<std::array<std::uint8_t, 4>, 2>& acceptedIdentifiers()
 } // namespace
 
 ValueResult<DeviceType> PropertiesRed640A2::identifyDevice(const ConnectionExclusiveTransaction& transaction,
-                                                           ProgressController /*progress*/)
+                                                           ProgressController progress)
 {
-    const ValueResult<std::vector<std::uint8_t>> id = transaction.readDataSimpleAndWait<std::uint8_t>(0x0, 4);
+    const ValueResult<std::vector<std::uint8_t>> id = transaction.readDataSimpleAndWait<std::uint8_t>(0x0, 4, progress);
     if (!id.isOk()) {
         return errorAs<DeviceType>(id);
     }
@@ -39,7 +39,7 @@ ValueResult<DeviceType> PropertiesRed640A2::identifyDevice(const ConnectionExclu
     if (!known) {
         return ValueResult<DeviceType>::createError("Unknown device type!", format("id: [{}]", toHexString(id)));
     }
-    return deviceTypeFromStatus640<StatusRed640A2>(transaction);
+    return deviceTypeFromStatus640<StatusRed640A2>(transaction, progress);
 }
 
 VoidResult PropertiesRed640A2::setDeviceInterface(const std::shared_ptr<ConnectionStateTransactionData>& transaction,

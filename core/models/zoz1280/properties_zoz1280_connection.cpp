@@ -25,9 +25,10 @@ constexpr PropertyId BOLOMETER_CHANGE_IDS[] = {PropertyIds::CURRENT_GSK_DAC, Pro
                                                PropertyIds::CURRENT_C_INT, PropertyIds::CURRENT_T_INT};
 
 ValueResult<std::uint32_t> readControlWord(const Properties::ConnectionExclusiveTransaction& transaction,
-                                           std::uint32_t address)
+                                           std::uint32_t address, const ProgressController& progress = {})
 {
-    const ValueResult<std::vector<std::uint32_t>> words = transaction.readDataSimpleAndWait<std::uint32_t>(address, 1);
+    const ValueResult<std::vector<std::uint32_t>> words =
+        transaction.readDataSimpleAndWait<std::uint32_t>(address, 1, progress);
     if (!words.isOk()) {
         return errorAs<std::uint32_t>(words);
     }
@@ -54,24 +55,27 @@ ValueResult<std::uint32_t> PropertiesZoz1280::readUpdateStatus(const ConnectionE
 }
 
 ValueResult<DeviceType> PropertiesZoz1280::identifyDevice(const ConnectionExclusiveTransaction& transaction,
-                                                          ProgressController)
+                                                          ProgressController progress)
 {
+    // A port scan tries many links that never answer: each read gives up between its requests once
+    // the caller cancelled.
     const ValueResult<std::vector<std::uint8_t>> identifier =
-        transaction.readDataSimpleAndWait<std::uint8_t>(IDENTIFIER_ADDRESS, ZOZ1280_IDENTIFIER.size());
+        transaction.readDataSimpleAndWait<std::uint8_t>(IDENTIFIER_ADDRESS, ZOZ1280_IDENTIFIER.size(), progress);
     if (!identifier.isOk()) {
         return errorAs<DeviceType>(identifier);
     }
     if (!std::ranges::equal(identifier.value(), ZOZ1280_IDENTIFIER)) {
         return ValueResult<DeviceType>::createError("Invalid device!", "Unexpected ZOZ1280 device identifier");
     }
-    const ValueResult<StatusZoz1280> status = readStatus(transaction);
-    if (!status.isOk()) {
-        return errorAs<DeviceType>(status);
+    const ValueResult<std::uint32_t> word = readControlWord(transaction, STATUS_ADDRESS, progress);
+    if (!word.isOk()) {
+        return errorAs<DeviceType>(word);
     }
-    if (status.value().isNotReady()) {
-        return ValueResult<DeviceType>::createError("Device not ready!", status.value().readyDetail());
+    const StatusZoz1280 status(word.value());
+    if (status.isNotReady()) {
+        return ValueResult<DeviceType>::createError("Device not ready!", status.readyDetail());
     }
-    return *status.value().getDeviceType();
+    return *status.getDeviceType();
 }
 
 VoidResult PropertiesZoz1280::setDeviceInterface(const ConnectionState& transaction,

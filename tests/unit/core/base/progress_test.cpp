@@ -143,6 +143,55 @@ TEST_F(ProgressTest, CancelMarksOnlyTheLiveSequence)
     EXPECT_FALSE(fresh.isCancelled());
 }
 
+TEST_F(ProgressTest, CancelCheckIsAskedUntilItAnswersYes)
+{
+    ProgressController sequence = notifier->getProgressSequence();
+    ProgressController task = sequence.createSubTask("waiting", false);
+    int asked = 0;
+    bool interrupt = false;
+    sequence.getSequence()->setCancelCheck([&] {
+        ++asked;
+        // Asked with no progress lock held: the check may report on the sequence it belongs to.
+        task.sendMessage("asked");
+        return interrupt;
+    });
+    EXPECT_FALSE(task.isCancelled());
+    EXPECT_FALSE(task.getTask().isCancelled());
+    interrupt = true;
+    EXPECT_TRUE(task.addProgressAndCheckCancel(1));
+    // A yes cancels for good, and the check is not asked again.
+    interrupt = false;
+    EXPECT_TRUE(task.isCancelled());
+    EXPECT_TRUE(sequence.createSubTask("later", false).isCancelled());
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(recorder.take(), (Events{"sequenceStarted", "started waiting", "message asked", "message asked",
+                                       "progress waiting 1/0", "message asked", "taskFinished", "started later",
+                                       "taskFinished"}));
+
+    // A removed check is not asked; the sequence of another call is not touched.
+    sequence = {};
+    task = {};
+    ProgressController next = notifier->getProgressSequence().createSubTask("next", false);
+    next.getSequence()->setCancelCheck([&] { return ++asked > 0; });
+    next.getSequence()->setCancelCheck({});
+    EXPECT_FALSE(next.isCancelled());
+    EXPECT_EQ(asked, 3);
+}
+
+TEST_F(ProgressTest, AViewWithoutStepsCountsNothingButSeesTheCancel)
+{
+    ProgressController sequence = notifier->getProgressSequence();
+    ProgressController task = sequence.createSubTask("scan", 10, true);
+    const ProgressController view = task.withoutSteps();
+    view.addProgress(4);
+    EXPECT_FALSE(view.addProgressAndCheckCancel(4));
+    view.sendMessage("still reported");
+    EXPECT_EQ(task.getTask().getImpl()->done(), 0);
+    notifier->cancel();
+    EXPECT_TRUE(view.addProgressAndCheckCancel(1));
+    EXPECT_EQ(recorder.take(), (Events{"sequenceStarted", "started scan 10 c", "message still reported"}));
+}
+
 TEST_F(ProgressTest, HandlesWithoutNotifierOrSequenceAcceptEverything)
 {
     const ProgressController controllers[] = {
