@@ -46,6 +46,7 @@
 #include "core/models/common640/model_holders_640.h"
 #include "sim/model_by_name.h"
 #include "sim/preset_table_640.h"
+#include "sim/update_scripts.h"
 #include "sim/simulated_core.h"
 #include "support/sim_core_runner.h"
 #include "support/test_properties.h"
@@ -381,9 +382,32 @@ public:
             return 0;
         });
     }
+    // A Zoz1280 core whose update never ends: once applying, it reports writing for ever.
+    void stallUpdates()
+    {
+        constexpr std::uint32_t IDLE = 0;
+        constexpr std::uint32_t WRITING = 4;
+        installScript(std::make_shared<sim::UpdateScriptZoz1280>(IDLE, std::vector<sim::UpdateScriptZoz1280::Step>{
+                                                                           {0, WRITING}}));
+    }
+    // A Zoz1280 core that takes the request to enter update mode but never enters it.
+    void refuseUpdateMode()
+    {
+        auto script = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<sim::UpdateScriptZoz1280::Step>{});
+        script->ignoreEnterRequests();
+        installScript(std::move(script));
+    }
     void stop() { thread_.stop(); }
 
 private:
+    void installScript(std::shared_ptr<sim::CoreScript> script)
+    {
+        thread_.core().inspect([&](sim::SimulatedCore& core) {
+            core.setScript(std::move(script));
+            return 0;
+        });
+    }
+
     testing_support::SimCoreThread thread_;
 };
 
@@ -445,6 +469,8 @@ PYBIND11_MODULE(zirude_testing, module)
         .def("cborFile", &ThreadedSimCore::cborFile, py::arg("path"))
         .def("addCborFile", &ThreadedSimCore::addCborFile, py::arg("path"), py::arg("json"))
         .def("servePresets640", &ThreadedSimCore::servePresets640, py::arg("presets"))
+        .def("stallUpdates", &ThreadedSimCore::stallUpdates)
+        .def("refuseUpdateMode", &ThreadedSimCore::refuseUpdateMode)
         .def("stop", &ThreadedSimCore::stop);
     module.def("scanUartPorts", &Access::scanUartPorts, py::arg("manager"), py::arg("ports"));
     module.def("attachUart", &Access::attachUart, py::arg("manager"), py::arg("port"), py::arg("model"));
