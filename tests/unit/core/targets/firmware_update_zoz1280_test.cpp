@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/progress_notifier.h"
+#include "core/connection/result_device_info.h"
 #include "core/targets/firmware_update_zoz1280.h"
 #include "core/types/firmware_update_status.h"
 #include "sim/update_scripts.h"
@@ -190,6 +191,42 @@ TEST_F(FirmwareUpdateZoz1280Test, DeadlinesOnTheFakeClock)
         EXPECT_GE(elapsed(), c.minimum);
         EXPECT_LE(elapsed(), c.maximum);
         EXPECT_EQ(script->triggers(), (std::vector<std::uint32_t>{ENTER, APPLY}));
+    }
+}
+
+TEST_F(FirmwareUpdateZoz1280Test, ACancelEndsTheWaitsAtTheNextPoll)
+{
+    const auto* cancelled =
+        ::core::connection::ResultDeviceInfo::get(::core::connection::ResultDeviceInfo::CANCELLED);
+    const auto stalled = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<Step>{{0, 4}});
+    const auto refused = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<Step>{});
+    refused->ignoreEnterRequests();
+    const struct {
+        const char* name;
+        std::shared_ptr<sim::UpdateScriptZoz1280> script;
+        VoidResult expected;
+        std::vector<std::uint32_t> triggers;
+    } cases[] = {
+        // First: the other case leaves the one core in update mode.
+        {"update mode never entered", refused,
+         VoidResult::createError("Firmware update mode change cancelled!", "Cancelled while waiting for update mode.",
+                                 cancelled),
+         {ENTER}},
+        // The core may be writing its flash: it is not told to leave update mode.
+        {"a step that never ends", stalled,
+         VoidResult::createError("Unable to determine firmware update result.",
+                                 "Cancelled while watching APPLY_UPDATE; the update may still be running.", cancelled),
+         {ENTER, APPLY}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The caller's cancel arrives 2 s into the update; nothing reports progress meanwhile.
+        const ::core::ProgressController held = notifier->getProgressSequence();
+        held.getSequence()->setCancelCheck([this] { return elapsed() >= seconds(2); });
+        EXPECT_EQ(update(c.script), c.expected);
+        EXPECT_LE(elapsed(), seconds(2) + ::core::milliseconds(200));
+        EXPECT_EQ(c.script->triggers(), c.triggers);
+        EXPECT_TRUE(restarts.empty());
     }
 }
 
