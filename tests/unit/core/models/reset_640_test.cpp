@@ -11,6 +11,7 @@
 
 #include "core/base/progress_notifier.h"
 #include "core/base/time_source.h"
+#include "core/connection/result_device_info.h"
 #include "core/models/dod640/properties_dod640.h"
 #include "core/models/red640a2/properties_red640a2.h"
 #include "sim/core_dod640.h"
@@ -175,3 +176,24 @@ TYPED_TEST(Reset640Test, ReconnectWithoutARouteFailsEveryAttempt)
 }
 
 } // namespace
+
+// A cancel during the reconnect ends it before the next wait is over: no further reopen, the set stays
+// detached and keeps its route for a later reset.
+TYPED_TEST(Reset640Test, ACancelEndsTheReconnectBeforeTheNextAttempt)
+{
+    this->simulated.addRestart({TRIGGER_ADDRESS, SOFTWARE_RESET_WORD, NEVER, std::nullopt, {}});
+    ASSERT_EQ(this->set->connectEbus(this->set->createConnectionStateTransaction(), this->ebusDevice),
+              VoidResult::createOk());
+    this->opens.clear();
+    const core::ProgressController progress = this->notifier->getProgressSequence();
+    // The caller cancels once the first reopen was tried.
+    progress.getSequence()->setCancelCheck([this] { return !this->opens.empty(); });
+
+    EXPECT_EQ(this->set->resetCore(progress),
+              VoidResult::createError(
+                  "Unable to reconnect!", "User cancelled",
+                  core::connection::ResultDeviceInfo::get(core::connection::ResultDeviceInfo::CANCELLED)));
+    EXPECT_EQ(this->opens.size(), 1u);
+    EXPECT_EQ(this->set->getDataLink(), nullptr);
+    EXPECT_TRUE(this->set->getLinkRoutes().lastEbusDevice.has_value());
+}
