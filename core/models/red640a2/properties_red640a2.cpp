@@ -33,8 +33,6 @@ constexpr AccessPairs640 READ_ANY{D::ANY, M::ANY, D::NONE, M::NONE};      // 3/3
 constexpr AccessPairs640 READ_MAIN{D::MAIN, M::ANY, D::NONE, M::NONE};    // 1/3, 0/0
 constexpr AccessPairs640 WRITE_MAIN{D::MAIN, M::ANY, D::MAIN, M::ANY};    // 1/3, 1/3
 constexpr AccessPairs640 WRITE_ADMIN{D::MAIN, M::ANY, D::MAIN, M::ADMIN}; // 1/3, 1/1
-constexpr AccessPairs640 WRITE_ANY{D::ANY, M::ANY, D::ANY, M::ANY};       // 3/3, 3/3
-constexpr AccessPairs640 LOADER_ONLY{D::LOADER, M::OTHER, D::LOADER, M::OTHER}; // 2/2, 2/2
 
 // A register word below 0x1000 and its start-up copy in flash.
 constexpr AddressRange word(std::uint32_t address)
