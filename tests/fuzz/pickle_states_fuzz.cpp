@@ -27,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base/private_directory.h"
 #include "core/types/address_range.h"
 #include "core/types/image_data.h"
 #include "qvnlib/core_image.h"
@@ -35,6 +34,7 @@
 #include "qvnlib/image_data_values.h"
 #include "qvnlib/image_files.h"
 #include "qvnlib/palette.h"
+#include "fuzz_input_file.h"
 
 namespace {
 
@@ -91,8 +91,7 @@ void require(bool condition, const char* fault)
 
 std::string pathFor(const std::string& name)
 {
-    static const core::PrivateDirectory directory("zirude-fuzz-pickle-");
-    return (directory.path() / name).string();
+    return (fuzzing::scratchDirectory() / name).string();
 }
 
 void image(Fields& fields)

@@ -20,9 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/connection/uart_stream.h"
+#include "fuzz_input_file.h"
 
 namespace {
 
@@ -72,25 +71,6 @@ std::optional<std::string> entryName(std::string name)
     return name;
 }
 
-// The tree is made anew for every input: in memory where the system offers it, since a disk's
-// journal would make the file-system calls most of each input's time.
-struct SysfsRoot {
-    SysfsRoot()
-        : path((fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-               ("zirude-fuzz-sysfs-" + std::to_string(::getpid())))
-    {
-    }
-    ~SysfsRoot()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    SysfsRoot(const SysfsRoot&) = delete;
-    SysfsRoot& operator=(const SysfsRoot&) = delete;
-
-    const fs::path path;
-};
-
 void require(bool condition, const char* fault)
 {
     if (!condition) {
@@ -102,9 +82,7 @@ void require(bool condition, const char* fault)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const SysfsRoot sysfs;
-    const fs::path& root = sysfs.path;
-    fs::remove_all(root);
+    const fs::path root = fuzzing::freshDirectory("sys");
     const fs::path nodes = root / "class" / "video4linux";
     fs::create_directories(nodes);
 
