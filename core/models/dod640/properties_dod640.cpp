@@ -395,7 +395,8 @@ void PropertiesDod640::addImageFlipAdapters(PropertyId composite, PropertyId hor
                                             const AddressRange& range)
 {
     for (const ValueAdapterPair& pair :
-         makeImageFlipAdapters640(builderContext(), getPropertyValues(), composite, horizontal, vertical, range)) {
+         makeImageFlipAdapters640(builderContext(), getPropertyValues(), composite, horizontal, vertical, range,
+                                  {DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::MAIN, ModeFlags::ANY})) {
         registerPair(pair);
     }
 }
@@ -404,7 +405,7 @@ void PropertiesDod640::addConbrightAdapters(PropertyId composite, const AddressR
                                             PropertyId brightness, const AccessPairs640& access)
 {
     for (const ValueAdapterPair& pair :
-         makeConbrightAdapters640(builderContext(), getPropertyValues(), composite, range, contrast, brightness, access)) {
+         makeConbrightAdapters640(builderContext(), getPropertyValues(), composite, contrast, brightness, range, access)) {
         registerPair(pair);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "core/models/common640/bolometer_serial_640.h"
 #include "core/models/common640/bolometer_temperature_640.h"
-#include "core/models/common640/composites_640.h"
+#include "core/models/common640/composite_builders_640.h"
 #include "core/models/common640/constraints_640.h"
 #include "core/connection/link_access.h"
 #include "core/models/common640/login_role_640.h"
