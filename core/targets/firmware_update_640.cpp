@@ -15,12 +15,16 @@ namespace {
 
 using ExclusiveTransaction = Properties::ConnectionExclusiveTransaction;
 
-constexpr const char* WRITING_PART =
+// The Dod640's steps also warn against opening the camera stream, which its update checks for; the
+// Red640A2's update makes no such check.
+constexpr UpdateStepTexts640 STEP_TEXTS_DOD640{
     "Updating part of firmware, please do not close the application, disconnect the device or connect to the "
-    "camera stream.";
-constexpr const char* CHECKING_PART =
+    "camera stream.",
     "Checking updated part of firmware, please do not close the application, disconnect the device or connect "
-    "to the camera stream.";
+    "to the camera stream."};
+constexpr UpdateStepTexts640 STEP_TEXTS_RED640A2{
+    "Updating part of firmware, please do not close the application or disconnect the device.",
+    "Checking updated part of firmware, please do not close the application or disconnect the device."};
 
 int stepsFor(std::size_t bytes)
 {
@@ -34,11 +38,11 @@ bool runsLoader(const ExclusiveTransaction& transaction, const DeviceType& loade
 }
 
 VoidResult writeAndVerifyPart(const ExclusiveTransaction& transaction, const UpdateData& part,
-                              const ProgressController& progress)
+                              const UpdateStepTexts640& texts, const ProgressController& progress)
 {
     const int steps = stepsFor(part.data.size());
     {
-        const ProgressController writing = progress.createSubTask(WRITING_PART, steps, false);
+        const ProgressController writing = progress.createSubTask(texts.writing, steps, false);
         const VoidResult written = transaction.writeDataWithProgressAndWait<std::uint8_t>(
             std::span<const std::uint8_t>(part.data), part.address, writing);
         if (!written.isOk()) {
@@ -46,7 +50,7 @@ VoidResult writeAndVerifyPart(const ExclusiveTransaction& transaction, const Upd
             return written;
         }
     }
-    const ProgressController checking = progress.createSubTask(CHECKING_PART, steps, false);
+    const ProgressController checking = progress.createSubTask(texts.checking, steps, false);
     const ValueResult<std::vector<std::uint8_t>> readBack =
         transaction.readDataWithProgressAndWait<std::uint8_t>(part.address, part.data.size(), checking);
     if (!readBack.isOk()) {
@@ -102,7 +106,8 @@ VoidResult checkCameraNotInUse(const ExclusiveTransaction& transaction,
 
 VoidResult updateThroughLoader640(const ExclusiveTransaction& transaction, const FirmwareDod640& package,
                                   ProgressController progress, bool inLoader, const DeviceType& loaderType,
-                                  std::optional<Baudrate::Item> baudrate, const Restart640& restart)
+                                  const UpdateStepTexts640& texts, std::optional<Baudrate::Item> baudrate,
+                                  const Restart640& restart)
 {
     if (!inLoader) {
         const VoidResult entered =
@@ -122,7 +127,7 @@ VoidResult updateThroughLoader640(const ExclusiveTransaction& transaction, const
     }
 
     for (const UpdateData& part : package.updates) {
-        const VoidResult done = writeAndVerifyPart(transaction, part, progress);
+        const VoidResult done = writeAndVerifyPart(transaction, part, texts, progress);
         if (!done.isOk()) {
             return done;
         }
@@ -150,8 +155,8 @@ VoidResult updateFirmwareDod640(PropertiesDod640& set, const FirmwareDod640& pac
             return free;
         }
     }
-    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeDod640::LOADER, baudrate,
-                                  restart);
+    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeDod640::LOADER,
+                                  STEP_TEXTS_DOD640, baudrate, restart);
 }
 
 VoidResult updateFirmwareRed640A2(PropertiesRed640A2& set, const FirmwareDod640& package,
@@ -165,8 +170,8 @@ VoidResult updateFirmwareRed640A2(PropertiesRed640A2& set, const FirmwareDod640&
         inLoader = set.getDeviceType(transaction) == DeviceTypeRed640A2::LOADER;
     }
     const ExclusiveTransaction transaction = set.createConnectionExclusiveTransaction(false);
-    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeRed640A2::LOADER, baudrate,
-                                  restart);
+    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeRed640A2::LOADER,
+                                  STEP_TEXTS_RED640A2, baudrate, restart);
 }
 
 } // namespace core

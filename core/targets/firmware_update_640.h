@@ -40,6 +40,13 @@ std::optional<Baudrate::Item> serialLinkBaudrate(const std::shared_ptr<connectio
 // Fails with "Camera is in use by another application. Close it to update firmware!" when the core
 // sends its video over the USB plug-in on this serial link and another program holds the video
 // device; every other case passes without a test.
+// The names of the progress steps that write a part and read it back; each model warns of what can
+// break its update.
+struct UpdateStepTexts640 {
+    const char* writing;
+    const char* checking;
+};
+
 VoidResult checkCameraNotInUse(const Properties::ConnectionExclusiveTransaction& transaction,
                                const std::shared_ptr<connection::IDataLinkInterface>& link, ProgressController progress);
 
@@ -48,8 +55,8 @@ VoidResult checkCameraNotInUse(const Properties::ConnectionExclusiveTransaction&
 // whether the core already ran the loader when the update began (no restart into it then).
 VoidResult updateThroughLoader640(const Properties::ConnectionExclusiveTransaction& transaction,
                                   const FirmwareDod640& package, ProgressController progress, bool inLoader,
-                                  const DeviceType& loaderType, std::optional<Baudrate::Item> baudrate,
-                                  const Restart640& restart);
+                                  const DeviceType& loaderType, const UpdateStepTexts640& texts,
+                                  std::optional<Baudrate::Item> baudrate, const Restart640& restart);
 
 // The whole update of each model.
 VoidResult updateFirmwareDod640(PropertiesDod640& set, const FirmwareDod640& package, ProgressController progress,
