@@ -189,7 +189,8 @@ public:
     ConnectionState disconnectInTransaction(const ConnectionExclusiveTransaction& transaction);
     // Detaches inside a new connection-state transaction and returns it.
     ConnectionState disconnectInNewTransaction();
-    // Opens the UART link (1280 x 1024 at 30 frames/s), records the port and attaches.
+    // Opens the UART link (1280 x 1024 at 30 frames/s) and attaches it; only a successful attach
+    // records the port as the last link (and drops the plug-in record).
     VoidResult connectUart(const ConnectionState& transaction, const connection::SerialPortInfo& port,
                            Baudrate::Item baudrate, ProgressController progress);
 

@@ -138,10 +138,14 @@ VoidResult PropertiesZoz1280::connectUart(const ConnectionState& transaction, co
     if (!link.isOk()) {
         return link.toVoidResult();
     }
-    // Recorded before the attach, so a reconnect finds the port even when this attach fails.
+    const VoidResult attached = setDeviceInterface(transaction, link.value(), std::move(progress));
+    if (!attached.isOk()) {
+        // The last working route stays what a reconnect opens.
+        return attached;
+    }
     lastUartPort = port;
     lastVezDevice.reset();
-    return setDeviceInterface(transaction, link.value(), std::move(progress));
+    return attached;
 }
 
 void PropertiesZoz1280::readPropertiesIfNeeded(const std::set<PropertyId>& ids,
