@@ -117,6 +117,27 @@ TEST_F(PropertiesZoz1280Test, MinimumVersionsAndUpdateTriggers)
     EXPECT_EQ(&PropertiesZoz1280::updateTriggerTable(), &core::updateTriggerTableZoz1280());
 }
 
+// Each row counts, also for identifiers the catalogue does not mark as versioned on other models.
+TEST_F(PropertiesZoz1280Test, EveryRowOfTheMinimumVersionTableIsServed)
+{
+    setWord(sim::STATUS_WORD_ADDRESS_ZOZ1280, sim::ADMIN_BIT_ZOZ1280);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "firmware 0.1.9" : "firmware 0.2.3");
+        setWord(0x100, older ? sim::versionWord(0, 1, 9) : sim::ZOZ1280_MAIN_RELEASE);
+        ASSERT_TRUE(attach(*set).isOk());
+        const auto transaction = set->createTransaction();
+        transaction.forceReadProperty(PropertyIds::MAIN_FIRMWARE_VERSION);
+        for (const auto& [id, version] : set->getMinimumVersions()) {
+            EXPECT_EQ(transaction.getMinimumVersion(id), version) << id.getName();
+            EXPECT_EQ(transaction.isPropertySupported(id), !older || version < core::Version(0, 2, 0)) << id.getName();
+        }
+        EXPECT_EQ(transaction.getMinimumVersion(PropertyIds::SMART_MEDIAN_THRESHOLD_CURRENT), core::Version(0, 2, 0));
+        // Without a row no version applies.
+        EXPECT_EQ(transaction.getMinimumVersion(PropertyIds::SHUTTER_COUNTER), std::nullopt);
+        EXPECT_TRUE(transaction.isPropertySupported(PropertyIds::SHUTTER_COUNTER));
+    }
+}
+
 TEST_F(PropertiesZoz1280Test, IdentificationDecidesTheDeviceType)
 {
     struct Case {
