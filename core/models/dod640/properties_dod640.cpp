@@ -12,6 +12,7 @@
 #include "core/models/common640/baudrate_640.h"
 #include "core/models/common640/address_conflicts_640.h"
 #include "core/models/common640/bolometer_serial_640.h"
+#include "core/models/common640/bolometer_temperature_640.h"
 #include "core/models/common640/composite_builders_640.h"
 #include "core/models/common640/identification_640.h"
 #include "core/models/common640/identity_640.h"
@@ -420,21 +421,8 @@ void PropertiesDod640::addCintAdapter(PropertyId id, const AddressRange& range, 
 
 void PropertiesDod640::addBolometerTemperatureAdapter()
 {
-    using Source = PropertyAdapterValue<unsigned int>;
-    const auto source = [this](PropertyId id) {
-        const auto entry = getAdapters().find(id);
-        if (entry == getAdapters().end()) {
-            throwInvalidMapKey();
-        }
-        return std::dynamic_pointer_cast<Source>(entry->second);
-    };
-    registerPair({std::make_shared<PropertyValue<double>>(Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS),
-                  std::make_shared<PropertyAdapterValueDerivedFrom2<double, unsigned int, unsigned int>>(
-                      Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS,
-                      createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
-                      getPropertyValues(), source(Ids::CURRENT_VOFF_DAC), source(Ids::BOLOMETER_TEMPERATURE_ADC),
-                      [](const OptionalResult<unsigned int>& voff, const OptionalResult<unsigned int>& adc,
-                         const PropertyValues::Transaction&) { return bolometerTemperatureCelsius640(voff, adc); })});
+    registerPair(makeBolometerTemperatureAdapter640(
+        *this, createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE)));
 }
 
 // ---- Triggers ----

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/time_source.h"
+#include "core/models/common640/bolometer_temperature_640.h"
 #include "core/models/common640/rules_640.h"
 #include "core/models/dod640/properties_dod640.h"
 #include "core/models/dod640/register_map_dod640.h"
@@ -528,9 +529,11 @@ TEST_F(RegisterMapDod640Test, BolometerTemperatureFollowsItsTwoReadings)
     }
     using Source = core::OptionalResult<unsigned int>;
     const Source failed = core::makeOptionalError<unsigned int>("Read error!", "no answer");
-    EXPECT_EQ(core::bolometerTemperatureCelsius640(Source(5u), failed)->toVoidResult(),
+    const auto values = core::PropertyValues::create();
+    const core::PropertyValues::Transaction none = values->createTransaction();
+    EXPECT_EQ(core::bolometerTemperature640(Source(5u), failed, none)->toVoidResult(),
               core::VoidResult::createError("Invalid value!", "no answer"));
-    EXPECT_FALSE(core::bolometerTemperatureCelsius640(Source(5u), Source()).has_value());
+    EXPECT_FALSE(core::bolometerTemperature640(Source(5u), Source(), none).has_value());
 }
 
 } // namespace
