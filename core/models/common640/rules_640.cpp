@@ -117,9 +117,4 @@ VoidResult checkTestPattern640(ImageGenerator::Item item, const std::optional<De
     return VoidResult::createError("Invalid value!", format("in user mode value: {} is invalid", static_cast<int>(item)));
 }
 
-SensorCint::Item cintTransform640(SensorCint::Item item)
-{
-    return SensorCint640::nameTable.contains(item) ? item : static_cast<SensorCint::Item>(0);
-}
-
 } // namespace core

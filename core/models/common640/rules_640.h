@@ -61,8 +61,4 @@ RankedValidationResult framerateRule(const OptionalResult<Framerate::Item>& fram
 VoidResult checkTestPattern640(ImageGenerator::Item item, const std::optional<DeviceType>& deviceType,
                                const DeviceType& admin);
 
-// An integration capacitance the core's table lacks becomes item 0, so the value checked and written
-// is one the register can hold.
-SensorCint::Item cintTransform640(SensorCint::Item item);
-
 } // namespace core

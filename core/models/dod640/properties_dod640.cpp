@@ -416,7 +416,7 @@ void PropertiesDod640::addCintAdapter(PropertyId id, const AddressRange& range, 
     addEnumDeviceValueSimpleAdapter<SensorCintDod640>(
         id, range, DeviceFlags::MAIN, ModeFlags::ANY, writable ? DeviceFlags::MAIN : DeviceFlags::NONE,
         writable ? ModeFlags::ADMIN : ModeFlags::NONE, {},
-        [](const SensorCint::Item& item, const PropertyValues::Transaction&) { return cintTransform640(item); });
+        [](const SensorCint::Item& item, const PropertyValues::Transaction&) { return normalizeSensorCint640(item); });
 }
 
 void PropertiesDod640::addBolometerTemperatureAdapter()

@@ -500,8 +500,9 @@ TEST_F(RegisterMapDod640Test, CompositeEditsWriteTheWholeRegister)
 TEST_F(RegisterMapDod640Test, CintWritesOfAnItemTheCoreLacksBecomeItemZero)
 {
     attach(Firmware640::ADMIN);
-    EXPECT_EQ(core::cintTransform640(static_cast<core::SensorCint::Item>(42)), static_cast<core::SensorCint::Item>(0));
-    EXPECT_EQ(core::cintTransform640(core::SensorCint::CINT_2_5_GAIN_2_60), core::SensorCint::CINT_2_5_GAIN_2_60);
+    EXPECT_EQ(core::normalizeSensorCint640(static_cast<core::SensorCint::Item>(42)),
+              static_cast<core::SensorCint::Item>(0));
+    EXPECT_EQ(core::normalizeSensorCint640(core::SensorCint::CINT_2_5_GAIN_2_60), core::SensorCint::CINT_2_5_GAIN_2_60);
     EXPECT_TRUE(write<core::SensorCint::Item>(Ids::MANUAL_C_INT_CURRENT, static_cast<core::SensorCint::Item>(42)).isOk());
     EXPECT_EQ(sim::registerWord(core, 0x528), 5u); // item 0, 6.5 pF, has register value 5
 }
