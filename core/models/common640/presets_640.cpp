@@ -473,7 +473,12 @@ VoidResult setPreset640(Properties& set, PropertyId selected, PropertyId active,
     if (current && current->isOk() && current->value() == presetId) {
         return VoidResult::createOk();
     }
-    const VoidResult written = transaction.setValue<PresetId>(selected, presetId);
+    // The exclusive transaction runs the write at once, so its outcome is known here: an index the core
+    // refused must not be followed by the trigger, which would switch to the preset selected before.
+    VoidResult written = transaction.setValue<PresetId>(selected, presetId);
+    if (written.isOk()) {
+        written = transaction.getLastWriteResult(selected);
+    }
     if (!written.isOk()) {
         task.setText(written.getMessage());
         return written;

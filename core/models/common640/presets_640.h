@@ -141,8 +141,9 @@ private:
 };
 
 // Selects the preset with the identifier: nothing when the active range already holds it, else the identifier is
-// written to the selected range (which writes the preset's index) and `fireTrigger` makes the core switch. Runs in
-// one connection-exclusive transaction on the sub-task "Set preset", whose text shows a failure's message.
+// written to the selected range (which writes the preset's index) and, once the core took it, `fireTrigger` makes
+// the core switch. Runs in one connection-exclusive transaction on the sub-task "Set preset", whose text shows a
+// failure's message. Serves the preset selection of every model.
 VoidResult setPreset640(Properties& set, PropertyId selected, PropertyId active, const PresetId& presetId,
     ProgressController progress,
     const std::function<VoidResult(const Properties::ConnectionExclusiveTransaction&)>& fireTrigger);
