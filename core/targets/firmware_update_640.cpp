@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "core/connection/link_access.h"
 #include "core/connection/stream_interface.h"
 #include "core/types/image_data.h"
 #include "core/types/property_ids.h"
@@ -65,19 +66,6 @@ VoidResult writeAndVerifyPart(const ExclusiveTransaction& transaction, const Upd
 }
 
 } // namespace
-
-std::optional<Baudrate::Item> serialLinkBaudrate(const std::shared_ptr<connection::IDataLinkInterface>& link)
-{
-    const auto serial = std::dynamic_pointer_cast<connection::IDataLinkWithBaudrate>(link);
-    if (!serial) {
-        return std::nullopt;
-    }
-    const ValueResult<Baudrate::Item> baudrate = serial->getBaudrate();
-    if (!baudrate.isOk()) {
-        return std::nullopt;
-    }
-    return baudrate.value();
-}
 
 VoidResult checkCameraNotInUse(const ExclusiveTransaction& transaction,
                                const std::shared_ptr<connection::IDataLinkInterface>& link, ProgressController progress)
@@ -147,7 +135,7 @@ VoidResult updateFirmwareDod640(PropertiesDod640& set, const FirmwareDod640& pac
                                 const Restart640& restart)
 {
     const ExclusiveTransaction transaction = set.createConnectionExclusiveTransaction(false);
-    const std::optional<Baudrate::Item> baudrate = serialLinkBaudrate(set.getDataLink());
+    const std::optional<Baudrate::Item> baudrate = connection::getLinkUartBaudrate(set.getDataLink());
     const bool inLoader = runsLoader(transaction, DeviceTypeDod640::LOADER);
     if (!inLoader) {
         const VoidResult free = checkCameraNotInUse(transaction, set.getDataLink(), progress);
@@ -166,7 +154,7 @@ VoidResult updateFirmwareRed640A2(PropertiesRed640A2& set, const FirmwareDod640&
     bool inLoader = false;
     {
         const Properties::PropertiesTransaction transaction = set.createTransaction();
-        baudrate = serialLinkBaudrate(set.getDataLink());
+        baudrate = connection::getLinkUartBaudrate(set.getDataLink());
         inLoader = set.getDeviceType(transaction) == DeviceTypeRed640A2::LOADER;
     }
     const ExclusiveTransaction transaction = set.createConnectionExclusiveTransaction(false);

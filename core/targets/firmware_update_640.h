@@ -34,21 +34,18 @@ using Restart640 = std::function<VoidResult(ResetTrigger::Item, const std::strin
 // firmware at once.
 inline constexpr Version LOADER_EXTRA_RESTART_VERSION{2, 1, 8};
 
-// The bit rate of a serial link; none for another kind of link or when the link cannot tell.
-std::optional<Baudrate::Item> serialLinkBaudrate(const std::shared_ptr<connection::IDataLinkInterface>& link);
-
 // Fails with "Camera is in use by another application. Close it to update firmware!" when the core
 // sends its video over the USB plug-in on this serial link and another program holds the video
 // device; every other case passes without a test.
+VoidResult checkCameraNotInUse(const Properties::ConnectionExclusiveTransaction& transaction,
+                               const std::shared_ptr<connection::IDataLinkInterface>& link, ProgressController progress);
+
 // The names of the progress steps that write a part and read it back; each model warns of what can
 // break its update.
 struct UpdateStepTexts640 {
     const char* writing;
     const char* checking;
 };
-
-VoidResult checkCameraNotInUse(const Properties::ConnectionExclusiveTransaction& transaction,
-                               const std::shared_ptr<connection::IDataLinkInterface>& link, ProgressController progress);
 
 // The update from the loader on: hold the loader, check that it runs, write and verify each part, the
 // extra restart when the loader wants it, and the restart into the main firmware. `inLoader` says
