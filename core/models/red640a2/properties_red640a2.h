@@ -204,29 +204,9 @@ protected:
     // The factory and user dead-pixel lists, in working memory and in flash.
     void addDeadPixelsAdapters();
 
-    // The calibration tables of one preset at the address the core names for it. The range is checked
-    // first (unless told to skip that) and nothing is registered when it fails. Gain matrices take
-    // unsigned words with gainMatrixValueFromRaw / gainMatrixValueToRaw, offset matrices signed words
-    // with offsetMatrixValueFromRaw / offsetMatrixValueToRaw, SNUC matrices signed words with
-    // signedSnucMatrixValueFromRaw / signedSnucMatrixValueToRaw.
-    template <typename W>
-    VoidResult addNucMatrixAdapter(PropertyId id, std::uint32_t address, const std::string& name,
-                                   const WordToFloat640<W>& toValue, const FloatToWord640<W>& toWord,
-                                   bool skipConflictCheck);
-    template <typename W>
-    VoidResult addSnucMatrixAdapter(PropertyId id, std::uint32_t address, const std::string& name,
-                                    const WordToFloat640<W>& toValue, const FloatToWord640<W>& toWord,
-                                    bool skipConflictCheck);
-    // Written with an admin login only.
-    VoidResult addGskTableAdapter(PropertyId id, std::uint32_t address);
-    VoidResult addSnucTableAdapter(PropertyId id, std::uint32_t address, const std::string& name);
     // The range must lie in flash and overlap no property of the admin or user firmware but one over
     // exactly this range.
     VoidResult checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const;
-    // The conflict check for the property, as the calibration builders take it.
-    AddressCheck640 conflictCheckFor(PropertyId id) const;
-    // Registers what a builder made, or hands back why it made nothing.
-    VoidResult registerBuilt(const ValueResult<ValueAdapterPair>& pair);
 
     // The typed builders; each registers one property.
     void addBoolDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
