@@ -125,7 +125,6 @@ public:
     void updateLensRangeAdapters(Properties& set) const;
 
     std::uint8_t getPresetCount() const { return presetCount_; }
-    const std::vector<std::map<PresetAttribute, PropertyId>>& getPresetAttributeIds() const { return ids_; }
 
 private:
     // The preset's attributes; "Preset table error!" when a mandatory one fails.
