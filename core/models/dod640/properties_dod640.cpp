@@ -262,9 +262,6 @@ void PropertiesDod640::addRegisterRows(RegisterGroupDod640 group)
 
 void PropertiesDod640::addRegisterRow(const RegisterRowDod640& row)
 {
-    if (!row.isRegistered()) {
-        return;
-    }
     addRegisterProperty(row, row.id, row.range.value_or(AddressRange{}), row.access, row.partners);
     if (const std::optional<AddressRange> twinRange = row.twinRange()) {
         addRegisterProperty(row, *row.twin, *twinRange, row.flashAccess(), row.twinPartners);
@@ -357,8 +354,6 @@ void PropertiesDod640::addRegisterProperty(const RegisterRowDod640& row, Propert
         break;
     case Kind::BOLOMETER_TEMPERATURE:
         addBolometerTemperatureAdapter();
-        break;
-    default:
         break;
     }
 }

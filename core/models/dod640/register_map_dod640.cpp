@@ -178,7 +178,6 @@ std::vector<Row> buildRows()
         boolean(G::LINK, Ids::BOOT_TO_LOADER_IN_FLASH, {0xD0800000, 0xD0800003}, LOADER_RW),
 
         // Video
-        make(G::VIDEO, Ids::PALETTE_INDEX_CURRENT, K::PALETTES, AddressRange{0x00000200, 0x00000203}, MAIN_RW),
         boolean(G::VIDEO, Ids::FPS_LOCK, {0x00000220, 0x00000223}, MAIN_READ),
         withPartners(withTwin(enumeration<Framerate>(G::VIDEO, Ids::FRAMERATE_CURRENT, {0x00000204, 0x00000207},
                                                      MAIN_RW, K::FRAMERATE),
@@ -286,11 +285,7 @@ std::vector<Row> buildRows()
         withTwin(boolean(G::FILTERS, Ids::SPATIAL_MEDIAN_FILTER_ENABLE_CURRENT, {0x00000614, 0x00000617}, MAIN_RW),
                  Ids::SPATIAL_MEDIAN_FILTER_ENABLE_IN_FLASH),
 
-        // Dead pixels: the lists lie in memory blocks; the switches are plain registers.
-        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_FACTORY_CURRENT, K::DEAD_PIXEL_BLOCKS, std::nullopt, ADMIN_WRITE),
-        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_FACTORY_IN_FLASH, K::DEAD_PIXEL_BLOCKS, std::nullopt, ADMIN_WRITE),
-        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CURRENT, K::DEAD_PIXEL_BLOCKS, std::nullopt, MAIN_RW),
-        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_IN_FLASH, K::DEAD_PIXEL_BLOCKS, std::nullopt, MAIN_RW),
+        // Dead pixels: the switches (the lists in memory blocks come from their own builder).
         boolean(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CORRECTION_ENABLED_FACTORY_CURRENT, {0x00000804, 0x00000807},
                 ADMIN_WRITE),
         boolean(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, {0x00000800, 0x00000803}, MAIN_RW),
@@ -311,10 +306,6 @@ std::vector<Row> buildRows()
                              MAIN_RW),
                  Ids::SELECTED_PRESET_INDEX_IN_FLASH),
         unsignedRow(G::PRESETS, Ids::CURRENT_PRESET_INDEX, {0x00000A04, 0x00000A07}, 0xFF, 0, 255, MAIN_READ),
-        make(G::PRESETS, Ids::SELECTED_LENS_RANGE_CURRENT, K::LENS_RANGES, std::nullopt, MAIN_RW),
-        make(G::PRESETS, Ids::SELECTED_LENS_RANGE_IN_FLASH, K::LENS_RANGES, std::nullopt, MAIN_RW),
-        make(G::PRESETS, Ids::ACTIVE_LENS_RANGE, K::LENS_RANGES, std::nullopt, MAIN_READ),
-        make(G::PRESETS, Ids::ALL_VALID_LENS_RANGES, K::LENS_RANGES, std::nullopt, MAIN_READ),
     };
 }
 

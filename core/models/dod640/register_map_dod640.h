@@ -46,11 +46,6 @@ enum class RegisterKindDod640 : std::uint8_t {
     SERIAL_NUMBER,   // the core's serial number, checked for its form and production date
     PRODUCTION_DATE, // derived from SERIAL_NUMBER_CURRENT, registered before it is needed
     ARTICLE_NUMBER,  // the article number with its five fields (CURRENT or IN_FLASH by the row's id)
-    // Rows whose builders are not part of the set yet: they keep their place in the order and are
-    // not registered.
-    PALETTES,
-    DEAD_PIXEL_BLOCKS,
-    LENS_RANGES,
 };
 
 using EnumBuilderDod640 = ValueAdapterPair (*)(const BuilderContext640&, PropertyId, const AddressRange&,
@@ -83,7 +78,6 @@ struct RegisterRowDod640 {
     std::array<std::optional<PropertyId>, 2> twinPartners{};
     VoidResult (*validateText)(const std::string&) = nullptr; // STRING rows: the text's check, if any
 
-    bool isRegistered() const { return kind < RegisterKindDod640::PALETTES; }
     std::optional<AddressRange> twinRange() const
     {
         if (!twin || !range) {

@@ -208,7 +208,7 @@ std::vector<Registered> registeredProperties()
 {
     std::vector<Registered> all;
     for (const RegisterRowDod640& row : core::registerMapDod640()) {
-        if (!row.isRegistered() || !row.range) {
+        if (!row.range) {
             continue;
         }
         all.push_back({row.id, *row.range, row.access, &row});
