@@ -128,7 +128,7 @@ public:
 
 private:
     // The preset's attributes; "Preset table error!" when a mandatory one fails.
-    VoidResult buildPreset(Properties& set, connection::IDeviceInterface* device, const PresetBuilders640& builders,
+    VoidResult buildPreset(connection::IDeviceInterface* device, const PresetBuilders640& builders,
         std::uint8_t presetIndex, const std::vector<PresetAttribute>& attributes, unsigned attributeCount);
     VoidResult addCalibrationAdapter(connection::IDeviceInterface* device, const PresetBuilders640& builders,
         std::uint8_t presetIndex, PresetAttribute attribute);
