@@ -50,7 +50,7 @@ public:
 
     // The status register, and where the persistent copy of a register lives.
     static constexpr AddressRange STATUS_RANGE{0x0000000C, 0x0000000F};
-    static constexpr std::uint32_t FLASH_TWIN_OFFSET = RegisterRowDod640::FLASH_TWIN_OFFSET;
+    static constexpr std::uint32_t FLASH_TWIN_OFFSET = RegisterRow640::FLASH_TWIN_OFFSET;
 
     // Either plug-in may be null (its library was not loaded); neither is owned.
     static std::shared_ptr<PropertiesDod640> create(Mode mode, std::shared_ptr<IMainThreadIndicator> mainThreadIndicator,
@@ -183,21 +183,18 @@ protected:
     void addDPRAdapters();
     void addFocusAdapters();
     void addPresetsAdapters();
-    void addRegisterRows(RegisterGroupDod640 group);
-    void addRegisterRow(const RegisterRowDod640& row);
-    // One property of a row: the row's RAM property, or its flash twin with the twin's own partners.
-    void addRegisterProperty(const RegisterRowDod640& row, PropertyId id, const AddressRange& range,
-                             const AccessPairs640& access, const std::array<std::optional<PropertyId>, 2>& partners);
+    void addRegisterRows(RegisterGroup640 group);
+    // The builders the register table asks this model for (addRegisterProperty640).
+    template <typename Set>
+    friend void addRegisterProperty640(Set& set, const RegisterRow640& row, PropertyId id, const AddressRange& range,
+                                       const AccessPairs640& access,
+                                       const std::array<std::optional<PropertyId>, 2>& partners);
+    static RegisterTransform<std::string> serialNumberTransform();
 
     // The rules between settings.
     void addFramerateAdapter(PropertyId framerate, const AddressRange& range, std::optional<PropertyId> maximum);
     void addVideoFormatAdapter(PropertyId videoFormat, const AddressRange& range, const AccessPairs640& access);
-    void addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
-                              const AddressRange& range);
-    void addConbrightAdapters(PropertyId composite, const AddressRange& range, PropertyId contrast,
-                              PropertyId brightness, const AccessPairs640& access);
     void addCintAdapter(PropertyId id, const AddressRange& range, bool writable);
-    void addBolometerTemperatureAdapter();
     void addMotorFocusConstraints();
     void addImageFreezeConstraints();
     void addPluginConstraints();

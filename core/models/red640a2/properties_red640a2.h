@@ -23,6 +23,7 @@
 #include "core/connection/serial_port_info.h"
 #include "core/connection/usb_string_descriptors.h"
 #include "core/models/common640/reset_640.h"
+#include "core/models/common640/register_map_640.h"
 #include "core/models/common640/image_capture_640.h"
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/calibration_tables_640.h"
@@ -171,35 +172,13 @@ protected:
     // Registers every static adapter, in the order the derived properties and constraints rely on.
     void createAdapters();
     void addControlAdapters();
-    void addGeneralAdapters();
-    void addAuxiliaryPinAdapter(PropertyId currentId, const AddressRange& currentRange, PropertyId flashId,
-                                const AddressRange& flashRange);
-    void addNUCAdapters();
-    void addConnectionAdapters();
-    void addVideoAdapters();
-    void addPalettesAdapters();
-    // One image-flip composite with its horizontal and vertical components, readable and writable
-    // on the main firmware.
-    void addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
-                              const AddressRange& range);
-    // One contrast and brightness composite with its two components, sharing the access pairs.
-    void addConbrightAdapters(PropertyId composite, PropertyId contrast, PropertyId brightness,
-                              const AddressRange& range, const AccessPairs640& access);
-    void addBolometerAdapters();
-    void addFiltersAdapters();
-    void addDPRAdapters();
-    void addFocusAdapters();
-    void addPresetsAdapters();
+    // The rows of one group of the register table (register_map_red640a2.cpp).
+    void addRegisterRows(RegisterGroup640 group);
     void addConstraints();
     void addBolometerSerialNumberAdapter();
-    // The core's serial numbers with the production date, then both article numbers with their fields.
-    void addIdentityAdapters();
-    // The lens's serial number and article code, at the end of the focus group.
-    void addLensIdentityAdapters();
-    // The sixteen palette slots in RAM and in flash, after the palette indexes.
+    // The sixteen palette slots in RAM and in flash, after the video group.
     void addPaletteSlotAdapters();
-    // The framerates against their maxima, the frame-rate lock against the flash maximum, and the video
-    // formats against the plug-in type.
+    // The frame-rate lock against the flash maximum.
     void addVideoRules();
     // The factory and user dead-pixel lists, in working memory and in flash.
     void addDeadPixelsAdapters();
@@ -208,47 +187,23 @@ protected:
     // exactly this range.
     VoidResult checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const;
 
-    // The typed builders; each registers one property.
-    void addBoolDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
-                                         DeviceFlags rd, ModeFlags rm, DeviceFlags wd, ModeFlags wm);
-    void addUnsignedDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
-                                             DeviceFlags rd, ModeFlags rm, DeviceFlags wd, ModeFlags wm,
-                                             unsigned int minimum, unsigned int maximum);
-    void addSignedDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
-                                           DeviceFlags wd, ModeFlags wm, int minimum, int maximum);
-    void addStringDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
-                                           DeviceFlags wd, ModeFlags wm,
-                                           const PropertyValue<std::string>::Validator& validator,
-                                           const RegisterTransform<std::string>& transform);
-    void addFixedPointMCP9804DeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd,
-                                                      ModeFlags rm, DeviceFlags wd, ModeFlags wm, bool signedFormat,
-                                                      std::optional<double> minimum, std::optional<double> maximum);
-    // The other bits of the register word are kept; a write whose read of the word fails writes nothing.
-    void addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd,
-                                                       ModeFlags rm, DeviceFlags wd, ModeFlags wm,
-                                                       unsigned fractionBits, unsigned width, unsigned shift,
-                                                       double minimum, double maximum);
-    void addVersionAdapter(PropertyId id, const AddressRange& range);
+    // The builders the register table asks this model for (addRegisterProperty640).
+    template <typename Set>
+    friend void addRegisterProperty640(Set& set, const RegisterRow640& row, PropertyId id, const AddressRange& range,
+                                       const AccessPairs640& access,
+                                       const std::array<std::optional<PropertyId>, 2>& partners);
     // A C_INT register: items this core does not offer become CINT_6_5_GAIN_1_00, both on read and
     // before a write. Writable with an admin login when `writable`, else never.
     void addCintAdapter(PropertyId id, const AddressRange& range, bool writable);
-    template <typename E>
-    void addEnumDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
-                                         DeviceFlags wd, ModeFlags wm,
-                                         const typename PropertyValueEnum<typename E::Item>::Validator& validator = {},
-                                         const RegisterTransform<typename E::Item>& transform = {})
-    {
-        const AccessPairs640 access{rd, rm, wd, wm};
-        if constexpr (std::is_same_v<E, VideoFormat>) {
-            registerPair(makeVideoFormatAdapter640(this, builderContext(), id, range, access, validator, transform));
-        } else {
-            registerPair(makeEnumAdapter640<E>(builderContext(), id, range, access, validator, transform));
-        }
-    }
+    // A framerate, checked against its maximum (a field of the article number).
+    void addFramerateAdapter(PropertyId framerate, const AddressRange& range, std::optional<PropertyId> maximum);
+    // The video format, following the USB plug-in's stream and checked against the plug-in type.
+    void addVideoFormatAdapter(PropertyId videoFormat, const AddressRange& range, const AccessPairs640& access);
+    // This core may hand back its serial number with stray bytes or in lower case.
+    static RegisterTransform<std::string> serialNumberTransform();
 
     BuilderContext640 builderContext() const;
     void registerPair(const ValueAdapterPair& pair);
-    void registerPairs(const std::vector<ValueAdapterPair>& pairs);
 
     const std::shared_ptr<DeviceInterfaceRed640A2>& getRed640A2DeviceInterface() const { return device_; }
     const std::shared_ptr<connection::ProtocolInterfaceRUDE>& getProtocol() const { return protocol_; }

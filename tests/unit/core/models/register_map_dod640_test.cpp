@@ -31,8 +31,8 @@ namespace {
 
 using core::PropertiesDod640;
 using core::PropertyId;
-using core::RegisterKindDod640;
-using core::RegisterRowDod640;
+using core::RegisterKind640;
+using core::RegisterRow640;
 using Ids = core::PropertyIds;
 using sim::Firmware640;
 
@@ -200,14 +200,14 @@ struct Registered {
     PropertyId id;
     core::AddressRange range;
     core::AccessPairs640 access;
-    const RegisterRowDod640* row;
+    const RegisterRow640* row;
 };
 
 // Every registered property of the map with its range and access, twins included.
 std::vector<Registered> registeredProperties()
 {
     std::vector<Registered> all;
-    for (const RegisterRowDod640& row : core::registerMapDod640()) {
+    for (const RegisterRow640& row : core::registerMapDod640()) {
         if (!row.range) {
             continue;
         }
@@ -268,7 +268,7 @@ protected:
 TEST(RegisterMapDod640TableTest, RowsAreUniqueAlignedAndTwinsSitAtTheFlashOffset)
 {
     std::set<PropertyId> ids;
-    for (const RegisterRowDod640& row : core::registerMapDod640()) {
+    for (const RegisterRow640& row : core::registerMapDod640()) {
         SCOPED_TRACE(row.id.getName());
         EXPECT_TRUE(ids.insert(row.id).second);
         if (row.twin) {
@@ -280,8 +280,8 @@ TEST(RegisterMapDod640TableTest, RowsAreUniqueAlignedAndTwinsSitAtTheFlashOffset
             continue;
         }
         EXPECT_EQ(row.range->firstAddress % 4, 0u);
-        if (row.kind != RegisterKindDod640::STRING && row.kind != RegisterKindDod640::SERIAL_NUMBER &&
-            row.kind != RegisterKindDod640::ARTICLE_NUMBER) {
+        if (row.kind != RegisterKind640::STRING && row.kind != RegisterKind640::SERIAL_NUMBER &&
+            row.kind != RegisterKind640::ARTICLE_NUMBER) {
             EXPECT_EQ(row.range->lastAddress - row.range->firstAddress, 3u);
         }
         const bool inRegisters = row.range->lastAddress <= 0x00000A13;
