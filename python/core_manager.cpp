@@ -95,7 +95,7 @@ void CoreManager::stopStreamIfRunning()
 
 void CoreManager::disconnectTarget()
 {
-    std::visit([](const auto& model) { model->disconnectInNewTransaction(); }, m_target->activeTarget);
+    m_target->disconnectAll();
 }
 
 } // namespace python

@@ -132,7 +132,7 @@ private:
     // change of device type stops the stream.
     void targetSlotDisconnect();
     void targetSlotStopStream(const core::TransactionSummary& summary);
-    // Detaches the active model in a connection-state transaction of its own.
+    // Detaches every model, active or not, each in a connection-state transaction of its own.
     void disconnectTarget();
     // Stops the stream when the streaming members hold one.
     void stopStreamIfRunning();

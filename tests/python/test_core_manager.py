@@ -32,6 +32,9 @@ def test_without_plugins_construction_is_quiet_and_gige_is_not_accessible(capfd)
     assert capfd.readouterr() == ("", "")
     with pytest.raises(RuntimeError, match="^Gige not accessible!$"):
         manager.findGigeDevices()
+    # Connecting is refused by every model, so the connect's own error is what the caller sees.
+    with pytest.raises(RuntimeError, match=r"^Connect failed\.$"):
+        manager.connectGigeWithID("any")
 
 
 def test_with_the_gige_plugin_only_available_devices_are_listed(tmp_path):

@@ -1,6 +1,7 @@
 # CoreManager driving the simulated core, a separate program on a pseudo-terminal, through the real
 # serial stack: property access, triggers, status bits, the write routes and disconnecting.
 import json
+import os
 
 import pytest
 
@@ -86,6 +87,33 @@ def test_disconnect_empties_the_name_map_and_the_port(connected):
     assert manager.getPortName() == ""
     with pytest.raises(RuntimeError, match="^Property not found$"):
         manager.getPropertyValue("PALETTE_INDEX_CURRENT")
+
+
+def descriptors_on(port):
+    """How many descriptors of this process hold the port: none once every link to it is closed."""
+    target = os.path.realpath(port)
+    held = 0
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            held += os.path.realpath(f"/proc/self/fd/{fd}") == target
+        except OSError:
+            pass
+    return held
+
+
+def test_a_connect_to_another_model_and_a_disconnect_close_every_port():
+    with SimCore("dod640") as first, SimCore("zoz1280") as second:
+        manager = zirude.CoreManager()
+        manager.connectUart(first.port)
+        assert descriptors_on(first.port) == 1
+        manager.connectUart(second.port)
+        assert (descriptors_on(first.port), descriptors_on(second.port)) == (0, 1)
+        manager.disconnect()
+        assert (descriptors_on(first.port), descriptors_on(second.port)) == (0, 0)
+        # The first port is free for the next user.
+        manager.connectUart(first.port)
+        assert manager.getPortName() == first.port
+        manager.disconnect()
 
 
 def test_a_wrong_dead_pixel_value_leaves_the_cores_list_alone(dod640):
