@@ -109,10 +109,15 @@ inline constexpr AccessPairs640 ADMIN_WRITE{DeviceFlags640::MAIN, ModeFlags640::
 inline constexpr AccessPairs640 LOADER_RW{DeviceFlags640::LOADER, ModeFlags640::OTHER, DeviceFlags640::LOADER,
                                           ModeFlags640::OTHER}; // 2/2 2/2
 
-// One register word.
+// One register word, and a register's start-up copy in flash where that copy is a property of its
+// own rather than a twin.
 constexpr AddressRange word(std::uint32_t address)
 {
     return {address, address + 3};
+}
+constexpr AddressRange flashWord(std::uint32_t address)
+{
+    return word(RegisterRow640::FLASH_TWIN_OFFSET + address);
 }
 
 RegisterRow640 make(RegisterGroup640 group, PropertyId id, RegisterKind640 kind, std::optional<AddressRange> range,

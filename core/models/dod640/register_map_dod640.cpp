@@ -11,14 +11,14 @@ namespace core {
 
 namespace {
 
-using namespace rows640;
-using G = RegisterGroup640;
-using K = RegisterKind640;
-using Ids = PropertyIds;
-using Row = RegisterRow640;
-
-std::vector<Row> buildRows()
+// The usings stay inside: the library is compiled in batches, where unnamed namespaces are shared.
+std::vector<RegisterRow640> buildRegisterRowsDod640()
 {
+    using namespace rows640;
+    using G = RegisterGroup640;
+    using K = RegisterKind640;
+    using Ids = PropertyIds;
+
     return {
         // General
         make(G::GENERAL, Ids::MAIN_FIRMWARE_VERSION, K::VERSION, AddressRange{0x00000100, 0x00000103}, ANY_READ),
@@ -213,7 +213,7 @@ std::vector<Row> buildRows()
 
 std::span<const RegisterRow640> registerMapDod640()
 {
-    static const std::vector<RegisterRow640> rows = buildRows();
+    static const std::vector<RegisterRow640> rows = buildRegisterRowsDod640();
     return rows;
 }
 

@@ -32,11 +32,6 @@ const DeviceTypes640& deviceTypes()
     return types;
 }
 
-// The access pairs of the properties built outside the register table (read pair, then write pair).
-constexpr AccessPairs640 READ_ANY{D::ANY, M::ANY, D::NONE, M::NONE};   // 3/3, 0/0
-constexpr AccessPairs640 READ_MAIN{D::MAIN, M::ANY, D::NONE, M::NONE}; // 1/3, 0/0
-constexpr AccessPairs640 WRITE_MAIN{D::MAIN, M::ANY, D::MAIN, M::ANY}; // 1/3, 1/3
-
 } // namespace
 
 PropertiesRed640A2::PropertiesRed640A2(std::shared_ptr<DeviceInterfaceRed640A2> device,
@@ -133,7 +128,7 @@ void PropertiesRed640A2::createAdapters()
 
 void PropertiesRed640A2::addControlAdapters()
 {
-    const AccessPairs640& access = READ_ANY;
+    const AccessPairs640& access = rows640::ANY_READ;
     registerPair(makeStatusAdapter640<StatusRed640A2>(AdapterTaskCreator(getWeakSelf()),
                                                       builderContext().statusFunction(access)));
     registerPair(makeLoginRoleAdapter640<StatusRed640A2>(*this, builderContext().statusFunction(access)));
@@ -175,7 +170,7 @@ void PropertiesRed640A2::addBolometerSerialNumberAdapter()
     addValueAdapter(std::make_shared<PropertyValue<BolometerSerial640>>(Ids::BOLOMETER_SERIAL_NUMBER, nullptr,
                                                                         bolometerSerialText),
                     std::make_shared<PropertyAdapterValueDeviceSimple<BolometerSerial640>>(
-                        Ids::BOLOMETER_SERIAL_NUMBER, builderContext().statusFunction(READ_MAIN),
+                        Ids::BOLOMETER_SERIAL_NUMBER, builderContext().statusFunction(rows640::MAIN_READ),
                         AdapterTaskCreator(getWeakSelf()), AddressRanges(BOLOMETER_SERIAL_RANGE_640),
                         createBolometerSerialReader640(BOLOMETER_SERIAL_RANGE_640), nullptr));
 }
@@ -193,7 +188,7 @@ void PropertiesRed640A2::addCintAdapter(PropertyId id, const AddressRange& range
 void PropertiesRed640A2::addFramerateAdapter(PropertyId framerate, const AddressRange& range,
                                              std::optional<PropertyId> maximum)
 {
-    registerPair(makeEnumAdapter640<Framerate>(builderContext(), framerate, range, WRITE_MAIN, {}, {}));
+    registerPair(makeEnumAdapter640<Framerate>(builderContext(), framerate, range, rows640::MAIN_RW, {}, {}));
     if (maximum) {
         addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<Framerate::Item, Framerate::Item>>(
             framerate, *maximum, framerateRule, getPropertyValues(),

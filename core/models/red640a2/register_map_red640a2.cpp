@@ -11,20 +11,14 @@ namespace core {
 
 namespace {
 
-using namespace rows640;
-using G = RegisterGroup640;
-using K = RegisterKind640;
-using Ids = PropertyIds;
-using Row = RegisterRow640;
-
-// A register's start-up copy in flash, where it is a property of its own rather than a twin.
-constexpr AddressRange flashWord(std::uint32_t address)
+// The usings stay inside: the library is compiled in batches, where unnamed namespaces are shared.
+std::vector<RegisterRow640> buildRegisterRowsRed640A2()
 {
-    return word(RegisterRow640::FLASH_TWIN_OFFSET + address);
-}
+    using namespace rows640;
+    using G = RegisterGroup640;
+    using K = RegisterKind640;
+    using Ids = PropertyIds;
 
-std::vector<Row> buildRows()
-{
     return {
         // General
         make(G::GENERAL, Ids::MAIN_FIRMWARE_VERSION, K::VERSION, word(0x100), ANY_READ),
@@ -194,7 +188,7 @@ std::vector<Row> buildRows()
 
 std::span<const RegisterRow640> registerMapRed640A2()
 {
-    static const std::vector<RegisterRow640> rows = buildRows();
+    static const std::vector<RegisterRow640> rows = buildRegisterRowsRed640A2();
     return rows;
 }
 
