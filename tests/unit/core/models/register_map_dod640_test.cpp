@@ -26,6 +26,7 @@
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
+#include "support/documented_register_640.h"
 
 namespace {
 
@@ -50,14 +51,8 @@ const std::set<PropertyId>& constrained()
     return ids;
 }
 
-// The map as the core documents it: register, and access as read d/m "/" write d/m (device flags 1
-// main firmware, 2 loader; mode flags 1 admin, 2 any other state).
-struct Documented {
-    PropertyId id;
-    std::uint32_t first;
-    std::uint32_t last;
-    const char* access;
-};
+// The map as the core documents it.
+using Documented = testing_support::DocumentedRegister640;
 const std::vector<Documented>& documentedMap()
 {
     static const std::vector<Documented> rows{
@@ -187,15 +182,6 @@ const std::vector<Documented>& documentedMap()
     return rows;
 }
 
-// Whether an access code like "13" grants a firmware.
-bool grantsCode(char device, char mode, Firmware640 firmware)
-{
-    const auto d = static_cast<std::uint32_t>(device - '0');
-    const auto m = static_cast<std::uint32_t>(mode - '0');
-    const bool main = firmware != Firmware640::LOADER;
-    return (d & (main ? 1u : 2u)) != 0 && (m & (firmware == Firmware640::ADMIN ? 1u : 2u)) != 0;
-}
-
 struct Registered {
     PropertyId id;
     core::AddressRange range;
@@ -302,21 +288,7 @@ TEST_F(RegisterMapDod640Test, EveryRegisterSitsAtItsAddressWithItsAccessForEachF
     for (const Firmware640 firmware : {Firmware640::USER, Firmware640::ADMIN, Firmware640::LOADER}) {
         attach(firmware);
         const auto transaction = properties->createTransaction();
-        for (const Documented& row : documentedMap()) {
-            SCOPED_TRACE(std::string(row.id.getName()) + " firmware " + std::to_string(static_cast<int>(firmware)));
-            core::PropertyAdapterBase* adapter = transaction.getAdapter(row.id);
-            if (adapter == nullptr) {
-                missing.insert(row.id);
-                continue;
-            }
-            EXPECT_EQ(adapter->getAddressRanges(), core::AddressRanges(core::AddressRange{row.first, row.last}));
-            if (constrained().contains(row.id)) {
-                continue;
-            }
-            const std::string code = row.access;
-            EXPECT_EQ(transaction.isPropertyReadable(row.id), grantsCode(code[0], code[1], firmware));
-            EXPECT_EQ(transaction.isPropertyWritable(row.id), grantsCode(code[3], code[4], firmware));
-        }
+        missing.merge(testing_support::expectDocumentedRegisters640(transaction, documentedMap(), constrained(), firmware));
     }
     EXPECT_TRUE(missing.empty());
     // Every register property of the map is documented.

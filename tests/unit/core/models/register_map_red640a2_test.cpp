@@ -21,6 +21,7 @@
 #include "sim/core_640.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
+#include "support/documented_register_640.h"
 #include "support/testable_red640a2.h"
 
 namespace {
@@ -29,16 +30,7 @@ using core::PropertyId;
 using Ids = core::PropertyIds;
 using sim::Firmware640;
 
-// Register, access as read d/m "/" write d/m (device flags 1 main firmware, 2 loader; mode flags 1
-// admin, 2 any other state), and the limits of a number register.
-struct Documented {
-    PropertyId id;
-    std::uint32_t first;
-    std::uint32_t last;
-    const char* access;
-    std::optional<std::pair<std::int64_t, std::int64_t>> limits = std::nullopt;
-};
-
+using Documented = testing_support::DocumentedRegister640;
 using L = std::pair<std::int64_t, std::int64_t>;
 
 const std::vector<Documented>& documentedMap()
@@ -180,15 +172,6 @@ const std::set<PropertyId>& constrained()
     return ids;
 }
 
-// Whether an access code like "13" grants a firmware.
-bool grantsCode(char device, char mode, Firmware640 firmware)
-{
-    const auto d = static_cast<std::uint32_t>(device - '0');
-    const auto m = static_cast<std::uint32_t>(mode - '0');
-    const bool main = firmware != Firmware640::LOADER;
-    return (d & (main ? 1u : 2u)) != 0 && (m & (firmware == Firmware640::ADMIN ? 1u : 2u)) != 0;
-}
-
 const core::DeviceType& typeOf(Firmware640 firmware)
 {
     switch (firmware) {
@@ -222,18 +205,8 @@ TEST_F(RegisterMapRed640A2Test, EveryRegisterSitsAtItsAddressWithItsAccessForEac
     for (const Firmware640 firmware : {Firmware640::USER, Firmware640::ADMIN, Firmware640::LOADER}) {
         attach(firmware);
         const auto transaction = properties->createTransaction();
-        for (const Documented& row : documentedMap()) {
-            SCOPED_TRACE(std::string(row.id.getName()) + " firmware " + std::to_string(static_cast<int>(firmware)));
-            core::PropertyAdapterBase* adapter = transaction.getAdapter(row.id);
-            ASSERT_NE(adapter, nullptr);
-            EXPECT_EQ(adapter->getAddressRanges(), core::AddressRanges(core::AddressRange{row.first, row.last}));
-            if (constrained().contains(row.id)) {
-                continue;
-            }
-            const std::string code = row.access;
-            EXPECT_EQ(transaction.isPropertyReadable(row.id), grantsCode(code[0], code[1], firmware));
-            EXPECT_EQ(transaction.isPropertyWritable(row.id), grantsCode(code[3], code[4], firmware));
-        }
+        EXPECT_TRUE(
+            testing_support::expectDocumentedRegisters640(transaction, documentedMap(), constrained(), firmware).empty());
     }
     // Every register property of the table is in the list, and no property twice.
     std::set<PropertyId> listed;
