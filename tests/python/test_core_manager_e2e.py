@@ -245,3 +245,29 @@ def test_a_baud_rate_switch_the_core_refuses_leaves_it_disconnected(model):
     finally:
         manager.disconnect()
         core.stop()
+
+
+@pytest.mark.parametrize("model", ["dod640", "red640a2", "zoz1280"])
+def test_a_lost_link_fails_the_call_then_says_not_connected_until_a_reconnect(model):
+    core = SimCore(model)
+    manager = zirude.CoreManager()
+    zirude_testing.attachUart(manager, core.port, {"dod640": 0, "red640a2": 1, "zoz1280": 2}[model])
+    assert manager.isCameraNotReady() is False
+    core.stop()
+    # The call during which the link is found lost fails, whatever it read before.
+    with pytest.raises(RuntimeError, match="^Connection lost!$"):
+        manager.isCameraNotReady()
+    assert manager.getPropertyIds() == [] and manager.getPortName() == ""
+    for call in (manager.isCameraNotReady, lambda: manager.getPropertyValue("PALETTE_INDEX_CURRENT")):
+        with pytest.raises(RuntimeError, match="^Unable to read - no connection!$"):
+            call()
+    with pytest.raises(RuntimeError, match="^Unable to write - no connection!$"):
+        manager.setPropertyValue("PALETTE_INDEX_CURRENT", 3)
+    with SimCore(model) as again:
+        manager.connectUart(again.port)
+        assert manager.isCameraNotReady() is False
+        manager.setPropertyValue("PALETTE_INDEX_CURRENT", 3)
+        assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 3
+        manager.disconnect()
+    with pytest.raises(RuntimeError, match="^Property not found$"):
+        manager.getPropertyValue("PALETTE_INDEX_CURRENT")
