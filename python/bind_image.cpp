@@ -17,7 +17,7 @@ namespace py = pybind11;
 namespace {
 
 // "<Image: 640 x 480>"
-std::string describe(const Image& image)
+std::string describeImage(const Image& image)
 {
     return core::format("<Image: {} x {}>", image.width(), image.height());
 }
@@ -88,8 +88,8 @@ void Image::registerWrapper(const py::module_& module)
             .def("getWidth", &Image::width)
             .def("getHeight", &Image::height)
             .def("getPixelValue", &Image::getPixelValue, py::arg("pixel coordinates"))
-            .def("__repr__", &describe)
-            .def("__str__", &describe)
+            .def("__repr__", &describeImage)
+            .def("__str__", &describeImage)
             .def("getTimestamp", &Image::getTimestamp)
             .def("getSensorName", &Image::getSensorName)
             .def("getSensorSerial", &Image::getSensorSerial)

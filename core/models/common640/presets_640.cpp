@@ -19,8 +19,7 @@ using Status = PropertyAdapterBase::Status;
 using D = DeviceFlags640;
 using M = ModeFlags640;
 
-// Identity, time stamp, GSK table and the scalar values are written with an admin login only.
-constexpr AccessPairs640 ADMIN_WRITE{D::MAIN, M::ANY, D::MAIN, M::ADMIN};
+using access640::ADMIN_WRITE;
 constexpr std::uint32_t WORD_BYTES = 4;
 
 struct UnsignedLimits {

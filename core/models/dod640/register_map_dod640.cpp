@@ -18,13 +18,7 @@ using Row = RegisterRowDod640;
 using D = DeviceFlags640;
 using M = ModeFlags640;
 
-// Access pairs as read d/m, write d/m.
-constexpr AccessPairs640 ANY_READ{D::ANY, M::ANY, D::NONE, M::NONE};      // 3/3 0/0
-constexpr AccessPairs640 ANY_RW{D::ANY, M::ANY, D::ANY, M::ANY};          // 3/3 3/3
-constexpr AccessPairs640 MAIN_READ{D::MAIN, M::ANY, D::NONE, M::NONE};    // 1/3 0/0
-constexpr AccessPairs640 MAIN_RW{D::MAIN, M::ANY, D::MAIN, M::ANY};       // 1/3 1/3
-constexpr AccessPairs640 ADMIN_WRITE{D::MAIN, M::ANY, D::MAIN, M::ADMIN}; // 1/3 1/1
-constexpr AccessPairs640 LOADER_RW{D::LOADER, M::OTHER, D::LOADER, M::OTHER}; // 2/2 2/2
+using namespace access640;
 
 Row make(G group, PropertyId id, K kind, std::optional<AddressRange> range, AccessPairs640 access)
 {

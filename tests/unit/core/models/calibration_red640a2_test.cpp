@@ -21,6 +21,7 @@
 #include "support/captured_log.h"
 #include "support/dead_pixel_builders.h"
 #include "support/testable_red640a2.h"
+#include "support/test_values.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ using testing_support::dead;
 using testing_support::listOf;
 using testing_support::rc;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using testing_support::NaN;
+using testing_support::INF;
 constexpr std::uint32_t PRESET_AREA = 0xD1000000;
 
 VoidResult invalid(const std::string& detail)
