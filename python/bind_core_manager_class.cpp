@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include "python/core_manager.h"
+#include "python/core_text.h"
 
 namespace python {
 
@@ -57,7 +58,7 @@ void CoreManager::defineClass(const py::module_& module)
             docstring("Reset the device to factory settings.").c_str());
     cls.def("savePersistanceGroup", &CoreManager::savePersistanceGroup,
             docstring("Save a persistence group on the connected device.", {"group"}).c_str(), py::arg("group"));
-    cls.def("getPortName", &CoreManager::getPortName,
+    cls.def("getPortName", [](CoreManager& self) { return textFromCore(self.getPortName()); },
             docstring("Returns the portname of the currently connected UART port or an empty string.").c_str());
 
     const std::string activateCommon = docstring("Activate a predefined common trigger.", {"trigger"});

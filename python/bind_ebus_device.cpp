@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include "core/base/format.h"
+#include "python/core_text.h"
 #include "python/ebus_device.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
@@ -18,9 +19,9 @@ namespace {
 using Record = core::connection::EbusDevice;
 
 // Python shows an absent address as the empty text (the pickled state keeps it as None).
-std::string orEmpty(const std::optional<std::string>& text)
+py::str orEmpty(const std::optional<std::string>& text)
 {
-    return text.value_or("");
+    return textFromCore(text.value_or(""));
 }
 
 EbusDevice deviceFromState(const py::tuple& state)
@@ -62,18 +63,22 @@ void EbusDevice::registerWrapper(const py::module_& module)
             .def("getGateway", [](const EbusDevice& self) { return orEmpty(self.getGateway()); })
             .def("getSubnet", [](const EbusDevice& self) { return orEmpty(self.getSubnet()); })
             .def("getIp", [](const EbusDevice& self) { return orEmpty(self.getIp()); })
-            .def("getName", &EbusDevice::getSerialNumber)
-            .def("getSerialNumber", &EbusDevice::getSerialNumber)
-            .def("getConnectionID", &EbusDevice::getConnectionID)
+            .def("getName", [](const EbusDevice& self) { return textFromCore(self.getSerialNumber()); })
+            .def("getSerialNumber", [](const EbusDevice& self) { return textFromCore(self.getSerialNumber()); })
+            .def("getConnectionID", [](const EbusDevice& self) { return textFromCore(self.getConnectionID()); })
             .def("__repr__",
-                 [](const EbusDevice& self) { return core::format("<GigeDevice Name - {}>", self.getSerialNumber()); })
-            .def("__str__", [](const EbusDevice& self) { return "GigeDevice Name - " + self.getSerialNumber(); })
+                 [](const EbusDevice& self) {
+                     return textFromCore(core::format("<GigeDevice Name - {}>", self.getSerialNumber()));
+                 })
+            .def("__str__",
+                 [](const EbusDevice& self) { return textFromCore("GigeDevice Name - " + self.getSerialNumber()); })
             .def(py::pickle(
                 [](const EbusDevice& self) {
                     const Record& record = self.getEbusDevice();
-                    return py::make_tuple(static_cast<std::uint32_t>(record.type), record.mac, record.gateway,
-                                          record.subnet, record.ip, record.serialNumber, record.connectionID,
-                                          record.available);
+                    return py::make_tuple(static_cast<std::uint32_t>(record.type), textFromCore(record.mac),
+                                          textFromCore(record.gateway), textFromCore(record.subnet),
+                                          textFromCore(record.ip), textFromCore(record.serialNumber),
+                                          textFromCore(record.connectionID), record.available);
                 },
                 &deviceFromState));
     });

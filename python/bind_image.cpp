@@ -5,7 +5,9 @@
 
 #include "core/base/format.h"
 #include "core/base/standard_errors.h"
+#include "python/core_text.h"
 #include "python/image.h"
+#include "python/path_argument.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
 #include "qvnlib/image_files.h"
@@ -24,8 +26,9 @@ std::string describeImage(const Image& image)
 
 py::tuple stateOf(const Image& image)
 {
-    return py::make_tuple(image.data(), image.width(), image.height(), image.getTimestamp(), image.getSensorName(),
-                          image.getSensorSerial(), image.getSensorSerialNumber(), image.getSensorFrameRate(),
+    return py::make_tuple(image.data(), image.width(), image.height(), image.getTimestamp(),
+                          textFromCore(image.getSensorName()), textFromCore(image.getSensorSerial()),
+                          image.getSensorSerialNumber(), image.getSensorFrameRate(),
                           image.getSensorHorizontalFlip(), image.getSensorVerticalFlip(), image.getFpaTemperature(),
                           image.getShutterTemperature(), image.getFpgaTemperature());
 }
@@ -83,16 +86,19 @@ void Image::registerWrapper(const py::module_& module)
     registerTypeOnce<Image>("Image", [&module] {
         py::class_<Image>(module, "Image")
             .def("getData", &Image::data)
-            .def("save", &Image::save, py::arg("path"))
-            .def_static("load", &Image::load, py::arg("path"))
+            .def(
+                "save", [](const Image& self, const py::object& path) { self.save(pathArgument(path)); },
+                py::arg("path"))
+            .def_static(
+                "load", [](const py::object& path) { return Image::load(pathArgument(path)); }, py::arg("path"))
             .def("getWidth", &Image::width)
             .def("getHeight", &Image::height)
             .def("getPixelValue", &Image::getPixelValue, py::arg("pixel coordinates"))
             .def("__repr__", &describeImage)
             .def("__str__", &describeImage)
             .def("getTimestamp", &Image::getTimestamp)
-            .def("getSensorName", &Image::getSensorName)
-            .def("getSensorSerial", &Image::getSensorSerial)
+            .def("getSensorName", [](const Image& self) { return textFromCore(self.getSensorName()); })
+            .def("getSensorSerial", [](const Image& self) { return textFromCore(self.getSensorSerial()); })
             .def("getSensorSerialNumber", &Image::getSensorSerialNumber)
             .def("getSensorFrameRate", &Image::getSensorFrameRate)
             .def("getSensorHorizontalFlip", &Image::getSensorHorizontalFlip)

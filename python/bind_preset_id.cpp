@@ -1,6 +1,8 @@
 #include "python/preset_id.h"
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "core/base/format.h"
 #include "core/types/enum_holder.h"
@@ -24,22 +26,33 @@ std::string presetText(const char* pattern, const core::PresetId& preset)
                         core::identifierOf(core::Range::nameTable, preset.range));
 }
 
+// A field read hands out a value of its own: a reference into the identifier would change with a
+// later write to the field and would be the same object on every read.
+template <auto Member>
+void defineField(py::class_<core::PresetId>& cls, const char* name)
+{
+    using Field = std::remove_cvref_t<decltype(std::declval<core::PresetId&>().*Member)>;
+    cls.def_property(
+        name, [](const core::PresetId& self) { return self.*Member; },
+        [](core::PresetId& self, Field value) { self.*Member = value; });
+}
+
 } // namespace
 
 void registerPresetIdClass(const py::module_& module)
 {
     registerTypeOnce<core::PresetId>("PresetId", [&module] {
-        py::class_<core::PresetId>(module, "PresetId")
-            .def(py::init([](core::Lens::Item lens, core::LensVariant::Item variant, core::PresetVersion::Item version,
-                             core::Range::Item range) { return core::PresetId{lens, variant, version, range}; }))
-            .def_readwrite("lens", &core::PresetId::lens)
-            .def_readwrite("lensVariant", &core::PresetId::lensVariant)
-            .def_readwrite("presetVersion", &core::PresetId::presetVersion)
-            .def_readwrite("range", &core::PresetId::range)
-            .def("__repr__",
-                 [](const core::PresetId& self) {
-                     return presetText("<PresetId: lens {}, lensVariant {}, presetVersion {}, range {}>", self);
-                 })
+        py::class_<core::PresetId> cls(module, "PresetId");
+        cls.def(py::init([](core::Lens::Item lens, core::LensVariant::Item variant, core::PresetVersion::Item version,
+                            core::Range::Item range) { return core::PresetId{lens, variant, version, range}; }));
+        defineField<&core::PresetId::lens>(cls, "lens");
+        defineField<&core::PresetId::lensVariant>(cls, "lensVariant");
+        defineField<&core::PresetId::presetVersion>(cls, "presetVersion");
+        defineField<&core::PresetId::range>(cls, "range");
+        cls.def("__repr__",
+                [](const core::PresetId& self) {
+                    return presetText("<PresetId: lens {}, lensVariant {}, presetVersion {}, range {}>", self);
+                })
             .def("__str__",
                  [](const core::PresetId& self) {
                      return presetText("PresetId: lens {}, lensVariant {}, presetVersion {}, range {}", self);

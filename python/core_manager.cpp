@@ -2,6 +2,7 @@
 // slots on the target's signals.
 
 #include <exception>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "python/core_manager.h"
 #include "python/core_manager_map_rebuild.h"
 #include "python/python_gui_thread_indicator.h"
+#include "python/registration.h"
 
 namespace python {
 
@@ -79,6 +81,24 @@ void CoreManager::targetSlotDisconnect()
         stopStreamIfRunning();
         disconnectTarget();
     });
+    ++m_linksLost;
+    m_detachedAfterLoss = true;
+}
+
+void CoreManager::refuseWhenDetachedAfterLoss(bool writes) const
+{
+    if (m_detachedAfterLoss) {
+        checkResult(core::VoidResult::createError(
+            writes ? "Unable to write - no connection!" : "Unable to read - no connection!",
+            "the link to the core was lost"));
+    }
+}
+
+void CoreManager::raiseIfLinkLostSince(std::uint64_t lostBefore) const
+{
+    if (m_linksLost != lostBefore) {
+        checkResult(core::VoidResult::createError("Connection lost!", "the link was found lost during the call"));
+    }
 }
 
 void CoreManager::targetSlotStopStream(const core::TransactionSummary& summary)
@@ -95,7 +115,7 @@ void CoreManager::stopStreamIfRunning()
 
 void CoreManager::disconnectTarget()
 {
-    std::visit([](const auto& model) { model->disconnectInNewTransaction(); }, m_target->activeTarget);
+    m_target->disconnectAll();
 }
 
 } // namespace python

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -105,16 +106,30 @@ public:
     using Transaction = core::Properties::PropertiesTransaction;
     using ExclusiveTransaction = core::Properties::ConnectionExclusiveTransaction;
 
+    // Converting between Python and core values may run Python code (a user's `__index__`), which may
+    // switch to another thread or call back into this manager. No such code runs while a transaction
+    // holds a property set's lock: a value is read inside the transaction and made a Python object
+    // after it ends, and a Python value is converted before the transaction that writes it begins.
+    using PythonValue = std::function<pybind11::object()>;
+    using Write = std::function<void(core::PropertyId, const Transaction&)>;
+    using ConfirmedWrite = std::function<void(core::PropertyId, const ExclusiveTransaction&)>;
+
     // One entry of the type map. minMaxGetter is empty for types without a numeric range, setter and
-    // setterAndConfirm for read-only types; callers check before calling.
+    // setterAndConfirm for read-only types; callers check before calling. The setters convert the
+    // object (pybind11::cast_error when it does not fit) and give back the write of the core value.
     struct PropertyTypeData {
         std::string typeName;
         std::function<std::string(core::PropertyId, const Transaction&)> describe;
-        std::function<pybind11::object(core::PropertyId, const Transaction&)> getter;
-        std::function<pybind11::object(core::PropertyId, const Transaction&)> minMaxGetter;
-        std::function<void(const pybind11::object&, core::PropertyId, const Transaction&)> setter;
-        std::function<void(const pybind11::object&, core::PropertyId, const ExclusiveTransaction&)> setterAndConfirm;
+        std::function<PythonValue(core::PropertyId, const Transaction&)> getter;
+        std::function<PythonValue(core::PropertyId, const Transaction&)> minMaxGetter;
+        std::function<Write(const pybind11::object&)> setter;
+        std::function<ConfirmedWrite(const pybind11::object&)> setterAndConfirm;
     };
+
+    // The setters of the entry, with a failed conversion raised as "Invalid value type" (see
+    // raiseInvalidValueType). Called with no transaction open.
+    static Write prepareWrite(const PropertyTypeData& entry, const pybind11::object& value);
+    static ConfirmedWrite prepareConfirmedWrite(const PropertyTypeData& entry, const pybind11::object& value);
 
 private:
     friend class CoreManagerTestAccess;
@@ -132,8 +147,16 @@ private:
     // change of device type stops the stream.
     void targetSlotDisconnect();
     void targetSlotStopStream(const core::TransactionSummary& summary);
-    // Detaches the active model in a connection-state transaction of its own.
+    // Detaches every model, active or not, each in a connection-state transaction of its own.
     void disconnectTarget();
+    // Runs a call that reaches the connected core. On a manager whose target was detached after a
+    // lost link it raises the not-connected error ("Unable to write - no connection!" for a call that
+    // writes, "Unable to read - no connection!" otherwise) without calling; when the link is found
+    // lost during the call, the call fails with "Connection lost!" whatever it gave.
+    template <typename Call>
+    auto onConnectedCore(bool writes, Call&& call) -> std::invoke_result_t<Call&>;
+    void refuseWhenDetachedAfterLoss(bool writes) const;
+    void raiseIfLinkLostSince(std::uint64_t lostBefore) const;
     // Stops the stream when the streaming members hold one.
     void stopStreamIfRunning();
     // Tries the listed ports at each baud rate until one connects.
@@ -204,10 +227,11 @@ private:
     static std::string describe(core::PropertyId id, const Transaction& transaction);
     // The conversion of a Python object failed: "Invalid value type (expected type: {})" with the type
     // name of the property's entry, raised as std::runtime_error.
-    [[noreturn]] static void raiseInvalidValueType(core::PropertyId id, const Transaction& transaction,
-                                                   const pybind11::cast_error& error);
-    // The entry of the property's value type; "invalid map<K, T> key" without one.
+    [[noreturn]] static void raiseInvalidValueType(const std::string& typeName, const pybind11::cast_error& error);
+    // The entry of the property's value type; "invalid map<K, T> key" without one. The second form
+    // looks in a transaction of its own, which has ended when it returns.
     static const PropertyTypeData& entryOf(core::PropertyId id, const Transaction& transaction);
+    static const PropertyTypeData& entryOf(core::PropertyId id, core::Properties& properties);
 
     static TypeMap m_typeMap;
 
@@ -220,6 +244,10 @@ private:
     std::shared_ptr<VuvarezEvozTargetProperties> m_target;
     std::vector<std::string> m_propertyNames;
     std::map<std::string, core::PropertyId> m_propertyIds;
+    // Links found lost so far, and whether the last one left the target detached: every connect,
+    // disconnect, reset and update forgets it.
+    std::uint64_t m_linksLost = 0;
+    bool m_detachedAfterLoss = false;
     // Ended first, so no signal of the target reaches an instance that is being destroyed.
     boost::signals2::scoped_connection m_connectionLostSlot;
     boost::signals2::scoped_connection m_changedSlot;

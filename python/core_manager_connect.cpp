@@ -18,6 +18,8 @@
 #include "python/core_manager.h"
 #include "python/core_manager_map_rebuild.h"
 #include "python/enum_tables.h"
+#include "python/interruptible_progress.h"
+#include "python/path_argument.h"
 #include "python/registration.h"
 
 namespace python {
@@ -76,7 +78,12 @@ T readValue(const core::Properties::PropertiesTransaction& transaction, core::Pr
 void CoreManager::scanUartPorts(const std::vector<SerialPortInfo>& ports)
 {
     stopStreamIfRunning();
-    withMapRebuild([&] { checkResult(m_target->scanUartPorts(ports, freshProgress())); });
+    withMapRebuild([&] {
+        InterruptibleProgress progress;
+        const core::VoidResult result = m_target->scanUartPorts(ports, progress.controller());
+        progress.raiseIfInterrupted();
+        checkResult(result);
+    });
 }
 
 void CoreManager::connectUartAuto()
@@ -86,11 +93,12 @@ void CoreManager::connectUartAuto()
 
 void CoreManager::connectUartPort(const std::string& port)
 {
-    scanUartPorts({core::connection::getSerialPortInfo(port)});
+    scanUartPorts({core::connection::getSerialPortInfo(checkedPath(port))});
 }
 
 void CoreManager::connectUart(const std::string& port, core::Baudrate::Item baudrate)
 {
+    checkedPath(port);
     stopStreamIfRunning();
     withMapRebuild([&] {
         checkResult(
@@ -167,7 +175,7 @@ void CoreManager::activateResetTriggerAndReconnectString(const std::string& trig
 
 void CoreManager::updateFirmware(const std::string& firmwarePath)
 {
-    const core::ValueResult<core::FirmwarePackage> loaded = m_target->loadFirmwareUpdate(firmwarePath);
+    const core::ValueResult<core::FirmwarePackage> loaded = m_target->loadFirmwareUpdate(checkedPath(firmwarePath));
     checkResult(loaded.toVoidResult());
     const core::FirmwarePackage& package = loaded.value();
     withMapRebuild([&] {
@@ -184,7 +192,10 @@ void CoreManager::updateFirmware(const std::string& firmwarePath)
             }
         }
         checkResult(core::checkFirmwareCompatibility(package, loader, main, plugin));
-        checkResult(m_target->updateFirmware(package, freshProgress()));
+        InterruptibleProgress progress;
+        const core::VoidResult result = m_target->updateFirmware(package, progress.controller());
+        progress.raiseIfInterrupted();
+        checkResult(result);
     });
 }
 

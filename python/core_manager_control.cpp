@@ -13,6 +13,7 @@
 #include "core/types/property_ids.h"
 #include "logging/logging.h"
 #include "python/core_manager.h"
+#include "python/core_manager_lost_link.h"
 #include "python/core_manager_map_rebuild.h"
 #include "python/enum_tables.h"
 #include "python/registration.h"
@@ -98,26 +99,29 @@ std::string CoreManager::getPortName()
 
 void CoreManager::savePersistanceGroup(core::PersistenceGroup::Item group)
 {
-    std::visit(
-        [group](const auto& model) {
-            using Model = std::decay_t<decltype(*model)>;
-            if constexpr (std::is_same_v<Model, core::PropertiesZoz1280>) {
-                const ExclusiveTransaction exclusive = model->createConnectionExclusiveTransaction(false);
-                const Transaction& transaction = exclusive.getPropertiesTransaction();
-                checkResult(transaction.setValue<core::PersistenceGroup::Item>(PropertyIds::GROUP_SAVE_TRIGGER, group));
-                // The write's own outcome: the value may be taken while the core refuses to save.
-                checkResult(transaction.getLastWriteResult(PropertyIds::GROUP_SAVE_TRIGGER));
-            } else {
-                checkResult(core::VoidResult::createError("Unsupported operation.",
-                                                          "Persistence group saving is only supported for ZOZ1280."));
-            }
-        },
-        m_target->activeTarget);
+    onConnectedCore(true, [&] {
+        std::visit(
+            [group](const auto& model) {
+                using Model = std::decay_t<decltype(*model)>;
+                if constexpr (std::is_same_v<Model, core::PropertiesZoz1280>) {
+                    const ExclusiveTransaction exclusive = model->createConnectionExclusiveTransaction(false);
+                    const Transaction& transaction = exclusive.getPropertiesTransaction();
+                    checkResult(
+                        transaction.setValue<core::PersistenceGroup::Item>(PropertyIds::GROUP_SAVE_TRIGGER, group));
+                    // The write's own outcome: the value may be taken while the core refuses to save.
+                    checkResult(transaction.getLastWriteResult(PropertyIds::GROUP_SAVE_TRIGGER));
+                } else {
+                    checkResult(core::VoidResult::createError(
+                        "Unsupported operation.", "Persistence group saving is only supported for ZOZ1280."));
+                }
+            },
+            m_target->activeTarget);
+    });
 }
 
 void CoreManager::activateCommonTrigger(core::CommonTrigger::Item trigger)
 {
-    checkResult(m_target->activateCommonTrigger(trigger, false));
+    onConnectedCore(true, [&] { checkResult(m_target->activateCommonTrigger(trigger, false)); });
 }
 
 void CoreManager::activateCommonTriggerString(const std::string& trigger)
@@ -152,10 +156,12 @@ bool CoreManager::supportsResetTriggerString(const std::string& trigger)
 
 std::uint32_t CoreManager::readStatusWord()
 {
-    const ExclusiveTransaction exclusive = activeProperties().createConnectionExclusiveTransaction(false);
-    const auto words = exclusive.readDataSimpleAndWait<std::uint32_t>(statusBitsOf(*m_target).address, 1);
-    checkResult(words.toVoidResult());
-    return words.value().at(0);
+    return onConnectedCore(false, [this] {
+        const ExclusiveTransaction exclusive = activeProperties().createConnectionExclusiveTransaction(false);
+        const auto words = exclusive.readDataSimpleAndWait<std::uint32_t>(statusBitsOf(*m_target).address, 1);
+        checkResult(words.toVoidResult());
+        return words.value().at(0);
+    });
 }
 
 bool CoreManager::isNucActive()

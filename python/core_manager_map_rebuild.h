@@ -14,6 +14,7 @@ void CoreManager::withMapRebuild(Call&& call)
     try {
         call();
     } catch (...) {
+        m_detachedAfterLoss = false;
         // The call's own error is what the caller must see; a rebuild failing now may only be logged.
         try {
             updatePropertyMap();
@@ -22,6 +23,7 @@ void CoreManager::withMapRebuild(Call&& call)
         }
         throw;
     }
+    m_detachedAfterLoss = false;
     updatePropertyMap();
 }
 

@@ -21,6 +21,7 @@
 #include "core/types/property_ids.h"
 #include "core/types/version.h"
 #include "python/core_manager.h"
+#include "python/core_manager_lost_link.h"
 #include "python/dead_pixels.h"
 #include "python/pixel_coordinates.h"
 #include "python/preset_id.h"
@@ -84,12 +85,16 @@ std::string CoreManager::getPropertyDescription(const std::string& name)
 py::object CoreManager::getMinAndMaxValidValues(const std::string& name)
 {
     const core::PropertyId id = findPropertyId(name);
+    PythonValue range;
     {
         const Transaction transaction = activeProperties().createTransaction();
         const auto found = m_typeMap.find(std::type_index(transaction.getValueType(id)));
         if (found != m_typeMap.end() && found->second.minMaxGetter) {
-            return found->second.minMaxGetter(id, transaction);
+            range = found->second.minMaxGetter(id, transaction);
         }
+    }
+    if (range) {
+        return range();
     }
     raise("Property has no numeric range", core::format("property id '{}' is not an arithmetic property", name));
 }
@@ -114,18 +119,24 @@ std::string CoreManager::getPropertyMinimumSupportedVersion(const std::string& n
 
 py::object CoreManager::getPropertyValue(const std::string& name)
 {
-    const core::PropertyId id = findPropertyId(name);
-    if (!isPropertyReadable(name)) {
-        raise("Property not readable", core::format("property id '{}' not readable", name));
-    }
-    core::Properties& properties = activeProperties();
-    std::optional<Transaction> transaction = properties.createTransaction();
-    // A model ends the transaction here when it finds its core gone or changed.
-    properties.readPropertiesIfNeeded({id}, transaction);
-    if (!transaction) {
-        raise("Connection lost!", "refreshProperties failed");
-    }
-    return entryOf(id, *transaction).getter(id, *transaction);
+    return onConnectedCore(false, [&]() -> py::object {
+        const core::PropertyId id = findPropertyId(name);
+        if (!isPropertyReadable(name)) {
+            raise("Property not readable", core::format("property id '{}' not readable", name));
+        }
+        core::Properties& properties = activeProperties();
+        PythonValue value;
+        {
+            std::optional<Transaction> transaction = properties.createTransaction();
+            // A model ends the transaction here when it finds its core gone or changed.
+            properties.readPropertiesIfNeeded({id}, transaction);
+            if (!transaction) {
+                raise("Connection lost!", "refreshProperties failed");
+            }
+            value = entryOf(id, *transaction).getter(id, *transaction);
+        }
+        return value();
+    });
 }
 
 namespace {
@@ -147,11 +158,13 @@ core::VoidResult switchLensRange(Model& model, const core::PresetId& preset, cor
 
 void CoreManager::setPropertyValue(const std::string& name, const py::object& value)
 {
-    const core::PropertyId id = findPropertyId(name);
-    if (!isPropertyWritable(name)) {
-        raise("Property not writable", core::format("property id '{}' not writable", name));
-    }
-    std::visit([&](const auto& model) { writePropertyValue(*model, id, value); }, m_target->activeTarget);
+    onConnectedCore(true, [&] {
+        const core::PropertyId id = findPropertyId(name);
+        if (!isPropertyWritable(name)) {
+            raise("Property not writable", core::format("property id '{}' not writable", name));
+        }
+        std::visit([&](const auto& model) { writePropertyValue(*model, id, value); }, m_target->activeTarget);
+    });
 }
 
 template <typename Model>
@@ -162,7 +175,7 @@ core::PresetId CoreManager::selectLensRange(Model& model, core::PropertyId id, c
     try {
         preset = py::cast<core::PresetId>(value);
     } catch (const py::cast_error& error) {
-        raiseInvalidValueType(id, model.createTransaction(), error);
+        raiseInvalidValueType(entryOf(id, model).typeName, error);
     }
     checkResult(switchLensRange(model, preset, progress));
     return preset;
@@ -187,18 +200,22 @@ void CoreManager::writePropertyValue(Model& model, core::PropertyId id, const py
         setUartBaudrate(model, id, value);
         return;
     }
+    const Write write = prepareWrite(entryOf(id, model), value);
     const Transaction transaction = model.createTransaction();
-    entryOf(id, transaction).setter(value, id, transaction);
+    write(id, transaction);
     checkResult(transaction.getLastWriteResult(id));
 }
 
 void CoreManager::setPropertyValueAndConfirm(const std::string& name, const py::object& value)
 {
-    const core::PropertyId id = findPropertyId(name);
-    if (!isPropertyWritable(name)) {
-        raise("Property not writable", core::format("property id '{}' not writable", name));
-    }
-    std::visit([&](const auto& model) { writePropertyValueAndConfirm(*model, id, value); }, m_target->activeTarget);
+    onConnectedCore(true, [&] {
+        const core::PropertyId id = findPropertyId(name);
+        if (!isPropertyWritable(name)) {
+            raise("Property not writable", core::format("property id '{}' not writable", name));
+        }
+        std::visit([&](const auto& model) { writePropertyValueAndConfirm(*model, id, value); },
+                   m_target->activeTarget);
+    });
 }
 
 template <typename Model>
@@ -220,30 +237,30 @@ void CoreManager::writePropertyValueAndConfirm(Model& model, core::PropertyId id
         checkResult(exclusive.confirmValue(id, preset));
         return;
     }
-    const PropertyTypeData* entry = nullptr;
-    {
-        const Transaction transaction = model.createTransaction();
-        entry = &entryOf(id, transaction);
-    }
+    const ConfirmedWrite write = prepareConfirmedWrite(entryOf(id, model), value);
     const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
-    entry->setterAndConfirm(value, id, exclusive);
+    write(id, exclusive);
 }
 
 void CoreManager::writeDeadPixelList(core::PropertyId id, const py::object& value, bool confirm)
 {
     std::optional<core::DeadPixels> grid;
     std::optional<std::vector<core::PixelCoordinates>> coordinates;
+    bool isGrid = false;
+    std::string typeName;
     {
         const Transaction transaction = activeProperties().createTransaction();
-        try {
-            if (std::type_index(transaction.getValueType(id)) == std::type_index(typeid(core::DeadPixels))) {
-                grid = py::cast<DeadPixels>(value).getDeadPixels();
-            } else {
-                coordinates = toCorePixelCoordinates(py::cast<std::vector<PixelCoordinates>>(value));
-            }
-        } catch (const py::cast_error& error) {
-            raiseInvalidValueType(id, transaction, error);
+        isGrid = std::type_index(transaction.getValueType(id)) == std::type_index(typeid(core::DeadPixels));
+        typeName = entryOf(id, transaction).typeName;
+    }
+    try {
+        if (isGrid) {
+            grid = py::cast<DeadPixels>(value).getDeadPixels();
+        } else {
+            coordinates = toCorePixelCoordinates(py::cast<std::vector<PixelCoordinates>>(value));
         }
+    } catch (const py::cast_error& error) {
+        raiseInvalidValueType(typeName, error);
     }
     // The core checks the list before the model's clean trigger empties the core's own.
     checkResult(grid ? m_target->writeDeadPixelList(id, *grid, confirm)
@@ -253,19 +270,13 @@ void CoreManager::writeDeadPixelList(core::PropertyId id, const py::object& valu
 template <typename Model>
 void CoreManager::setUartBaudrate(Model& model, core::PropertyId id, const py::object& value)
 {
-    std::string typeName;
-    {
-        const Transaction transaction = model.createTransaction();
-        typeName = entryOf(id, transaction).typeName;
-    }
-    const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
     core::Baudrate::Item baudrate{};
     try {
         baudrate = py::cast<core::Baudrate::Item>(value);
     } catch (const py::cast_error& error) {
-        raise(core::format("Invalid value type (expected type: {})", typeName),
-              core::format("cast error: {}", error.what()));
+        raiseInvalidValueType(entryOf(id, model).typeName, error);
     }
+    const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
     const core::VoidResult result = model.setBaudrate(exclusive, baudrate);
     if (!result.isOk()) {
         // The link may already run at the new rate while the core does not: the connection is unusable.

@@ -21,6 +21,8 @@
 #include "core/targets/vuvarez_evoz_target_properties.h"
 #include "core/types/property_ids.h"
 #include "python/core_manager.h"
+#include "python/core_manager_lost_link.h"
+#include "python/interruptible_progress.h"
 #include "python/pixel_packers.h"
 #include "python/registration.h"
 #include "qvnlib/image_colorization.h"
@@ -114,8 +116,9 @@ StreamModel CoreManager::activeStreamModel() const
 void CoreManager::startStreamOnTarget(const StreamModel& model, core::VideoFormat::Item videoFormat)
 {
     if (!m_stream) {
-        const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
+        // Python is asked before the transaction takes the set's lock.
         const std::string moduleFile = py::str(py::module_::import("zirude").attr("__file__"));
+        const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
         std::shared_ptr<core::IStream> stream = valueOrThrow(core::connection::getLinkStream(model.link()));
         stream->setModuleDirectory(std::filesystem::path(moduleFile).parent_path().string());
         m_stream = std::move(stream);
@@ -173,12 +176,16 @@ std::vector<Image> CoreManager::captureImages(int count)
     if (model.kind == StreamModelKind::ZOZ1280) {
         checkResult(core::VoidResult::createError("Unsupported operation.", "ZOZ1280 does not support image capture."));
     }
-    std::vector<std::shared_ptr<qvnlib::CoreImage>> captured;
-    {
-        const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
-        captured = valueOrThrow(model.capture(exclusive, count,
-                                              core::ProgressController(core::ProgressSequenceImpl::create())));
-    }
+    const std::vector<std::shared_ptr<qvnlib::CoreImage>> captured = onConnectedCore(false, [&] {
+        InterruptibleProgress progress;
+        core::ValueResult<std::vector<std::shared_ptr<qvnlib::CoreImage>>> result;
+        {
+            const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
+            result = model.capture(exclusive, count, progress.controller());
+        }
+        progress.raiseIfInterrupted();
+        return valueOrThrow(result);
+    });
     std::vector<Image> images;
     images.reserve(captured.size());
     for (const auto& image : captured) {

@@ -6,6 +6,8 @@
 #include <pybind11/pybind11.h>
 
 #include "python/core_manager.h"
+#include "python/core_text.h"
+#include "python/instance_guard.h"
 #include "python/interpreter_version.h"
 #include "python/pickle_state.h"
 
@@ -29,7 +31,9 @@ PYBIND11_PLUGIN_IMPL(zirude)
     auto module = pybind11::module_::create_extension_module("zirude", nullptr, &definition);
     try {
         module.attr("__version__") = MODULE_VERSION;
+        python::registerTextSafeErrors();
         python::CoreManager::registerWrapper(module);
+        python::guardUnconstructedInstances(module);
         python::enablePickleProtocols(module);
         return module.ptr();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace python {
 
@@ -17,11 +18,20 @@ void enablePickleProtocols(const pybind11::module_& module)
     namespace py = pybind11;
     for (const auto& item : module.attr("__dict__").cast<py::dict>()) {
         const py::handle value = item.second;
-        if (!py::isinstance<py::type>(value) || !py::hasattr(value, "__getstate__") ||
-            !py::hasattr(value, "__setstate__")) {
+        if (!py::isinstance<py::type>(value)) {
             continue;
         }
         const auto type = py::reinterpret_borrow<py::type>(value);
+        if (!py::hasattr(value, "__getstate__") || !py::hasattr(value, "__setstate__")) {
+            // A class without a state cannot be rebuilt: pickling and copying refuse it.
+            type.attr("__reduce_ex__") = py::cpp_function(
+                [](const py::object& self, int /*protocol*/) -> py::object {
+                    throw py::type_error("cannot pickle '" + py::type::of(self).attr("__name__").cast<std::string>() +
+                                         "' object");
+                },
+                py::name("__reduce_ex__"), py::is_method(type), py::arg("protocol"));
+            continue;
+        }
         // The same reduction serves protocol 2 and later, where pickle writes it as its NEWOBJ step.
         type.attr("__reduce_ex__") = py::cpp_function(
             [](const py::object& self, int /*protocol*/) {

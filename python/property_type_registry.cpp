@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -28,6 +29,7 @@
 #include "core/types/snuc_table.h"
 #include "core/types/version.h"
 #include "python/core_manager.h"
+#include "python/core_text.h"
 #include "python/dead_pixels.h"
 #include "python/enum_class.h"
 #include "python/enum_tables.h"
@@ -82,6 +84,12 @@ const CoreManager::PropertyTypeData& CoreManager::entryOf(core::PropertyId id, c
     return found->second;
 }
 
+const CoreManager::PropertyTypeData& CoreManager::entryOf(core::PropertyId id, core::Properties& properties)
+{
+    const Transaction transaction = properties.createTransaction();
+    return entryOf(id, transaction);
+}
+
 std::string CoreManager::describe(core::PropertyId id, const Transaction& transaction)
 {
     std::string text = core::format("Type: {}", entryOf(id, transaction).typeName);
@@ -91,13 +99,31 @@ std::string CoreManager::describe(core::PropertyId id, const Transaction& transa
     return text;
 }
 
-void CoreManager::raiseInvalidValueType(core::PropertyId id, const Transaction& transaction, const py::cast_error& error)
+void CoreManager::raiseInvalidValueType(const std::string& typeName, const py::cast_error& error)
 {
     const std::string what = error.what();
     const std::string detail = core::format("cast error: {}", what.empty() ? std::string("Unknown exception") : what);
-    checkResult(core::VoidResult::createError(
-        core::format("Invalid value type (expected type: {})", entryOf(id, transaction).typeName), detail));
+    checkResult(
+        core::VoidResult::createError(core::format("Invalid value type (expected type: {})", typeName), detail));
     throw std::logic_error("a failed result passed the check");
+}
+
+CoreManager::Write CoreManager::prepareWrite(const PropertyTypeData& entry, const py::object& value)
+{
+    try {
+        return entry.setter(value);
+    } catch (const py::cast_error& error) {
+        raiseInvalidValueType(entry.typeName, error);
+    }
+}
+
+CoreManager::ConfirmedWrite CoreManager::prepareConfirmedWrite(const PropertyTypeData& entry, const py::object& value)
+{
+    try {
+        return entry.setterAndConfirm(value);
+    } catch (const py::cast_error& error) {
+        raiseInvalidValueType(entry.typeName, error);
+    }
 }
 
 namespace {
@@ -118,40 +144,48 @@ CoreT convertFromPython(const py::object& object, const std::function<core::Valu
     return valueOrThrow(converter(py::cast<PyT>(object)));
 }
 
+// A value handed to Python; text from the core may hold bytes that are not UTF-8.
+template <typename T>
+py::object toPython(T&& value)
+{
+    if constexpr (std::is_same_v<std::remove_cvref_t<T>, std::string>) {
+        return textFromCore(value);
+    } else {
+        return py::cast(std::forward<T>(value), py::return_value_policy::move);
+    }
+}
+
 } // namespace
 
 template <typename CoreT, typename PyT>
 decltype(CoreManager::PropertyTypeData::getter) CoreManager::createGetter(GetterConverter<CoreT, PyT> converter)
 {
-    return [converter = std::move(converter)](core::PropertyId id, const Transaction& transaction) -> py::object {
+    return [converter = std::move(converter)](core::PropertyId id, const Transaction& transaction) -> PythonValue {
         const core::OptionalResult<CoreT> result = transaction.getValue<CoreT>(id);
         if (!result) {
             core::throwBadOptionalAccess();
         }
-        CoreT value = valueOrThrow(*result);
+        auto value = std::make_shared<CoreT>(valueOrThrow(*result));
         if constexpr (std::is_same_v<CoreT, PyT>) {
             if (!converter) {
-                return py::cast(std::move(value), py::return_value_policy::move);
+                return [value]() { return toPython(std::move(*value)); };
             }
         }
         if (!converter) {
             throw std::logic_error("entry without a converter between different types");
         }
-        return py::cast(converter(value), py::return_value_policy::move);
+        return [value, converter]() { return toPython(converter(*value)); };
     };
 }
 
 template <typename CoreT, typename PyT>
 decltype(CoreManager::PropertyTypeData::setter) CoreManager::createSetter(SetterConverter<CoreT, PyT> converter)
 {
-    return [converter = std::move(converter)](const py::object& object, core::PropertyId id,
-                                              const Transaction& transaction) {
-        try {
-            const CoreT value = convertFromPython<CoreT, PyT>(object, converter);
-            checkResult(transaction.setValue<CoreT>(id, value));
-        } catch (const py::cast_error& error) {
-            raiseInvalidValueType(id, transaction, error);
-        }
+    return [converter = std::move(converter)](const py::object& object) -> Write {
+        auto value = std::make_shared<const CoreT>(convertFromPython<CoreT, PyT>(object, converter));
+        return [value](core::PropertyId id, const Transaction& transaction) {
+            checkResult(transaction.setValue<CoreT>(id, *value));
+        };
     };
 }
 
@@ -159,21 +193,18 @@ template <typename CoreT, typename PyT>
 decltype(CoreManager::PropertyTypeData::setterAndConfirm) CoreManager::createSetterAndConfirm(
     SetterConverter<CoreT, PyT> converter)
 {
-    return [converter = std::move(converter)](const py::object& object, core::PropertyId id,
-                                              const ExclusiveTransaction& transaction) {
-        try {
-            const CoreT value = convertFromPython<CoreT, PyT>(object, converter);
-            checkResult(transaction.setValueAndConfirm<CoreT>(id, value));
-        } catch (const py::cast_error& error) {
-            raiseInvalidValueType(id, transaction.getPropertiesTransaction(), error);
-        }
+    return [converter = std::move(converter)](const py::object& object) -> ConfirmedWrite {
+        auto value = std::make_shared<const CoreT>(convertFromPython<CoreT, PyT>(object, converter));
+        return [value](core::PropertyId id, const ExclusiveTransaction& transaction) {
+            checkResult(transaction.setValueAndConfirm<CoreT>(id, *value));
+        };
     };
 }
 
 template <typename T>
 decltype(CoreManager::PropertyTypeData::minMaxGetter) CoreManager::createMinAndMaxValidValuesGetter()
 {
-    return [](core::PropertyId id, const Transaction& transaction) -> py::object {
+    return [](core::PropertyId id, const Transaction& transaction) -> PythonValue {
         // Only these value types have ranged property values; the others always answer no range.
         if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> || std::is_same_v<T, double>) {
             const core::PropertyAdapterBase* adapter = transaction.getAdapter(id);
@@ -181,17 +212,19 @@ decltype(CoreManager::PropertyTypeData::minMaxGetter) CoreManager::createMinAndM
                 const auto* ranged = dynamic_cast<const core::PropertyValueArithmetic<T>*>(
                     transaction.getValuesTransaction().getValue(adapter->getPropertyId()));
                 if (ranged) {
-                    py::list range;
-                    range.append(py::cast(ranged->getMin()));
-                    range.append(py::cast(ranged->getMax()));
-                    return range;
+                    return [min = ranged->getMin(), max = ranged->getMax()]() -> py::object {
+                        py::list range;
+                        range.append(py::cast(min));
+                        range.append(py::cast(max));
+                        return range;
+                    };
                 }
             }
         } else {
             (void)id;
             (void)transaction;
         }
-        return py::list();
+        return []() -> py::object { return py::list(); };
     };
 }
 
@@ -239,16 +272,17 @@ void CoreManager::registerEnumTypeAddToMap(const py::module_& module, const char
 
     // Python programs may name an item by its identifier; anything that is not text is converted as
     // an enum member. Confirmed writes take members only.
-    entry.setter = [previous = std::move(entry.setter)](const py::object& object, core::PropertyId id,
-                                                        const Transaction& transaction) {
+    entry.setter = [previous = std::move(entry.setter)](const py::object& object) -> Write {
         std::string text;
         try {
             text = py::cast<std::string>(object);
         } catch (const py::cast_error&) {
-            previous(object, id, transaction);
-            return;
+            return previous(object);
         }
-        checkResult(transaction.setValue<Item>(id, enumFromString<X>(text)));
+        const Item item = enumFromString<X>(text);
+        return [item](core::PropertyId id, const Transaction& transaction) {
+            checkResult(transaction.setValue<Item>(id, item));
+        };
     };
 }
 
@@ -306,13 +340,13 @@ void CoreManager::registerPropertyReturnTypes(const py::module_& module)
                                             {}, {});
     registerValueAndAddToMap<std::array<std::uint32_t, 3>>(
         module, "str",
-        [](core::PropertyId id, const Transaction& transaction) -> py::object {
+        [](core::PropertyId id, const Transaction& transaction) -> PythonValue {
             const auto result = transaction.getValue<std::array<std::uint32_t, 3>>(id);
             if (!result) {
                 core::throwBadOptionalAccess();
             }
             checkResult(result->toVoidResult());
-            return py::str(transaction.getPropertyValueAsString(id));
+            return [text = transaction.getPropertyValueAsString(id)]() -> py::object { return textFromCore(text); };
         },
         {}, {});
 

@@ -1,6 +1,7 @@
 #include "core/connection/uart_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,7 @@ extern "C" {
 }
 
 #include "core/base/format.h"
+#include "core/connection/result_device_info.h"
 
 namespace core::connection {
 
@@ -165,7 +167,12 @@ VoidResult UartStream::open(ImageData::Type type)
     av_dict_free(&options);
     if (opened < 0) {
         formatContext_ = nullptr; // freed by FFmpeg on failure
-        return failure("Failed to open input device!", core::format("avformat_open_input return is {}", opened));
+        // A capture device that another program streams from refuses its format or buffers with EBUSY;
+        // callers tell that apart from a device that is missing or broken.
+        return VoidResult::createError("Failed to open input device!",
+                                       core::format("avformat_open_input return is {}", opened),
+                                       opened == AVERROR(EBUSY) ? ResultDeviceInfo::get(ResultDeviceInfo::BUSY)
+                                                                : nullptr);
     }
 
     const int info = avformat_find_stream_info(formatContext_, nullptr);

@@ -38,6 +38,10 @@ VoidResult scanPortsForTargets(const std::vector<connection::SerialPortInfo>& po
                 return VoidResult::createOk();
             }
             task.sendMessage(format("Trying port {}, {} bps", port.portName, bitRate));
+            // An observer of the message may have cancelled the scan: an attempt takes seconds.
+            if (task.isCancelled()) {
+                return VoidResult::createOk();
+            }
             std::vector<std::string> attemptMessages;
             const VoidResult result = connect(port, baudrate, task, &attemptMessages);
             if (task.isCancelled() || result.isOk()) {

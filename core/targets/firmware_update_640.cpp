@@ -5,7 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "core/connection/result_device_info.h"
 #include "core/connection/stream_interface.h"
+#include "core/models/dod640/memory_space_dod640.h"
+#include "core/models/red640a2/memory_space_red640a2.h"
 #include "core/types/image_data.h"
 #include "core/types/property_ids.h"
 
@@ -94,7 +97,11 @@ VoidResult checkCameraNotInUse(const ExclusiveTransaction& transaction,
     const VoidResult opened = stream.value()->open(ImageData::POST_COLORING_RGB);
     if (!opened.isOk()) {
         progress.setText(opened.getMessage());
-        return VoidResult::createError("Camera is in use by another application. Close it to update firmware!", "");
+        if (connection::deviceCodeOf(opened) == connection::ResultDeviceInfo::BUSY) {
+            return VoidResult::createError("Camera is in use by another application. Close it to update firmware!",
+                                           "");
+        }
+        return opened;
     }
     stream.value()->close();
     return VoidResult::createOk();
@@ -141,6 +148,11 @@ VoidResult updateThroughLoader640(const ExclusiveTransaction& transaction, const
 VoidResult updateFirmwareDod640(PropertiesDod640& set, const FirmwareDod640& package, ProgressController progress,
                                 const Restart640& restart)
 {
+    // A part the loader cannot take would fail only once the core is held in its loader.
+    const VoidResult placed = package.checkPartsInFlash(MemorySpaceDod640(DeviceTypeDod640::LOADER));
+    if (!placed.isOk()) {
+        return placed;
+    }
     const ExclusiveTransaction transaction = set.createConnectionExclusiveTransaction(false);
     const std::optional<Baudrate::Item> baudrate = serialLinkBaudrate(set.getDataLink());
     const bool inLoader = runsLoader(transaction, DeviceTypeDod640::LOADER);
@@ -157,6 +169,10 @@ VoidResult updateFirmwareDod640(PropertiesDod640& set, const FirmwareDod640& pac
 VoidResult updateFirmwareRed640A2(PropertiesRed640A2& set, const FirmwareDod640& package,
                                   ProgressController progress, const Restart640& restart)
 {
+    const VoidResult placed = package.checkPartsInFlash(MemorySpaceRed640A2(DeviceTypeRed640A2::LOADER));
+    if (!placed.isOk()) {
+        return placed;
+    }
     std::optional<Baudrate::Item> baudrate;
     bool inLoader = false;
     {

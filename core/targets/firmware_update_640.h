@@ -38,8 +38,9 @@ inline constexpr Version LOADER_EXTRA_RESTART_VERSION{2, 1, 8};
 std::optional<Baudrate::Item> serialLinkBaudrate(const std::shared_ptr<connection::IDataLinkInterface>& link);
 
 // Fails with "Camera is in use by another application. Close it to update firmware!" when the core
-// sends its video over the USB plug-in on this serial link and another program holds the video
-// device; every other case passes without a test.
+// sends its video over the USB plug-in on this serial link and the video device answers busy, and with
+// the device's own error when it cannot be opened for another reason; every other case passes without
+// a test.
 VoidResult checkCameraNotInUse(const Properties::ConnectionExclusiveTransaction& transaction,
                                const std::shared_ptr<connection::IDataLinkInterface>& link, ProgressController progress);
 

@@ -1,7 +1,8 @@
 #include "core/targets/rerez_package.h"
 
+#include <array>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <boost/json.hpp>
 #include <zip.h>
@@ -9,6 +10,7 @@
 #include "core/base/cbor_document.h"
 #include "core/base/format.h"
 #include "core/targets/zip_handles.h"
+#include "core/targets/zip_member_bytes.h"
 
 namespace core {
 
@@ -27,41 +29,25 @@ ValueResult<FirmwareZoz1280> invalid(std::string detail)
 // member that yields a count other than its declared size cannot be read completely.
 ValueResult<std::vector<std::uint8_t>> readManifest(zip_t* archive)
 {
+    using Result = ValueResult<std::vector<std::uint8_t>>;
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(archive, MANIFEST_NAME, 0, &stat) != 0) {
-        return ValueResult<std::vector<std::uint8_t>>::createError(INVALID_ERROR, "manifest.cbor is missing.");
+        return Result::createError(INVALID_ERROR, "manifest.cbor is missing.");
     }
-    const auto unreadable = [] {
-        return ValueResult<std::vector<std::uint8_t>>::createError(INVALID_ERROR, "Unable to read manifest.cbor.");
-    };
     if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > MAX_MANIFEST_SIZE) {
-        return ValueResult<std::vector<std::uint8_t>>::createError(
+        return Result::createError(
             INVALID_ERROR, format("manifest.cbor is too large: {} bytes, at most {}", stat.size, MAX_MANIFEST_SIZE));
     }
-    const ZipMember member(zip_fopen(archive, MANIFEST_NAME, 0));
-    if (!member) {
-        return ValueResult<std::vector<std::uint8_t>>::createError(INVALID_ERROR, "Unable to open manifest.cbor.");
+    ZipMemberBytes manifest = readZipMember(archive, stat.index, MAX_MANIFEST_SIZE);
+    if (manifest.outcome == ZipMemberBytes::Outcome::OPEN_FAILED) {
+        return Result::createError(INVALID_ERROR, "Unable to open manifest.cbor.");
     }
     const std::size_t declared = (stat.valid & ZIP_STAT_SIZE) != 0 ? static_cast<std::size_t>(stat.size) : 0;
-    // One byte more than declared shows a member that yields more than it said.
-    std::vector<std::uint8_t> bytes(declared + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const zip_int64_t read = zip_fread(member.get(), bytes.data() + filled, bytes.size() - filled);
-        if (read < 0) {
-            return unreadable();
-        }
-        if (read == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(read);
+    if (manifest.outcome != ZipMemberBytes::Outcome::READ || manifest.bytes.size() != declared) {
+        return Result::createError(INVALID_ERROR, "Unable to read manifest.cbor.");
     }
-    if (filled != declared) {
-        return unreadable();
-    }
-    bytes.resize(filled);
-    return bytes;
+    return std::move(manifest.bytes);
 }
 
 } // namespace
@@ -82,11 +68,20 @@ ValueResult<FirmwareZoz1280> readVadoUpdatePackage(const std::string& path)
     }
     FirmwareZoz1280 firmware;
     {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) {
+            return ValueResult<FirmwareZoz1280>::createError(OPEN_ERROR, format("file: {} is a folder", path));
+        }
         std::ifstream file(path, std::ios::binary);
         if (!file.is_open()) {
             return ValueResult<FirmwareZoz1280>::createError(OPEN_ERROR, format("file: {}", path));
         }
-        firmware.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // The stream's own read turns a failing read into its bad state; reading through the buffer
+        // directly would raise the library's text instead.
+        std::array<char, 64 * 1024> chunk{};
+        while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+            firmware.data.insert(firmware.data.end(), chunk.begin(), chunk.begin() + file.gcount());
+        }
         if (file.bad()) {
             return ValueResult<FirmwareZoz1280>::createError("Failed to read firmware update.", format("file: {}", path));
         }

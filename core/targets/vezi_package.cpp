@@ -2,20 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include <zip.h>
 
 #include "core/base/format.h"
-#include "core/base/private_directory.h"
 #include "core/base/sha256_hex.h"
 #include "core/base/string_helpers.h"
-#include "core/types/address_range.h"
+#include "core/models/dod640/memory_space_dod640.h"
 #include "core/targets/vezi_restrictions.h"
 #include "core/targets/zip_handles.h"
+#include "core/targets/zip_member_bytes.h"
+#include "core/types/address_range.h"
+#include "core/types/device_types.h"
 
 namespace core {
 
@@ -27,13 +29,12 @@ const char* const READ_ERROR = "Read firmware error!";
 const char* const DATA_ERROR = "Read firmware data error!";
 const char* const NEWER_FORMAT_ERROR = "Read firmware data error! Please update application to newest version.";
 const char* const VERSION_ERROR = "Invalid version format!";
+const char* const CONFIG_NAME = "config.json";
 
 constexpr std::size_t CONFIG_KEY_COUNT = 7;
 constexpr std::size_t UPDATE_FILE_KEY_COUNT = 3;
 constexpr std::int64_t NEWEST_PACKAGE_FORMAT = 1;
 constexpr std::size_t PART_ALIGNMENT = 4;
-// Members are copied in chunks of this size, whatever size the archive declares for them.
-constexpr std::size_t COPY_CHUNK = 64 * 1024;
 
 template <typename T>
 ValueResult<T> readError(std::string detail)
@@ -41,8 +42,13 @@ ValueResult<T> readError(std::string detail)
     return ValueResult<T>::createError(READ_ERROR, std::move(detail));
 }
 
-// A name from the package may only place a file inside the extraction directory: relative, and no ".."
-// that climbs above the directory once the name is normalised.
+VoidResult readFailure(std::string detail)
+{
+    return VoidResult::createError(READ_ERROR, std::move(detail));
+}
+
+// A name from the package may only name a place inside the package: relative, and no ".." that climbs
+// above its root once the name is normalised.
 bool staysInside(const std::string& name)
 {
     const fs::path path(name);
@@ -58,72 +64,215 @@ std::string leavesDirectoryDetail(const std::string& name)
     return format("file name {} leads out of the package", name);
 }
 
-std::optional<std::string> memberName(zip_t* archive, zip_uint64_t index)
+// Both 640-class models run loaders with one memory map, so a package is placed against it whatever
+// model it names; the update checks its parts again against the connected model's own map.
+const MemorySpace640& loaderSpace()
 {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 || stat.name == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(stat.name);
+    static const MemorySpaceDod640 space(DeviceTypeDod640::LOADER);
+    return space;
 }
 
-VoidResult memberOpenError()
+// The flash region of the map that holds the address, if any.
+const MemoryDescriptor640* flashRegionAt(const MemorySpace640& space, std::uint32_t address)
 {
-    return VoidResult::createError("Failed to open file in zip archive.", "");
-}
-
-// Copies one member to its file by the bytes really read, so a member that declares a size it does not
-// hold costs neither memory nor time. A short read or a failed write is left to the part checks, which
-// refuse a missing or damaged part.
-VoidResult extractMember(zip_t* archive, zip_uint64_t index, const fs::path& target, std::vector<char>& chunk)
-{
-    const ZipMember member(zip_fopen_index(archive, index, 0));
-    if (!member) {
-        return memberOpenError();
-    }
-    std::error_code ignored;
-    fs::create_directories(target.parent_path(), ignored);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    while (out) {
-        const zip_int64_t read = zip_fread(member.get(), chunk.data(), chunk.size());
-        if (read <= 0) {
-            break;
+    for (const MemoryDescriptor640& region : space.descriptors()) {
+        if (region.type == MemoryType640::FLASH && address >= region.first && address <= region.last) {
+            return &region;
         }
-        out.write(chunk.data(), static_cast<std::streamsize>(read));
+    }
+    return nullptr;
+}
+
+// The member files of an opened package by name. A name is looked up in its normal form, as the file
+// system resolved it when packages were unpacked to disk, and of two members with the same normal name
+// the later one counts. Folder entries are not files.
+class PackageMembers {
+public:
+    PackageMembers(zip_t* archive, std::string packagePath) : archive_(archive), packagePath_(std::move(packagePath))
+    {
+    }
+
+    // Every member name is checked, so a package with one hostile name is refused as a whole.
+    VoidResult index()
+    {
+        const zip_int64_t count = zip_get_num_entries(archive_, 0);
+        for (zip_int64_t index = 0; index < count; ++index) {
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+                (stat.valid & ZIP_STAT_NAME) == 0 || stat.name == nullptr) {
+                return VoidResult::createError("Failed to open file in zip archive.", packagePath_);
+            }
+            const std::string name(stat.name);
+            if (!staysInside(name)) {
+                return VoidResult::createError(READ_ERROR, leavesDirectoryDetail(name));
+            }
+            if (!name.ends_with('/')) {
+                files_[normalName(name)] = static_cast<zip_uint64_t>(index);
+            }
+        }
+        return VoidResult::createOk();
+    }
+
+    // The member's bytes; none when no file member has the name.
+    std::optional<ZipMemberBytes> read(const std::string& name, std::size_t limit) const
+    {
+        const auto found = files_.find(normalName(name));
+        if (found == files_.end()) {
+            return std::nullopt;
+        }
+        return readZipMember(archive_, found->second, limit);
+    }
+
+    // How a member is named in messages: its path inside the package file.
+    std::string pathOf(const std::string& name) const { return (fs::path(packagePath_) / name).string(); }
+
+private:
+    static std::string normalName(const std::string& name) { return fs::path(name).lexically_normal().string(); }
+
+    zip_t* archive_;
+    std::string packagePath_;
+    std::map<std::string, zip_uint64_t> files_;
+};
+
+ValueResult<std::string> readConfigText(const PackageMembers& members)
+{
+    using Result = ValueResult<std::string>;
+    const std::string path = members.pathOf(CONFIG_NAME);
+    // Bytes read before a read error are kept, as for a part: the checks of what they hold decide.
+    const std::optional<ZipMemberBytes> config = members.read(CONFIG_NAME, MAX_VEZI_CONFIG_SIZE);
+    if (!config) {
+        return Result::createError(DATA_ERROR, format("unable to open file {}", path));
+    }
+    if (config->outcome == ZipMemberBytes::Outcome::OPEN_FAILED) {
+        return Result::createError("Failed to open file in zip archive.", path);
+    }
+    if (config->outcome == ZipMemberBytes::Outcome::TOO_LARGE) {
+        return readError<std::string>(format("file {} is larger than {} bytes", CONFIG_NAME, MAX_VEZI_CONFIG_SIZE));
+    }
+    return std::string(config->bytes.begin(), config->bytes.end());
+}
+
+// The part is filled in place, so its bytes are never copied on their way into the package.
+VoidResult readUpdateFile(const boost::json::value& element, const PackageMembers& members, UpdateData& part)
+{
+    if (!element.is_object()) {
+        return readFailure("update_files is not an array of json objects");
+    }
+    const boost::json::object& object = element.get_object();
+    if (object.size() != UPDATE_FILE_KEY_COUNT) {
+        return readFailure(format("update_files has an object whose keys are not equal to {}, found: {}, expected: {}",
+                                UPDATE_FILE_KEY_COUNT, object.size(), UPDATE_FILE_KEY_COUNT));
+    }
+    std::array<std::string, 3> texts;
+    const std::array<std::string_view, 3> keys = {"hash", "filename", "address"};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const ValueResult<std::string> text = readJsonStringKey(object, keys[i]);
+        if (!text.isOk()) {
+            return text.toVoidResult();
+        }
+        texts[i] = text.value();
+    }
+    const auto& [hash, filename, address] = texts;
+    if (!staysInside(filename)) {
+        return readFailure(leavesDirectoryDetail(filename));
+    }
+
+    // The address comes first: it decides how many bytes the part may have, so a part that could never
+    // be written is refused before any of it is inflated.
+    const ValueResult<AddressRange> start = parseAddressRange(address, 1);
+    if (!start.isOk()) {
+        return start.toVoidResult();
+    }
+    const std::uint32_t first = start.value().firstAddress;
+    const MemoryDescriptor640* region = flashRegionAt(loaderSpace(), first);
+    if (region == nullptr) {
+        return checkFlashPlacement(loaderSpace(), filename, first, 1);
+    }
+    const std::size_t room = std::size_t{region->last} - first + 1;
+    // A member that ends in a read error keeps the bytes read before it: the size and digest checks
+    // below refuse a part that is short or damaged, and accept one whose declared size alone was wrong.
+    std::optional<ZipMemberBytes> read = members.read(filename, room);
+    if (!read || read->outcome == ZipMemberBytes::Outcome::OPEN_FAILED) {
+        return readFailure("unable to read extracted update data");
+    }
+    if (read->outcome == ZipMemberBytes::Outcome::TOO_LARGE) {
+        return readFailure(
+            format("file {} is larger than the {} bytes of flash from {} on", filename, room, toHexString(first)));
+    }
+    const std::vector<std::uint8_t>& data = read->bytes;
+    if (data.empty()) {
+        return readFailure(format("file {} is of size 0, or does not exist in the .vezi file", filename));
+    }
+
+    const std::string digest = sha256Hex(data);
+    if (toPrintableUpper(digest) != toPrintableUpper(hash)) {
+        return readFailure(format("hashes do not match between {} and config, expected: {}, got: {}", filename, hash,
+                                digest));
+    }
+    if (data.size() % PART_ALIGNMENT != 0) {
+        return VoidResult::createError(DATA_ERROR,
+                                       format("invalid alignment: {} must be {} multiple", data.size(), PART_ALIGNMENT));
+    }
+    const VoidResult placed = checkFlashPlacement(loaderSpace(), filename, first, data.size());
+    if (!placed.isOk()) {
+        return placed;
+    }
+    part = UpdateData{hash, filename, first, std::move(read->bytes)};
+    return VoidResult::createOk();
+}
+
+VoidResult readUpdateFiles(const boost::json::object& configuration, const PackageMembers& members,
+                           std::vector<UpdateData>& updates)
+{
+    const boost::json::array& elements = configuration.at("update_files").as_array();
+    if (elements.empty()) {
+        return readFailure("update_files is empty");
+    }
+    updates.resize(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const VoidResult update = readUpdateFile(elements[i], members, updates[i]);
+        if (!update.isOk()) {
+            updates.clear();
+            return readFailure(update.getDetail());
+        }
     }
     return VoidResult::createOk();
 }
 
-// Every member name is checked before the first file is written, so a refused package leaves nothing.
-VoidResult extractArchive(zip_t* archive, const fs::path& directory)
+// Parses and checks the configuration and reads the parts it names. Checks run in a fixed order and
+// the first failure is returned.
+ValueResult<FirmwareDod640> parseVazUpdateConfig(const std::string& text, const PackageMembers& members)
 {
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    std::vector<std::string> names;
-    for (zip_int64_t index = 0; index < count; ++index) {
-        std::optional<std::string> name = memberName(archive, static_cast<zip_uint64_t>(index));
-        if (!name) {
-            return memberOpenError();
-        }
-        if (!staysInside(*name)) {
-            return VoidResult::createError(READ_ERROR, leavesDirectoryDetail(*name));
-        }
-        names.push_back(std::move(*name));
+    using Result = ValueResult<FirmwareDod640>;
+    FirmwareDod640 package;
+    package.config = boost::json::parse(text).as_object();
+    const boost::json::object& config = package.config;
+
+    if (config.size() != CONFIG_KEY_COUNT) {
+        return Result::createError(NEWER_FORMAT_ERROR,
+                                   format("found {} json keys, expected: {}", config.size(), CONFIG_KEY_COUNT));
+    }
+    if (config.at("vezi_version").as_int64() > NEWEST_PACKAGE_FORMAT) {
+        return Result::createError(NEWER_FORMAT_ERROR,
+                                   format("found {} json keys, expected: {}", config.size(), CONFIG_KEY_COUNT));
     }
 
-    std::vector<char> chunk(COPY_CHUNK);
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        const fs::path target = directory / names[index];
-        if (names[index].ends_with('/')) {
-            fs::create_directories(target);
-            continue;
-        }
-        const VoidResult extracted = extractMember(archive, index, target, chunk);
-        if (!extracted.isOk()) {
-            return extracted;
-        }
+    // Every check runs, so the parts are read and digested even when an earlier key is bad; the first
+    // failure in this order is the one reported.
+    const VoidResult parts = readUpdateFiles(config, members, package.updates);
+    const VoidResult failure = firstFailure({
+        readJsonStringKey(config, "device").toVoidResult(),
+        FirmwareDod640::parseDeviceType(config).toVoidResult(),
+        FirmwareDod640::readVersionKey(config).toVoidResult(),
+        readJsonArrayKey(config, "main_restrictions").toVoidResult(),
+        readJsonArrayKey(config, "loader_restrictions").toVoidResult(),
+        parts,
+    });
+    if (!failure.isOk()) {
+        return errorAs<FirmwareDod640>(failure);
     }
-    return VoidResult::createOk();
+    return Result(std::move(package));
 }
 
 } // namespace
@@ -138,69 +287,27 @@ ValueResult<FirmwareDod640> readVazUpdatePackage(const std::string& path)
 
 ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path)
 {
-    // A directory of its own for each read: no other user can plant files in it, concurrent reads
-    // cannot disturb each other, and nothing outside it is ever removed.
-    const PrivateDirectory directory("zrnupdate");
-
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored)) {
+        return ValueResult<FirmwareDod640>::createError("Failed to open VEZI file.",
+                                                        format("file: {} is a folder", path));
+    }
     int zipError = 0;
     const ZipArchive archive(zip_open(path.c_str(), 0, &zipError));
     if (!archive) {
         return ValueResult<FirmwareDod640>::createError("Failed to open VEZI file.",
                                                         format("libzip error: {}", zipError));
     }
-    const VoidResult extracted = extractArchive(archive.get(), directory.path());
-    if (!extracted.isOk()) {
-        return errorAs<FirmwareDod640>(extracted);
+    PackageMembers members(archive.get(), path);
+    const VoidResult indexed = members.index();
+    if (!indexed.isOk()) {
+        return errorAs<FirmwareDod640>(indexed);
     }
-
-    const ValueResult<boost::json::object> config = parseVazUpdateConfig((directory.path() / "config.json").string());
+    const ValueResult<std::string> config = readConfigText(members);
     if (!config.isOk()) {
         return errorAs<FirmwareDod640>(config);
     }
-    const ValueResult<std::string> device = readJsonStringKey(config.value(), "device");
-    if (!device.isOk()) {
-        return errorAs<FirmwareDod640>(device);
-    }
-    ValueResult<std::vector<UpdateData>> updates = readUpdateFiles(config.value(), directory.path());
-    if (!updates.isOk()) {
-        return errorAs<FirmwareDod640>(updates);
-    }
-    return FirmwareDod640{updates.value(), config.value()};
-}
-
-ValueResult<boost::json::object> parseVazUpdateConfig(const std::string& path)
-{
-    using Result = ValueResult<boost::json::object>;
-    std::ifstream in(path);
-    if (!in) {
-        return Result::createError(DATA_ERROR, format("unable to open file {}", path));
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const boost::json::object config = boost::json::parse(text).as_object();
-
-    if (config.size() != CONFIG_KEY_COUNT) {
-        return Result::createError(NEWER_FORMAT_ERROR,
-                                   format("found {} json keys, expected: {}", config.size(), CONFIG_KEY_COUNT));
-    }
-    if (config.at("vezi_version").as_int64() > NEWEST_PACKAGE_FORMAT) {
-        return Result::createError(NEWER_FORMAT_ERROR,
-                                   format("found {} json keys, expected: {}", config.size(), CONFIG_KEY_COUNT));
-    }
-
-    // Every check runs, so the part files are read and digested even when an earlier key is bad; the
-    // first failure in this order is the one reported.
-    const VoidResult failure = firstFailure({
-        readJsonStringKey(config, "device").toVoidResult(),
-        FirmwareDod640::parseDeviceType(config).toVoidResult(),
-        FirmwareDod640::readVersionKey(config).toVoidResult(),
-        readJsonArrayKey(config, "main_restrictions").toVoidResult(),
-        readJsonArrayKey(config, "loader_restrictions").toVoidResult(),
-        readUpdateFiles(config, fs::path(path).parent_path()).toVoidResult(),
-    });
-    if (!failure.isOk()) {
-        return errorAs<boost::json::object>(failure);
-    }
-    return config;
+    return parseVazUpdateConfig(config.value(), members);
 }
 
 ValueResult<std::string> readJsonStringKey(const boost::json::object& object, std::string_view key)
@@ -235,86 +342,33 @@ ValueResult<boost::json::array> readJsonArrayKey(const boost::json::object& obje
     return member->get_array();
 }
 
-ValueResult<std::vector<UpdateData>> readUpdateFiles(const boost::json::object& configuration,
-                                                     const std::filesystem::path& directory)
+VoidResult checkFlashPlacement(const MemorySpace640& loaderSpace, const std::string& filename,
+                               std::uint32_t address, std::size_t size)
 {
-    using Result = ValueResult<std::vector<UpdateData>>;
-    const boost::json::array& elements = configuration.at("update_files").as_array();
-    if (elements.empty()) {
-        return readError<std::vector<UpdateData>>("update_files is empty");
+    const MemoryDescriptor640* region = flashRegionAt(loaderSpace, address);
+    if (region == nullptr) {
+        return readFailure(format("file {} at {} is outside the loader's flash", filename, toHexString(address)));
     }
-    std::vector<UpdateData> updates;
-    for (const boost::json::value& element : elements) {
-        ValueResult<UpdateData> update = readUpdateFile(element, directory);
-        if (!update.isOk()) {
-            return readError<std::vector<UpdateData>>(update.getDetail());
-        }
-        updates.push_back(update.value());
+    if (address % region->alignment != 0 || size % region->alignment != 0) {
+        return readFailure(format("file {} of {} bytes at {} is not aligned to {} bytes", filename, size,
+                                  toHexString(address), region->alignment));
     }
-    return Result(std::move(updates));
+    if (size == 0 || size - 1 > std::size_t{region->last} - address) {
+        return readFailure(format("file {} of {} bytes at {} does not fit the flash up to {}", filename, size,
+                                  toHexString(address), toHexString(region->last)));
+    }
+    return VoidResult::createOk();
 }
 
-ValueResult<UpdateData> readUpdateFile(const boost::json::value& element, const std::filesystem::path& directory)
+VoidResult FirmwareDod640::checkPartsInFlash(const MemorySpace640& loaderSpace) const
 {
-    using Result = ValueResult<UpdateData>;
-    if (!element.is_object()) {
-        return readError<UpdateData>("update_files is not an array of json objects");
-    }
-    const boost::json::object& object = element.get_object();
-    if (object.size() != UPDATE_FILE_KEY_COUNT) {
-        return readError<UpdateData>(
-            format("update_files has an object whose keys are not equal to {}, found: {}, expected: {}",
-                   UPDATE_FILE_KEY_COUNT, object.size(), UPDATE_FILE_KEY_COUNT));
-    }
-    std::array<std::string, 3> texts;
-    const std::array<std::string_view, 3> keys = {"hash", "filename", "address"};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const ValueResult<std::string> text = readJsonStringKey(object, keys[i]);
-        if (!text.isOk()) {
-            return errorAs<UpdateData>(text);
+    for (const UpdateData& part : updates) {
+        const VoidResult placed = checkFlashPlacement(loaderSpace, part.filename, part.address, part.data.size());
+        if (!placed.isOk()) {
+            return placed;
         }
-        texts[i] = text.value();
     }
-    const auto& [hash, filename, address] = texts;
-    if (!staysInside(filename)) {
-        return readError<UpdateData>(leavesDirectoryDetail(filename));
-    }
-
-    const fs::path file = directory / filename;
-    std::error_code ignored;
-    std::ifstream in;
-    if (fs::is_regular_file(file, ignored)) {
-        in.open(file, std::ios::binary);
-    }
-    if (!in.is_open()) {
-        return readError<UpdateData>("unable to read extracted update data");
-    }
-    const std::uintmax_t size = fs::file_size(file, ignored);
-    if (size == 0 || size == static_cast<std::uintmax_t>(-1)) {
-        return readError<UpdateData>(
-            format("file {} is of size 0, or does not exist in the .vezi file", filename));
-    }
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) {
-        return readError<UpdateData>("unable to read extracted update data");
-    }
-    in.close();
-
-    const std::string digest = sha256Hex(data);
-    if (toPrintableUpper(digest) != toPrintableUpper(hash)) {
-        return readError<UpdateData>(format("hashes do not match between {} and config, expected: {}, got: {}",
-                                            filename, hash, digest));
-    }
-    if (size % PART_ALIGNMENT != 0) {
-        return Result::createError(DATA_ERROR,
-                                   format("invalid alignment: {} must be {} multiple", size, PART_ALIGNMENT));
-    }
-    const ValueResult<AddressRange> range = parseAddressRange(address, static_cast<std::uint32_t>(size));
-    if (!range.isOk()) {
-        return errorAs<UpdateData>(range);
-    }
-    return UpdateData{hash, filename, range.value().firstAddress, std::move(data)};
+    return VoidResult::createOk();
 }
 
 ValueResult<int> FirmwareDod640::parseDeviceType(const boost::json::object& configuration)

@@ -1,12 +1,13 @@
 #pragma once
 // Firmware packages of the 640-class cores (".vezi" files): a zip archive holding "config.json" and one
 // file per firmware part. The reader checks the configuration and every part (size, alignment, digest,
-// address) and returns the package; it never talks to a device. The checks of a package against a
-// connected core are members of FirmwareDod640, written in vezi_restrictions.cpp.
+// and where in the loader's flash it goes) and returns the package; it never talks to a device. The
+// checks of a package against a connected core are members of FirmwareDod640, written in
+// vezi_restrictions.cpp.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <boost/json.hpp>
 
 #include "core/base/result.h"
+#include "core/models/common640/memory_space_640.h"
 #include "core/types/enumerations.h"
 #include "core/types/version.h"
 
@@ -69,31 +71,34 @@ struct FirmwareDod640 {
     VoidResult checkPlugin(int plugin) const;
     // Refused with the first restriction's "error" text whose range contains the version.
     VoidResult checkRestrictions(const Version& version, const boost::json::array& restrictions) const;
+    // Every part passes checkFlashPlacement in the given loader memory map.
+    VoidResult checkPartsInFlash(const MemorySpace640& loaderSpace) const;
 
     friend bool operator==(const FirmwareDod640&, const FirmwareDod640&) = default;
 };
 
+// The largest "config.json" read; a real configuration is a few kilobytes.
+inline constexpr std::size_t MAX_VEZI_CONFIG_SIZE = 1024 * 1024;
+
 // Reads a package whose name ends in ".vezi" (lower case).
 ValueResult<FirmwareDod640> readVazUpdatePackage(const std::string& path);
 
-// Extracts the archive into a private directory of its own, checks the configuration and every part,
-// and returns the package. The directory is removed on every way out. A member whose name is absolute
-// or leads out of the directory refuses the package before anything is written. Invalid JSON and
-// failures to make the directory raise the libraries' exceptions.
+// Reads "config.json" and the parts it names straight from the archive into memory, each at most once
+// and never more than its cap: MAX_VEZI_CONFIG_SIZE for the configuration, the loader flash from the
+// part's address to the end of its region for a part. Other members are never read and nothing is
+// written to disk. A member name that is absolute or leads out of the package refuses it. Checks run in
+// a fixed order and the first failure is returned; invalid JSON raises the library's exceptions.
 ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path);
-
-// Reads and checks the extracted "config.json"; the part files are read from the directory that holds
-// it. Checks run in a fixed order and the first failure is returned.
-ValueResult<boost::json::object> parseVazUpdateConfig(const std::string& path);
 
 ValueResult<std::string> readJsonStringKey(const boost::json::object& object, std::string_view key);
 // The array under the key, every element checked as a version restriction.
 ValueResult<boost::json::array> readJsonArrayKey(const boost::json::object& object, std::string_view key);
 
-// The parts named by the configuration's "update_files", read from `directory`.
-ValueResult<std::vector<UpdateData>> readUpdateFiles(const boost::json::object& configuration,
-                                                     const std::filesystem::path& directory);
-ValueResult<UpdateData> readUpdateFile(const boost::json::value& element, const std::filesystem::path& directory);
+// Where a part may go: wholly inside one flash region of the loader's memory map, starting on the
+// region's alignment and a multiple of it long. Only the loader writes a package, and a part anywhere
+// else fails midway with the core held in its loader, or, on a register, acts on the core.
+VoidResult checkFlashPlacement(const MemorySpace640& loaderSpace, const std::string& filename,
+                               std::uint32_t address, std::size_t size);
 
 } // namespace core
 

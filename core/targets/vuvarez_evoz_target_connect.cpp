@@ -23,6 +23,26 @@ VoidResult connectDetached(Target& target, const Connect& connect)
 
 } // namespace
 
+void VuvarezEvozTargetProperties::disconnectAll()
+{
+    dod640_->disconnectInNewTransaction();
+    red640A2_->disconnectInNewTransaction();
+    zoz1280_->disconnectInNewTransaction();
+}
+
+void VuvarezEvozTargetProperties::disconnectInactiveTargets()
+{
+    if (activeTargetIndex != DOD640_INDEX) {
+        dod640_->disconnectInNewTransaction();
+    }
+    if (activeTargetIndex != RED640A2_INDEX) {
+        red640A2_->disconnectInNewTransaction();
+    }
+    if (activeTargetIndex != ZOZ1280_INDEX) {
+        zoz1280_->disconnectInNewTransaction();
+    }
+}
+
 VoidResult VuvarezEvozTargetProperties::connectUartTargets(const core::connection::SerialPortInfo& port,
                                                            core::Baudrate::Item baudrate,
                                                            core::ProgressController progress,
@@ -35,10 +55,13 @@ VoidResult VuvarezEvozTargetProperties::connectUartTargets(const core::connectio
             });
         };
     };
-    return core::connectFirstTarget({{ZOZ1280_INDEX, overUart(*zoz1280_)},
-                                     {DOD640_INDEX, overUart(*dod640_)},
-                                     {RED640A2_INDEX, overUart(*red640A2_)}},
-                                    [this](int index) { activateTargetByIndex(index); }, activeTargetIndex, messages);
+    const VoidResult connected = core::connectFirstTarget(
+        {{ZOZ1280_INDEX, overUart(*zoz1280_)}, {DOD640_INDEX, overUart(*dod640_)}, {RED640A2_INDEX, overUart(*red640A2_)}},
+        [this](int index) { activateTargetByIndex(index); }, activeTargetIndex, messages);
+    if (connected.isOk()) {
+        disconnectInactiveTargets();
+    }
+    return connected;
 }
 
 VoidResult VuvarezEvozTargetProperties::connectEbusTargets(const core::connection::EbusDevice& device,
@@ -53,10 +76,13 @@ VoidResult VuvarezEvozTargetProperties::connectEbusTargets(const core::connectio
     const auto zoz1280Refuses = [] {
         return VoidResult::createError("Connect failed.", "ZOZ1280 does not support Ebus connection.");
     };
-    return core::connectFirstTarget({{ZOZ1280_INDEX, zoz1280Refuses},
-                                     {DOD640_INDEX, overEbus(*dod640_)},
-                                     {RED640A2_INDEX, overEbus(*red640A2_)}},
-                                    [this](int index) { activateTargetByIndex(index); }, activeTargetIndex, messages);
+    const VoidResult connected = core::connectFirstTarget(
+        {{ZOZ1280_INDEX, zoz1280Refuses}, {DOD640_INDEX, overEbus(*dod640_)}, {RED640A2_INDEX, overEbus(*red640A2_)}},
+        [this](int index) { activateTargetByIndex(index); }, activeTargetIndex, messages);
+    if (connected.isOk()) {
+        disconnectInactiveTargets();
+    }
+    return connected;
 }
 
 VoidResult VuvarezEvozTargetProperties::connectUart(const core::connection::SerialPortInfo& port,

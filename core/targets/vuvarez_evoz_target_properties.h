@@ -85,8 +85,9 @@ public:
 
     // Connecting (vuvarez_evoz_target_connect.cpp). The models are tried on the link in the order
     // Zoz1280, Dod640, Red640A2 (over eBUS the 640-class ones only) and the first that identifies its
-    // core stays active; when none does, the target active before is made active again and the result
-    // is "Connect failed." with the attempts' messages (over eBUS without them).
+    // core stays active, and the other models' links are closed; when none does, the target active
+    // before is made active again and the result is "Connect failed." with the attempts' messages (over
+    // eBUS without them).
     core::VoidResult connectUart(const core::connection::SerialPortInfo& port, core::Baudrate::Item baudrate,
                                  core::ProgressController progress);
     // Every port at 3000000, 921600 and 115200 bit/s until one connects; a cancel ends it with success.
@@ -97,6 +98,9 @@ public:
     core::VoidResult connectUartTargets(const core::connection::SerialPortInfo& port, core::Baudrate::Item baudrate,
                                         core::ProgressController progress, std::vector<std::string>* messages);
     core::VoidResult connectEbusTargets(const core::connection::EbusDevice& device, std::vector<std::string>* messages);
+    // Only one core is connected at a time: every model's link is closed, active or not, so a
+    // disconnect leaves no port open.
+    void disconnectAll();
 
     // Firmware update (vuvarez_evoz_target_firmware.cpp). Opens the file by its extension and checks the
     // package against the active model; the opened package is dropped when the check fails.
@@ -132,6 +136,9 @@ private:
     void connectTargetSignals(core::Properties& target, boost::signals2::signal<void()>& targetConnectionLost);
     // The target whose property set the transaction was opened on, searched Dod640, Red640A2, Zoz1280.
     core::Properties* findOwner(const PropertiesTransaction& transaction) const;
+    // After a connect succeeded: the models that did not connect keep no link, so a core found on
+    // another port never leaves the previous one open.
+    void disconnectInactiveTargets();
 
     core::connection::IEbusPlugin* ebusPlugin_;
     core::connection::IDevOradiz* devOradiz_;

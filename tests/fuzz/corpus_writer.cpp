@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/base/cbor_document.h"
+#include "core/base/sha256_hex.h"
 #include "core/connection/rude_packet.h"
 #include "core/types/version.h"
 #include "qvnlib/core_image.h"
@@ -28,6 +29,7 @@
 #include "sim/sim_file_system.h"
 #include "support/raw_video_file.h"
 #include "support/temporary_directory.h"
+#include "support/zip_archive.h"
 
 namespace {
 
@@ -258,6 +260,38 @@ void video()
     write("yuyv_rgb", 2, "yuyv422", 8 * 4 * 2);
 }
 
+// Update packages as real zip archives, with members that inflate far beyond the archive: a part past
+// the flash from its address, a configuration past its cap, and a member the configuration never names.
+void veziPackages()
+{
+    const std::string part(4 * 1024 * 1024, '\0');
+    boost::json::object config{{"vezi_version", 1},
+                               {"device", "DOD640"},
+                               {"plugin", "USB"},
+                               {"version", "2.1.0"},
+                               {"main_restrictions", boost::json::array()},
+                               {"loader_restrictions", boost::json::array()},
+                               {"update_files", boost::json::array{boost::json::object{
+                                                    {"hash", core::sha256Hex(Bytes(part.begin(), part.end()))},
+                                                    {"filename", "main.bin"},
+                                                    {"address", "0xD010_0000"}}}}};
+    const testing_support::TemporaryDirectory directory;
+    const auto write = [&](const std::string& name, const std::vector<testing_support::ZipMember>& members) {
+        const std::string path = directory.file(name + ".vezi");
+        testing_support::writeZipArchive(path, members);
+        put("vezi_package", name, readFile(path));
+    };
+    write("valid_deflated", {{"config.json", boost::json::serialize(config), true}, {"main.bin", part, true}});
+    write("unnamed_member_bomb", {{"config.json", boost::json::serialize(config), true},
+                                  {"main.bin", part, true},
+                                  {"padding.bin", std::string(16 * 1024 * 1024, '\0'), true}});
+    config["update_files"].as_array()[0].as_object()["address"] = "0xDFFF_F000";
+    write("part_bomb", {{"config.json", boost::json::serialize(config), true}, {"main.bin", part, true}});
+    write("config_bomb",
+          {{"config.json", boost::json::serialize(config) + std::string(2 * 1024 * 1024, ' '), true},
+           {"main.bin", part, true}});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -276,5 +310,6 @@ int main(int argc, char** argv)
     deadPixelAreas();
     texts();
     video();
+    veziPackages();
     return 0;
 }

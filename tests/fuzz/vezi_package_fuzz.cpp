@@ -2,7 +2,9 @@
 // and contents come from the input, are packed into a real zip archive and read back.
 //
 // Input: fields separated by a zero byte. The first field is "config.json"; the following fields are
-// pairs of member name and member contents (a name ending in "/" makes a directory entry).
+// pairs of member name and member contents (a name ending in "/" makes a directory entry). An input
+// that begins with a zip member signature is the package file itself, so compressed members (one that
+// inflates far beyond the archive among them) and damaged archives reach the reader too.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "core/base/private_directory.h"
 #include "core/base/string_helpers.h"
 #include "core/targets/vezi_package.h"
+#include "support/file_contents.h"
 
 namespace {
 
@@ -58,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const core::PrivateDirectory work("zirude-fuzz-");
     const std::string path = (work.path() / "package.vezi").string();
-    if (!writeArchive(path, core::splitText(input, '\0'))) {
+    if (input.starts_with(std::string_view("PK\x03\x04", 4))) {
+        testing_support::writeFile(path, input);
+    } else if (!writeArchive(path, core::splitText(input, '\0'))) {
         return 0;
     }
     try {

@@ -32,6 +32,9 @@ def test_without_plugins_construction_is_quiet_and_gige_is_not_accessible(capfd)
     assert capfd.readouterr() == ("", "")
     with pytest.raises(RuntimeError, match="^Gige not accessible!$"):
         manager.findGigeDevices()
+    # Connecting is refused by every model, so the connect's own error is what the caller sees.
+    with pytest.raises(RuntimeError, match=r"^Connect failed\.$"):
+        manager.connectGigeWithID("any")
 
 
 def test_with_the_gige_plugin_only_available_devices_are_listed(tmp_path):
@@ -124,3 +127,16 @@ def test_the_1280_class_core_is_never_in_the_loader_even_unconnected(manager):
 def test_a_failing_map_rebuild_leaves_the_call_error_to_python(manager):
     with pytest.raises(RuntimeError, match="^the call failed$"):
         zirude_testing.failWhileTheRebuildFails(manager)
+
+
+@pytest.mark.parametrize("call", [
+    lambda manager, path: manager.connectUart(path),
+    lambda manager, path: manager.connectUart(path, zirude.B_3000000),
+    lambda manager, path: manager.connectUart(path, "B_921600"),
+    lambda manager, path: manager.updateFirmware(path),
+], ids=["port", "port and member", "port and text", "firmware package"])
+def test_a_port_or_package_path_holding_a_nul_is_refused_before_it_is_opened(manager, tmp_path, call):
+    # Cut at the NUL, the name would be a file that exists.
+    (tmp_path / "ttyS0").write_bytes(b"")
+    with pytest.raises(ValueError, match="^embedded null character in path$"):
+        call(manager, str(tmp_path / "ttyS0\0.vezi"))

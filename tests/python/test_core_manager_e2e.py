@@ -1,6 +1,7 @@
 # CoreManager driving the simulated core, a separate program on a pseudo-terminal, through the real
 # serial stack: property access, triggers, status bits, the write routes and disconnecting.
 import json
+import os
 
 import pytest
 
@@ -86,6 +87,33 @@ def test_disconnect_empties_the_name_map_and_the_port(connected):
     assert manager.getPortName() == ""
     with pytest.raises(RuntimeError, match="^Property not found$"):
         manager.getPropertyValue("PALETTE_INDEX_CURRENT")
+
+
+def descriptors_on(port):
+    """How many descriptors of this process hold the port: none once every link to it is closed."""
+    target = os.path.realpath(port)
+    held = 0
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            held += os.path.realpath(f"/proc/self/fd/{fd}") == target
+        except OSError:
+            pass
+    return held
+
+
+def test_a_connect_to_another_model_and_a_disconnect_close_every_port():
+    with SimCore("dod640") as first, SimCore("zoz1280") as second:
+        manager = zirude.CoreManager()
+        manager.connectUart(first.port)
+        assert descriptors_on(first.port) == 1
+        manager.connectUart(second.port)
+        assert (descriptors_on(first.port), descriptors_on(second.port)) == (0, 1)
+        manager.disconnect()
+        assert (descriptors_on(first.port), descriptors_on(second.port)) == (0, 0)
+        # The first port is free for the next user.
+        manager.connectUart(first.port)
+        assert manager.getPortName() == first.port
+        manager.disconnect()
 
 
 def test_a_wrong_dead_pixel_value_leaves_the_cores_list_alone(dod640):
@@ -217,3 +245,29 @@ def test_a_baud_rate_switch_the_core_refuses_leaves_it_disconnected(model):
     finally:
         manager.disconnect()
         core.stop()
+
+
+@pytest.mark.parametrize("model", ["dod640", "red640a2", "zoz1280"])
+def test_a_lost_link_fails_the_call_then_says_not_connected_until_a_reconnect(model):
+    core = SimCore(model)
+    manager = zirude.CoreManager()
+    zirude_testing.attachUart(manager, core.port, {"dod640": 0, "red640a2": 1, "zoz1280": 2}[model])
+    assert manager.isCameraNotReady() is False
+    core.stop()
+    # The call during which the link is found lost fails, whatever it read before.
+    with pytest.raises(RuntimeError, match="^Connection lost!$"):
+        manager.isCameraNotReady()
+    assert manager.getPropertyIds() == [] and manager.getPortName() == ""
+    for call in (manager.isCameraNotReady, lambda: manager.getPropertyValue("PALETTE_INDEX_CURRENT")):
+        with pytest.raises(RuntimeError, match="^Unable to read - no connection!$"):
+            call()
+    with pytest.raises(RuntimeError, match="^Unable to write - no connection!$"):
+        manager.setPropertyValue("PALETTE_INDEX_CURRENT", 3)
+    with SimCore(model) as again:
+        manager.connectUart(again.port)
+        assert manager.isCameraNotReady() is False
+        manager.setPropertyValue("PALETTE_INDEX_CURRENT", 3)
+        assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 3
+        manager.disconnect()
+    with pytest.raises(RuntimeError, match="^Property not found$"):
+        manager.getPropertyValue("PALETTE_INDEX_CURRENT")

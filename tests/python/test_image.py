@@ -59,6 +59,18 @@ def test_pixel_count_other_than_width_times_height_is_not_saved(tmp_path, extens
     assert list(tmp_path.iterdir()) == []
 
 
+@pytest.mark.parametrize("kind", [str, os.fsencode, pathlib.Path])
+def test_a_path_holding_a_nul_is_refused_before_any_file_is_touched(tmp_path, image, kind):
+    # Cut at the NUL, the name would be a valid one.
+    cut = kind(str(tmp_path / "frame.tiff\0.csv"))
+    with pytest.raises(ValueError, match="^embedded null character in path$"):
+        image.save(cut)
+    assert list(tmp_path.iterdir()) == []
+    image.save(tmp_path / "frame.tiff")
+    with pytest.raises(ValueError, match="^embedded null character in path$"):
+        Image.load(cut)
+
+
 @pytest.mark.parametrize("name", ["missing.tiff", "missing.png", "missing"])
 def test_load_refusals(tmp_path, name):
     with pytest.raises(RuntimeError, match="^Load failed$"):

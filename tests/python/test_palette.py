@@ -64,6 +64,27 @@ def test_missing_file_and_unwritable_path(tmp_path):
         Palette("gray", GRAY).save(str(tmp_path / "no-such-folder" / "gray.pal"))
 
 
+def test_a_path_holding_a_nul_is_refused_before_any_file_is_touched(tmp_path):
+    (tmp_path / "iron").write_text("\n".join(["1;2;3"] * 256) + "\n")
+    before = sorted(tmp_path.iterdir())
+    for call in (lambda path: Palette("gray", GRAY).save(path), Palette.load):
+        for path in (str(tmp_path / "iron\0.pal"), str(tmp_path / "new\0.pal")):
+            with pytest.raises(ValueError, match="^embedded null character in path$"):
+                call(path)
+    assert sorted(tmp_path.iterdir()) == before
+
+
+def test_a_name_that_is_not_utf8_reads_with_replacement_characters(tmp_path):
+    path = bytes(tmp_path) + b"/\xffiron\xc3.pal"
+    with open(path, "w") as file:
+        file.write("\n".join(["1;2;3"] * 256) + "\n")
+    palette = Palette.load(path)
+    assert (palette.getName(), str(palette), repr(palette)) == (
+        "\ufffdiron\ufffd", "Palette: \ufffdiron\ufffd", "<Palette: \ufffdiron\ufffd>")
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        assert pickle.loads(pickle.dumps(palette, protocol)).getName() == "\ufffdiron\ufffd"
+
+
 def test_pickling():
     palette = Palette("rainbow", rainbow())
     loaded = pickle.loads(pickle.dumps(palette))

@@ -1,5 +1,6 @@
 # Every class with a pickled state survives every pickling protocol and copy.deepcopy; protocols 0
-# and 1 once aborted the interpreter instead of raising or rebuilding the object.
+# and 1 once aborted the interpreter instead of raising or rebuilding the object. Every other class,
+# and every object that was never constructed, is refused with TypeError.
 import copy
 import pickle
 
@@ -20,14 +21,18 @@ SAMPLES = {
     "ImageData": lambda: from_state(zirude.ImageData, (zirude.ImageDataType.POST_COLORING, [7] * (2 * 640 * 480))),
     "Image": lambda: from_state(zirude.Image, ([5] * 16, 4, 4, 1700000000123, "ZOZ1280", "S-42", [1, 2, 3], 30.0, True,
                                                False, 31.5, 28.25, 45.0)),
+    "CoreManager": lambda: zirude.CoreManager(),
     "gigeDevice": lambda: from_state(zirude.gigeDevice, (2, "00:11:22:33:44:55", "192.0.2.1", "255.255.255.0", None,
                                                          "SN-0042", "id-7", True)),
 }
 
 
+def all_classes():
+    return sorted(name for name, value in vars(zirude).items() if isinstance(value, type))
+
+
 def pickled_classes():
-    return sorted(name for name, value in vars(zirude).items()
-                  if isinstance(value, type) and hasattr(value, "__setstate__"))
+    return [name for name in all_classes() if hasattr(getattr(zirude, name), "__setstate__")]
 
 
 def sample(name):
@@ -54,3 +59,28 @@ def test_every_protocol_and_deepcopy_rebuild_the_object(name):
     for rebuilt in copies:
         assert type(rebuilt) is type(original)
         assert plain(rebuilt) == plain(original)
+
+
+def copies_or_refusals(value):
+    """What each protocol and copy make of the value; TypeError where one refuses."""
+    makers = [lambda value, protocol=protocol: pickle.loads(pickle.dumps(value, protocol))
+              for protocol in range(pickle.HIGHEST_PROTOCOL + 1)]
+    for make in makers + [copy.copy, copy.deepcopy]:
+        try:
+            yield make(value)
+        except TypeError:
+            yield TypeError
+
+
+# A class added later is walked too; it needs a sample above.
+@pytest.mark.parametrize("name", all_classes())
+def test_every_class_round_trips_or_refuses_with_type_error(name):
+    original = sample(name)
+    stateful = hasattr(type(original), "__setstate__")
+    for rebuilt in copies_or_refusals(original):
+        if stateful:
+            assert type(rebuilt) is type(original) and plain(rebuilt) == plain(original)
+        else:
+            assert rebuilt is TypeError
+    cls = getattr(zirude, name)
+    assert list(copies_or_refusals(cls.__new__(cls))) == [TypeError] * (pickle.HIGHEST_PROTOCOL + 3)

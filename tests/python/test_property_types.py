@@ -281,6 +281,23 @@ def test_preset_id_texts_and_fields():
     assert str(rebuilt) == str(preset())
 
 
+@pytest.mark.parametrize("field, replacement", [
+    ("lens", zirude.Lens.ZAV_9),
+    ("lensVariant", zirude.LensVariant.B),
+    ("presetVersion", zirude.PresetVersion.PRESET_VERSION_WITH_ONUC),
+    ("range", zirude.Range.R2),
+])
+def test_preset_id_fields_are_read_as_values_of_their_own(field, replacement):
+    value = preset()
+    before = getattr(value, field)
+    original = int(before)
+    keyed = {before: "before"}
+    assert getattr(value, field) is not before
+    setattr(value, field, replacement)
+    assert int(before) == original and getattr(value, field) == replacement
+    assert keyed[before] == "before"
+
+
 @pytest.mark.parametrize("call", [
     lambda: zirude.PresetId(1, 1, 1, 1),
     lambda: zirude.PresetId(lens=zirude.Lens.VAZ_35, lensVariant=zirude.LensVariant.A,
@@ -299,7 +316,7 @@ def test_preset_id_state_checks():
     assert raised(RuntimeError, blank.__setstate__, (zirude.Lens.VAZ_35,) * 3) == "Invalid state!"
     message = raised(RuntimeError, blank.__setstate__, (1, zirude.LensVariant.A,
                                                         zirude.PresetVersion.PRESET_VERSION_WITH_SNUC, zirude.Range.R1))
-    assert message.startswith("Unable to cast Python instance")
+    assert message.startswith("Unable to cast Python instance of type <class 'int'>")
 
 
 def test_visible_properties():

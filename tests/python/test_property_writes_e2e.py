@@ -196,3 +196,38 @@ def test_the_first_frame_rate_write_after_a_connect_reads_the_lock(locked):
         else:
             manager.setPropertyValue("MAX_FRAMERATE_CURRENT", zirude.Framerate.FPS_30)
             assert core.peek(ARTICLE_NUMBER_ZOZ1280, 32) == text("ZOZ1280-N-P-H34-30")
+
+
+PALETTE_INDEX = {"dod640": 0x200, "red640a2": 0x200, "zoz1280": 0x20C}
+
+
+class FailingIndex:
+    def __index__(self):
+        raise ValueError("no index")
+
+
+@pytest.mark.parametrize("model", sorted(PALETTE_INDEX))
+def test_a_value_whose_conversion_fails_leaves_the_core_as_it_was(model):
+    with connected(model) as (manager, core):
+        manager.setPropertyValue("PALETTE_INDEX_CURRENT", 5)
+        stored = core.peek(PALETTE_INDEX[model], 4)
+        assert stored == word(5)
+        for write in (manager.setPropertyValue, manager.setPropertyValueAndConfirm):
+            with pytest.raises(RuntimeError, match=r"^Invalid value type \(expected type: unsigned\)$"):
+                write("PALETTE_INDEX_CURRENT", FailingIndex())
+            assert core.peek(PALETTE_INDEX[model], 4) == stored
+        assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 5
+
+
+@pytest.mark.parametrize("model", sorted(PALETTE_INDEX))
+def test_a_core_gone_silent_is_reported_lost_and_a_later_write_reaches_nothing(model):
+    with connected(model) as (manager, core):
+        manager.setPropertyValue("PALETTE_INDEX_CURRENT", 5)
+        core.fallSilent(1000)
+        # The call during which the set gives the silent core up fails; it never reads as success.
+        # The serial link waits in real time: giving the core up takes its three request deadlines.
+        with pytest.raises(RuntimeError, match="^Connection lost!$"):
+            manager.isCameraNotReady()
+        with pytest.raises(RuntimeError, match="^Unable to write - no connection!$"):
+            manager.setPropertyValue("PALETTE_INDEX_CURRENT", 7)
+        assert core.peek(PALETTE_INDEX[model], 4) == word(5)

@@ -40,6 +40,7 @@
 #include "core/targets/vuvarez_evoz_target_properties.h"
 #include "python/core_manager.h"
 #include "python/core_manager_map_rebuild.h"
+#include "python/core_text.h"
 #include "qvnlib/dead_pixels.h"
 #include "qvnlib/palette.h"
 #include "core/models/common640/model_holders_640.h"
@@ -64,6 +65,15 @@ public:
     static const CoreManager::PropertyTypeData& entry(core::PropertyId id, const CoreManager::Transaction& transaction)
     {
         return CoreManager::entryOf(id, transaction);
+    }
+    static CoreManager::Write prepareWrite(const CoreManager::PropertyTypeData& entry, const py::object& value)
+    {
+        return CoreManager::prepareWrite(entry, value);
+    }
+    static CoreManager::ConfirmedWrite prepareConfirmedWrite(const CoreManager::PropertyTypeData& entry,
+                                                             const py::object& value)
+    {
+        return CoreManager::prepareConfirmedWrite(entry, value);
     }
     static void collectVisibleProperties(core::Properties& properties, std::vector<std::string>& names,
                                          std::map<std::string, core::PropertyId>& ids)
@@ -217,30 +227,43 @@ public:
     {
         return entry(key).describe(benchId(key), properties_->createTransaction());
     }
+    // Values are read and written as the core manager does: Python objects are made and converted
+    // while no transaction is open.
     py::object get(const std::string& key) const
     {
-        const auto transaction = properties_->createTransaction();
-        return Access::entry(benchId(key), transaction).getter(benchId(key), transaction);
+        python::CoreManager::PythonValue value;
+        {
+            const auto transaction = properties_->createTransaction();
+            value = Access::entry(benchId(key), transaction).getter(benchId(key), transaction);
+        }
+        return value();
     }
     // None for a type without a numeric range.
     py::object range(const std::string& key) const
     {
-        const auto transaction = properties_->createTransaction();
-        const auto& getter = Access::entry(benchId(key), transaction).minMaxGetter;
-        return getter ? getter(benchId(key), transaction) : py::none();
+        python::CoreManager::PythonValue range;
+        {
+            const auto transaction = properties_->createTransaction();
+            const auto& getter = Access::entry(benchId(key), transaction).minMaxGetter;
+            if (getter) {
+                range = getter(benchId(key), transaction);
+            }
+        }
+        return range ? range() : py::none();
     }
     void set(const std::string& key, const py::object& value) const
     {
+        const auto write = Access::prepareWrite(entry(key), value);
         const auto transaction = properties_->createTransaction();
-        Access::entry(benchId(key), transaction).setter(value, benchId(key), transaction);
+        write(benchId(key), transaction);
     }
     // Confirmed writes sleep on a manual clock; slept() tells how long they would have waited.
     void setAndConfirm(const std::string& key, const py::object& value)
     {
         core::ScopedTimeSource scoped(clock_);
+        const auto write = Access::prepareConfirmedWrite(entry(key), value);
         const auto exclusive = properties_->createConnectionExclusiveTransaction(false);
-        Access::entry(benchId(key), exclusive.getPropertiesTransaction())
-            .setterAndConfirm(value, benchId(key), exclusive);
+        write(benchId(key), exclusive);
     }
     // Puts a time point ("2001-09-09 01:46:40.5") into the core's cell, bypassing the conversion.
     void storeTime(const std::string& text) const { *timeCell_ = boost::posix_time::time_from_string(text); }
@@ -310,6 +333,8 @@ public:
                                        .only(core::connection::RUDEPacket::Command::READ)
                                        .at(address));
     }
+    // The core leaves the next requests unanswered, as a core whose link went dead.
+    void fallSilent(unsigned times) { thread_.core().injectFault(sim::Fault::silence(times)); }
     // What the core holds, looked at and set between the host's exchanges, without the request rules.
     py::bytes peek(std::uint32_t address, std::size_t count)
     {
@@ -372,6 +397,8 @@ PYBIND11_MODULE(zirude_testing, module)
     // This module keeps its own copy of the type map; it is filled against the public module, whose
     // classes already exist, so every registration of a class finds it there and leaves it.
     Access::registerPropertyReturnTypes(py::module_::import("zirude"));
+    // Failed results of this module's functions reach Python as the public module's do.
+    python::registerTextSafeErrors();
     module.def("typeMapSize", [] { return Access::typeMap().size(); });
     module.def("registerTypesAgain", [] { Access::registerPropertyReturnTypes(py::module_::import("zirude")); });
     py::class_<PropertyBench>(module, "PropertyBench")
@@ -412,6 +439,7 @@ PYBIND11_MODULE(zirude_testing, module)
         .def_property_readonly("port", &ThreadedSimCore::port)
         .def("refuseWrites", &ThreadedSimCore::refuseWrites, py::arg("times"))
         .def("refuseReadsAt", &ThreadedSimCore::refuseReadsAt, py::arg("address"), py::arg("times"))
+        .def("fallSilent", &ThreadedSimCore::fallSilent, py::arg("times"))
         .def("peek", &ThreadedSimCore::peek, py::arg("address"), py::arg("count"))
         .def("poke", &ThreadedSimCore::poke, py::arg("address"), py::arg("data"))
         .def("cborFile", &ThreadedSimCore::cborFile, py::arg("path"))

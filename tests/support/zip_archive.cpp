@@ -34,7 +34,8 @@ void writeZipArchive(const std::string& path, const std::vector<ZipMember>& memb
             zip_source_free(source);
             fail("cannot add " + member.name);
         }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 member.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 9);
     }
     if (zip_close(archive) != 0) {
         fail("cannot write zip archive");

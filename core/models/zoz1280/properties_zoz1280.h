@@ -221,6 +221,9 @@ public:
     void onDeviceTypeChanged(const std::optional<DeviceType>& deviceType,
                              PropertyValues::Transaction& transaction) override;
     const std::map<PropertyId, Version>& getMinimumVersions() const override;
+    // Raises `changed`, then `connectionLost` once per attached link when the protocol client has
+    // counted its answers lost or the link reports an error, as the 640-class sets do.
+    void emitChanges(const TransactionSummary& summary) override;
 
     const bool& constraintFlagAccessor() const { return constraintFlag; }
     const std::set<PropertyId>& getVolatilePropertyIds() const { return volatilePropertyIds; }

@@ -142,6 +142,17 @@ VoidResult PropertiesZoz1280::connectUart(const ConnectionState& transaction, co
     return setDeviceInterface(transaction, link.value(), std::move(progress));
 }
 
+void PropertiesZoz1280::emitChanges(const TransactionSummary& summary)
+{
+    Properties::emitChanges(summary);
+    if (!dataLink || connectionLostReported ||
+        !(graph_.protocol->isConnectionLost() || dataLink->hasConnectionError())) {
+        return;
+    }
+    connectionLostReported = true;
+    connectionLost();
+}
+
 void PropertiesZoz1280::readPropertiesIfNeeded(const std::set<PropertyId>& ids,
                                                std::optional<PropertiesTransaction>& transaction)
 {

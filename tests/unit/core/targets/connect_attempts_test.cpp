@@ -134,6 +134,16 @@ TEST_F(PortScanTest, StopsAtTheFirstConnectOrCancel)
     EXPECT_EQ(scan({port("A"), port("B")}), VoidResult::createOk());
     EXPECT_EQ(tries.size(), 1u);
 
+    // Cancelled by an observer of the attempt's message: the attempt is not made.
+    tries.clear();
+    onTry = {};
+    {
+        const boost::signals2::scoped_connection cancelOnMessage =
+            notifier->messageSent.connect([this](const std::string&) { notifier->cancel(); });
+        EXPECT_EQ(scan({port("A")}), VoidResult::createOk());
+    }
+    EXPECT_TRUE(tries.empty());
+
     // Cancelled before the first try: nothing is tried or reported.
     tries.clear();
     recorder.take();

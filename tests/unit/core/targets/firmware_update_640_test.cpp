@@ -12,6 +12,7 @@
 
 #include "core/base/progress_notifier.h"
 #include "core/base/time_source.h"
+#include "core/connection/result_device_info.h"
 #include "core/targets/firmware_update_640.h"
 #include "core/types/device_types.h"
 #include "sim/core_dod640.h"
@@ -53,7 +54,7 @@ public:
         core::VoidResult open(core::ImageData::Type) override
         {
             ++opens;
-            return heldElsewhere ? VoidResult::createError("Device busy", "/dev/video0") : VoidResult::createOk();
+            return openFailure.value_or(VoidResult::createOk());
         }
         core::VoidResult close() override
         {
@@ -64,7 +65,7 @@ public:
         core::VoidResult getFrame(core::ImageData&) override { return VoidResult::createOk(); }
         core::Size getSize() override { return {640, 480}; }
 
-        bool heldElsewhere = false;
+        std::optional<VoidResult> openFailure;
         bool running = false;
         int opens = 0;
         int closes = 0;
@@ -210,6 +211,38 @@ TEST_F(FirmwareUpdate640Test, ReadBackMismatchStopsInTheLoader)
     EXPECT_EQ(camera.memory().peek(PART_A, 600), package.updates[0].data);
 }
 
+// A part the loader cannot take is refused before anything reaches the core: no request, no restart,
+// and the flash as it was, the good part before it included.
+TEST_F(FirmwareUpdate640Test, PartsOutsideTheLoadersFlashNeverReachTheCore)
+{
+    attach(sim::InMemoryLink::to(camera));
+    const struct {
+        const char* name;
+        std::uint32_t address;
+        std::size_t size;
+        std::string detail;
+    } cases[] = {
+        {"end of the address space", 0xFFFFFFFC, 4, "file bad.bin at 0xFFFFFFFC is outside the loader's flash"},
+        {"a loader register", 0x4, 4, "file bad.bin at 0x00000004 is outside the loader's flash"},
+        {"unaligned start", 0xD0000002, 8, "file bad.bin of 8 bytes at 0xD0000002 is not aligned to 4 bytes"},
+        {"unaligned size", 0xD0000000, 6, "file bad.bin of 6 bytes at 0xD0000000 is not aligned to 4 bytes"},
+        {"past the end of its region", 0x007FC540, 8,
+         "file bad.bin of 8 bytes at 0x007FC540 does not fit the flash up to 0x007FC543"},
+    };
+    const std::vector<std::uint8_t> flashBefore = camera.memory().peek(PART_A, 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        package.updates = {{"", "a.bin", PART_A, pattern(600, 1)}, {"", "bad.bin", c.address, pattern(c.size, 3)}};
+        const std::size_t requests = camera.requests().size();
+        EXPECT_EQ(update(), VoidResult::createError("Read firmware error!", c.detail));
+        EXPECT_EQ(camera.requests().size(), requests);
+        EXPECT_TRUE(resets.empty());
+        EXPECT_TRUE(script->restarts().empty());
+        EXPECT_EQ(camera.memory().peek(PART_A, 600), flashBefore);
+        EXPECT_EQ(deviceType(), core::DeviceTypeDod640::USER);
+    }
+}
+
 TEST_F(FirmwareUpdate640Test, LoaderRestartRules)
 {
     const struct {
@@ -257,12 +290,29 @@ TEST_F(FirmwareUpdate640Test, CameraInUseIsCheckedOnlyForUsbVideoOnAServedSerial
     const auto serial = std::make_shared<SerialLinkWithVideo>(sim::InMemoryLink::to(camera));
     attach(serial);
 
-    // Another program holds the video device: nothing is reset.
-    serial->stream->heldElsewhere = true;
-    EXPECT_EQ(update(), VoidResult::createError(
-                            "Camera is in use by another application. Close it to update firmware!", ""));
-    EXPECT_TRUE(resets.empty());
-    EXPECT_EQ(events.back(), "text Device busy");
+    // Another program holds the video device, or it cannot be opened at all: each says so, and
+    // nothing is reset.
+    const VoidResult busy = VoidResult::createError("Failed to open input device!", "avformat_open_input return is -16",
+                                                    core::connection::ResultDeviceInfo::get(
+                                                        core::connection::ResultDeviceInfo::BUSY));
+    const VoidResult missing =
+        VoidResult::createError("Failed to open input device!", "avformat_open_input return is -2");
+    const struct {
+        const char* name;
+        VoidResult failure;
+        VoidResult expected;
+    } failures[] = {
+        {"busy", busy,
+         VoidResult::createError("Camera is in use by another application. Close it to update firmware!", "")},
+        {"cannot be opened", missing, missing},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.name);
+        serial->stream->openFailure = c.failure;
+        EXPECT_EQ(update(), c.expected);
+        EXPECT_TRUE(resets.empty());
+        EXPECT_EQ(events.back(), "text Failed to open input device!");
+    }
 
     // This program's own running stream is no reason to stop.
     serial->stream->running = true;
@@ -271,7 +321,7 @@ TEST_F(FirmwareUpdate640Test, CameraInUseIsCheckedOnlyForUsbVideoOnAServedSerial
 
     // The free device is opened for the test and closed again.
     serial->stream->running = false;
-    serial->stream->heldElsewhere = false;
+    serial->stream->openFailure.reset();
     const int opens = serial->stream->opens;
     EXPECT_EQ(update(), VoidResult::createOk());
     EXPECT_EQ(serial->stream->opens, opens + 1);
@@ -283,7 +333,7 @@ TEST_F(FirmwareUpdate640Test, CameraInUseIsCheckedOnlyForUsbVideoOnAServedSerial
         const auto transaction = set->createTransaction();
         transaction.invalidateProperty(core::PropertyIds::PLUGIN_TYPE);
     }
-    serial->stream->heldElsewhere = true;
+    serial->stream->openFailure = busy;
     EXPECT_EQ(update(), VoidResult::createOk());
 }
 

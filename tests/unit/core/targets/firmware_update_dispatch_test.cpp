@@ -237,6 +237,16 @@ TEST_F(FirmwareUpdateDispatchTest, Red640A2AlreadyInItsLoaderIsHeldThereAndUpdat
     VezRoute route(red);
     route.target->activateTargetByIndex(RED640A2);
     ASSERT_TRUE(route.connect(route.target->getRed640A2Target()).isOk());
+
+    // A part on a loader register is refused before anything reaches the core.
+    FirmwarePackage onRegister = vezi("RED640A2");
+    std::get<core::FirmwareDod640>(onRegister).updates = {{"", "main.bin", 0x4, {1, 2, 3, 4}}};
+    const std::size_t requests = red.requests().size();
+    EXPECT_EQ(route.target->updateFirmware(onRegister, {}),
+              VoidResult::createError("Read firmware error!", "file main.bin at 0x00000004 is outside the loader's flash"));
+    EXPECT_EQ(red.requests().size(), requests);
+    EXPECT_TRUE(loader->restarts().empty());
+
     FirmwarePackage package = vezi("RED640A2");
     const std::vector<std::uint8_t> part(128, 0xC3);
     std::get<core::FirmwareDod640>(package).updates = {{"", "main.bin", 0x003F0100, part}};

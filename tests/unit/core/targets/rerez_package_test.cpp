@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ protected:
         return path;
     }
     std::string missing() const { return directory_.file("missing.rerez"); }
+    std::string folder(const std::string& name)
+    {
+        const std::string path = directory_.file(name);
+        std::filesystem::create_directory(path);
+        return path;
+    }
 
 private:
     testing_support::TemporaryDirectory directory_;
@@ -77,14 +84,18 @@ TEST_F(RerezPackageTest, RefusalsNameTheirCause)
         std::string detail;
     };
     const std::string plain = file("plain.rerez", "not an archive");
+    const std::string folderPackage = folder("folder.rerez");
     const Case cases[] = {
         {"extension in capitals", package({{"manifest.cbor", GOOD_MANIFEST}}, ".REREZ"), "File is not .rerez!", ""},
         {"no file", missing(), "Failed to open firmware update.", "file: " + missing()},
+        {"a folder", folderPackage, "Failed to open firmware update.", "file: " + folderPackage + " is a folder"},
         {"empty file", file("empty.rerez", ""), "Failed to read firmware update.", "Firmware file is empty."},
         {"plain text", plain, "Failed to open firmware update.", "libzip error: 19"},
         {"manifest in capitals", package({{"MANIFEST.CBOR", GOOD_MANIFEST}}), "Invalid firmware update.",
          "manifest.cbor is missing."},
         {"manifest in a folder", package({{"meta/manifest.cbor", GOOD_MANIFEST}}), "Invalid firmware update.",
+         "manifest.cbor is missing."},
+        {"manifest a folder", package({{"manifest.cbor/", ""}}), "Invalid firmware update.",
          "manifest.cbor is missing."},
         {"array root", package({{"manifest.cbor", cbor(json::array{1, 2})}}), "Invalid firmware update.",
          "manifest.cbor is not a valid CBOR map."},

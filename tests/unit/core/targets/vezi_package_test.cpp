@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -88,8 +89,9 @@ struct Package {
     }
 };
 
-// Two parts, the second in a folder; the digests in upper case and with a trailing carriage return,
-// as packaging tools on other systems write them; one extra member that the reader ignores.
+// Two parts, one in each flash region of the loader, the second in a folder; the digests in upper case
+// and with a trailing carriage return, as packaging tools on other systems write them; one extra member
+// that the reader ignores.
 Package validPackage()
 {
     Package package;
@@ -98,8 +100,8 @@ Package validPackage()
         "main_restrictions": [{"from": null, "to": {"exclusive": "2.0.0"}, "error": "Too old"}],
         "loader_restrictions": [],
         "update_files": [
-            {"hash": "", "filename": "main.bin", "address": "0x0800_0000"},
-            {"hash": "", "filename": "boot/loader.bin", "address": "0X10"}
+            {"hash": "", "filename": "main.bin", "address": "0xD010_0000"},
+            {"hash": "", "filename": "boot/loader.bin", "address": "0X3F_0000"}
         ]})")
                          .as_object();
     package.updateFile(0)["hash"] = upper(sha256Of(MAIN_PART));
@@ -144,11 +146,11 @@ TEST_F(VeziPackageTest, ReadsThePartsInConfigurationOrder)
     ASSERT_EQ(firmware.updates.size(), 2u);
     EXPECT_EQ(firmware.updates[0].filename, "main.bin");
     EXPECT_EQ(firmware.updates[0].hash, upper(sha256Of(MAIN_PART))); // as written, not as computed
-    EXPECT_EQ(firmware.updates[0].address, 0x08000000u);
+    EXPECT_EQ(firmware.updates[0].address, 0xD0100000u);
     EXPECT_EQ(firmware.updates[0].data, std::vector<std::uint8_t>(MAIN_PART.begin(), MAIN_PART.end()));
     EXPECT_EQ(firmware.updates[1].filename, "boot/loader.bin");
     EXPECT_EQ(firmware.updates[1].hash, sha256Of(LOADER_PART) + "\r");
-    EXPECT_EQ(firmware.updates[1].address, 0x10u);
+    EXPECT_EQ(firmware.updates[1].address, 0x003F0000u);
     EXPECT_EQ(firmware.updates[1].data, std::vector<std::uint8_t>(LOADER_PART.begin(), LOADER_PART.end()));
     EXPECT_EQ(firmware.config, package.config);
     EXPECT_EQ(firmware.getDeviceType(), core::FirmwareType::USB);
@@ -263,6 +265,20 @@ TEST_F(VeziPackageTest, FailureTable)
          readError, "file name boot/../../main.bin leads out of the package"},
         {"absolute part name", [](Package& p) { p.updateFile(0)["filename"] = "/etc/hostname"; }, readError,
          "file name /etc/hostname leads out of the package"},
+        // Only the loader's flash takes a part: anything else would fail midway with the core held in
+        // its loader, or act on a register.
+        {"part at the end of the address space", [](Package& p) { p.updateFile(1)["address"] = "0xFFFF_FFFC"; },
+         readError, "file boot/loader.bin at 0xFFFFFFFC is outside the loader's flash"},
+        {"part on a loader register", [](Package& p) { p.updateFile(1)["address"] = "0x4"; }, readError,
+         "file boot/loader.bin at 0x00000004 is outside the loader's flash"},
+        {"part between the flash regions", [](Package& p) { p.updateFile(0)["address"] = "0x0800_0000"; }, readError,
+         "file main.bin at 0x08000000 is outside the loader's flash"},
+        {"part start not aligned", [](Package& p) { p.updateFile(0)["address"] = "0xD010_0002"; }, readError,
+         "file main.bin of 8 bytes at 0xD0100002 is not aligned to 4 bytes"},
+        {"part running past its region", [](Package& p) { p.updateFile(0)["address"] = "0x007F_C540"; }, readError,
+         "file main.bin is larger than the 4 bytes of flash from 0x007FC540 on"},
+        {"part running past the last flash address", [](Package& p) { p.updateFile(0)["address"] = "0xDFFF_FFFC"; },
+         readError, "file main.bin is larger than the 4 bytes of flash from 0xDFFFFFFC on"},
     };
     for (const Case& c : cases) {
         Package package = validPackage();
@@ -273,14 +289,28 @@ TEST_F(VeziPackageTest, FailureTable)
     }
 }
 
-TEST_F(VeziPackageTest, MissingConfigurationNamesTheFile)
+// A configuration that is missing or is a folder, and a package path that is a folder, give the
+// package's own messages with the path.
+TEST_F(VeziPackageTest, MissingOrFolderConfigurationAndFolderPackageNameThePath)
 {
-    Package package = validPackage();
-    testing_support::writeZipArchive(work_.file("firmware.vezi"), package.members);
-    const auto result = core::readVazUpdatePackage(work_.file("firmware.vezi"));
-    EXPECT_EQ(result.getMessage(), "Read firmware data error!");
-    EXPECT_TRUE(result.getDetail().starts_with("unable to open file ")) << result.getDetail();
-    EXPECT_TRUE(result.getDetail().ends_with("/config.json")) << result.getDetail();
+    const std::string path = work_.file("firmware.vezi");
+    for (const char* folder : {"", "config.json/"}) {
+        Package package = validPackage();
+        std::vector<ZipMember> members = package.members;
+        if (*folder != '\0') {
+            members.push_back({folder, ""});
+        }
+        testing_support::writeZipArchive(path, members);
+        const auto result = core::readVazUpdatePackage(path);
+        EXPECT_EQ(result.getMessage(), "Read firmware data error!") << folder;
+        EXPECT_EQ(result.getDetail(), "unable to open file " + path + "/config.json") << folder;
+    }
+
+    const std::string folderPackage = work_.file("folder.vezi");
+    fs::create_directory(folderPackage);
+    const auto result = core::readVazUpdatePackage(folderPackage);
+    EXPECT_EQ(result.getMessage(), "Failed to open VEZI file.");
+    EXPECT_EQ(result.getDetail(), "file: " + folderPackage + " is a folder");
 }
 
 // Malformed documents surface as the JSON library's exceptions; the extraction folder still goes.
@@ -339,6 +369,73 @@ TEST_F(VeziPackageTest, LeavesAnExistingFolderOfTheSameNameAlone)
     EXPECT_FALSE(read(failing).isOk());
     EXPECT_TRUE(read(validPackage()).isOk());
     EXPECT_EQ(testing_support::readFile((foreign / "keep.txt").string()), "keep");
+}
+
+// ---- Members that unpack to more than the package may hold ----
+
+// The bytes this process has handed to write(2) so far: unpacking to disk shows here.
+std::uint64_t bytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no wchar in /proc/self/io";
+    return 0;
+}
+
+// A part may hold no more than the flash from its address to the end of its region, the configuration
+// no more than a fixed cap; reading stops there, whatever the members declare or inflate to.
+TEST_F(VeziPackageTest, MembersPastTheirCapAreRefused)
+{
+    // Eight megabytes of zeros deflate to a few kilobytes.
+    const std::string zeros(8 * 1024 * 1024, '\0');
+    struct Case {
+        const char* what;
+        std::function<void(Package&)> change;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"part past the flash from its address",
+         [&](Package& p) {
+             p.updateFile(0)["address"] = "0xDFFF_F000";
+             p.setPart(0, zeros);
+             p.members[0].deflated = true;
+         },
+         "file main.bin is larger than the 4096 bytes of flash from 0xDFFFF000 on"},
+        {"configuration past its cap",
+         [](Package& p) { p.rawConfig = json::serialize(p.config) + std::string(core::MAX_VEZI_CONFIG_SIZE, ' '); },
+         "file config.json is larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        Package package = validPackage();
+        c.change(package);
+        const auto result = read(package);
+        EXPECT_EQ(result.getMessage(), "Read firmware error!") << c.what;
+        EXPECT_EQ(result.getDetail(), c.detail) << c.what;
+    }
+    // A part that fills its region exactly is read.
+    Package exact = validPackage();
+    exact.updateFile(0)["address"] = "0xDFFF_F000";
+    exact.setPart(0, std::string(4096, '\x5A'));
+    EXPECT_TRUE(read(exact).isOk());
+}
+
+// Members the configuration does not name are never unpacked, and nothing goes to disk.
+TEST_F(VeziPackageTest, OnlyTheConfigurationAndItsPartsAreUnpacked)
+{
+    Package package = validPackage();
+    package.members.push_back({"padding.bin", std::string(32 * 1024 * 1024, '\0'), true});
+    const std::string path = write(package);
+    const std::uint64_t before = bytesWritten();
+    const auto result = core::readVazUpdatePackage(path);
+    const std::uint64_t written = bytesWritten() - before;
+    ASSERT_TRUE(result.isOk()) << result.getMessage() << ": " << result.getDetail();
+    EXPECT_LT(written, 64u * 1024u);
 }
 
 // ---- A member that declares a size it does not hold ----
