@@ -1,6 +1,7 @@
 #include "core/adapters/property_adapter_article_number.h"
 
 #include "core/adapters/property_adapter_value_composite_impl.h"
+#include "core/properties/composite_validation.h"
 
 namespace core {
 
@@ -19,23 +20,16 @@ PropertyAdapterArticleNumber::PropertyAdapterArticleNumber(PropertyId id,
 RankedValidationResult PropertyAdapterArticleNumber::validateValue(const ArticleNumber& candidate,
                                                                    const Transaction& transaction)
 {
-    RankedValidationResult general = PropertyAdapterValue<ArticleNumber>::validateValue(candidate, transaction);
-    if (!general.isAcceptable()) {
-        return general;
+    const RankedValidationResult general = PropertyAdapterValue<ArticleNumber>::validateValue(candidate, transaction);
+    ArticleNumberValidator rule;
+    if (articleNumberValidator_) {
+        // The rule judges against the properties it names, so they are asked for first.
+        rule = [this](const ArticleNumber& number, const Transaction& values) {
+            requestValues(checkedIds_, values);
+            return articleNumberValidator_(number, values);
+        };
     }
-    const ValueResult<std::string> text = candidate.toString();
-    if (!text.isOk()) {
-        return RankedValidationResult(text.toVoidResult());
-    }
-    if (!articleNumberValidator_) {
-        return general;
-    }
-    requestValues(checkedIds_, transaction);
-    RankedValidationResult own = articleNumberValidator_(candidate, transaction);
-    if (!own.isAcceptable() || !own.isOk()) {
-        return own;
-    }
-    return general;
+    return validateArticleNumber(general, candidate, rule, transaction);
 }
 
 } // namespace core

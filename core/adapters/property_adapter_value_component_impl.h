@@ -3,6 +3,7 @@
 // it.
 
 #include "core/adapters/property_adapter_value_component.h"
+#include "core/properties/composite_validation.h"
 #include "core/properties/property_adapter_value_impl.h"
 
 namespace core {
@@ -139,11 +140,7 @@ template <typename C, typename Composite>
 RankedValidationResult PropertyAdapterValueComponent<C, Composite>::validateField(const Structure& value,
                                                                                   const Transaction& transaction)
 {
-    const ValueResult<C>& field = value.*field_;
-    if (field.isOk()) {
-        return this->validateValue(field.value(), transaction);
-    }
-    return RankedValidationResult(field.toVoidResult());
+    return validateComponentField(value.*field_, *this, transaction);
 }
 
 } // namespace core

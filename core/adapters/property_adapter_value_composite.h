@@ -71,6 +71,12 @@ private:
         const void* owner;
         ComponentTransform transform;
         ComponentValidator validator;
+
+        // The field check, as validateComposite calls it.
+        RankedValidationResult operator()(const T& candidate, const Transaction& transaction) const
+        {
+            return validator(candidate, transaction);
+        }
     };
 
     T applyComponentTransforms(const T& value, const Transaction& transaction) const;

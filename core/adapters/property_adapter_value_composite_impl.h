@@ -6,6 +6,7 @@
 
 #include "core/adapters/property_adapter_value_composite.h"
 #include "core/adapters/property_adapter_value_device_simple_impl.h"
+#include "core/properties/composite_validation.h"
 
 namespace core {
 
@@ -35,21 +36,8 @@ template <typename T, template <typename> class DeviceBase>
 RankedValidationResult PropertyAdapterValueDeviceComposite<T, DeviceBase>::validateValue(const T& candidate,
                                                                                          const Transaction& transaction)
 {
-    std::optional<RankedValidationResult> tolerated;
-    for (const Component& component : components_) {
-        RankedValidationResult verdict = component.validator(candidate, transaction);
-        if (!verdict.isAcceptable()) {
-            return verdict;
-        }
-        if (!verdict.isOk() && !tolerated) {
-            tolerated = std::move(verdict);
-        }
-    }
-    RankedValidationResult general = PropertyAdapterValue<T>::validateValue(candidate, transaction);
-    if (tolerated && general.isAcceptable()) {
-        return *tolerated;
-    }
-    return general;
+    return validateComposite(components_, candidate, transaction,
+                             [&] { return PropertyAdapterValue<T>::validateValue(candidate, transaction); });
 }
 
 template <typename T, template <typename> class DeviceBase>

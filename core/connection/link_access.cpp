@@ -35,7 +35,7 @@ ValueResult<std::shared_ptr<IStream>> getLinkCurrentStream(const std::shared_ptr
 
 std::optional<Baudrate::Item> getLinkUartBaudrate(const std::shared_ptr<IDataLinkInterface>& link)
 {
-    auto* uart = dynamic_cast<DataLinkUart*>(link.get());
+    auto* uart = dynamic_cast<IDataLinkWithBaudrate*>(link.get());
     if (uart == nullptr) {
         return std::nullopt;
     }

@@ -20,7 +20,8 @@ std::optional<SerialPortInfo> getLinkPort(const std::shared_ptr<IDataLinkInterfa
 ValueResult<std::shared_ptr<IStream>> getLinkStream(const std::shared_ptr<IDataLinkInterface>& link);
 // The link's live stream only (the link's own error when none is live). Nothing is closed here.
 ValueResult<std::shared_ptr<IStream>> getLinkCurrentStream(const std::shared_ptr<IDataLinkInterface>& link);
-// The bit rate a UART link runs at now; empty for no link, another kind of link, or a failed query.
+// The bit rate a serial link (any link with a bit rate) runs at now; empty for no link, another kind
+// of link, or a failed query.
 std::optional<Baudrate::Item> getLinkUartBaudrate(const std::shared_ptr<IDataLinkInterface>& link);
 
 } // namespace core::connection

@@ -2,7 +2,8 @@
 // How an adapter of a structured value (an article number, contrast with brightness, the two image
 // flips) judges a candidate: each field through the adapter of that field's property, then the
 // structure as a whole. The composite adapters keep their field validators in creation order and call
-// these with their own general validation; the article-number adapter adds its set's rule.
+// these with their own general validation; the component adapters judge their field here; the
+// article-number adapter adds its set's rule.
 
 #include <functional>
 #include <vector>
@@ -31,17 +32,17 @@ RankedValidationResult validateComponentField(const ValueResult<C>& field, Prope
     return component.validateValue(field.value(), transaction);
 }
 
-// The field validators in order first: one that is not acceptable ends it before the structure's own
-// check runs. Then `general`, the structure's own validation: the general form of validateValue,
-// called directly (PropertyAdapterValue<T>::validateValue), not through the override that calls this. A tolerated field verdict stands in for
-// an acceptable general one (tolerated or not); any other general verdict wins.
-template <typename T, typename General>
-RankedValidationResult validateComposite(const std::vector<ComponentValidator<T>>& componentValidators,
-                                         const T& candidate, const PropertyValues::Transaction& transaction,
-                                         General&& general)
+// The field checks in order first (each callable with the candidate and the transaction): one that is
+// not acceptable ends it before the structure's own check runs. Then `general`, the structure's own
+// validation: the general form of validateValue, called directly (PropertyAdapterValue<T>::validateValue),
+// not through the override that calls this. A tolerated field verdict stands in for an acceptable
+// general one (tolerated or not); any other general verdict wins.
+template <typename T, typename FieldChecks, typename General>
+RankedValidationResult validateComposite(const FieldChecks& fieldChecks, const T& candidate,
+                                         const PropertyValues::Transaction& transaction, General&& general)
 {
-    RankedValidationResult components = foldVerdicts(
-        componentValidators, [&](const ComponentValidator<T>& validator) { return validator(candidate, transaction); });
+    RankedValidationResult components =
+        foldVerdicts(fieldChecks, [&](const auto& check) { return check(candidate, transaction); });
     if (!components.isAcceptable()) {
         return components;
     }

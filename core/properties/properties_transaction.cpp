@@ -265,29 +265,28 @@ bool Properties::PropertiesTransaction::isPropertyAvailable(PropertyId id) const
     return adapter && adapter->isAvailableFor(getProperties().getDeviceType(*this));
 }
 
+// A set's own table serves every row it holds, whether or not the catalogue marks the identifier as
+// versioned: a model may introduce a property in a later release than the other models did. A marked
+// identifier without a row is served by no firmware of the set.
 bool Properties::PropertiesTransaction::isPropertySupported(PropertyId id) const
 {
     if (!getAdapter(id)) {
         return false;
     }
-    if (!id.hasMinimumVersion()) {
+    const std::optional<Version> minimum = getMinimumVersion(id);
+    if (!minimum && !id.hasMinimumVersion()) {
         return true;
     }
-    if (!isPropertyAvailable(id)) {
+    if (!minimum || !isPropertyAvailable(id)) {
         return false;
     }
     const OptionalResult<Version> firmware = getValue<Version>(PropertyIds::MAIN_FIRMWARE_VERSION);
-    if (!firmware || !firmware->isOk()) {
-        return false;
-    }
-    const std::map<PropertyId, Version>& minimums = getProperties().getMinimumVersions();
-    const auto minimum = minimums.find(id);
-    return minimum != minimums.end() && firmware->value() >= minimum->second;
+    return firmware && firmware->isOk() && firmware->value() >= *minimum;
 }
 
 std::optional<Version> Properties::PropertiesTransaction::getMinimumVersion(PropertyId id) const
 {
-    if (!getAdapter(id) || !id.hasMinimumVersion()) {
+    if (!getAdapter(id)) {
         return std::nullopt;
     }
     const std::map<PropertyId, Version>& minimums = getProperties().getMinimumVersions();

@@ -8,21 +8,8 @@ namespace core {
 ValueResult<TriggerInfo> resolveTrigger(const Properties::ConnectionExclusiveTransaction& transaction, int item,
                                         const TriggerTable& table)
 {
-    const auto entry = table.find(item);
-    if (entry == table.end()) {
-        return ValueResult<TriggerInfo>::createError("Unsupported trigger.",
-                                                     "Trigger is not supported by the active target.");
-    }
     const Properties::PropertiesTransaction& properties = transaction.getPropertiesTransaction();
-    const std::optional<DeviceType>& deviceType = properties.getProperties().getDeviceType(properties);
-    if (!deviceType) {
-        return ValueResult<TriggerInfo>::createError("Access denied!", "unknown device");
-    }
-    if (!entry->second.allowedDeviceTypes.contains(*deviceType)) {
-        return ValueResult<TriggerInfo>::createError("Trigger not available.",
-                                                     "Trigger is not available for the current device type.");
-    }
-    return entry->second;
+    return resolveTrigger(table, item, properties.getProperties().getDeviceType(properties));
 }
 
 VoidResult writeTrigger(const Properties::ConnectionExclusiveTransaction& transaction, const TriggerInfo& trigger)

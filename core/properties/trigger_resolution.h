@@ -13,9 +13,8 @@ namespace core {
 
 using TriggerTable = std::map<int, TriggerInfo>;
 
-// The item's entry, checked in this order: not in the table, "Unsupported trigger."; the set knows no
-// device type, "Access denied!" / "unknown device"; the device type may not fire it, "Trigger not
-// available.".
+// The item's entry for the set's device type in this transaction (the checks of the table form in
+// core/types/trigger_info.h).
 ValueResult<TriggerInfo> resolveTrigger(const Properties::ConnectionExclusiveTransaction& transaction, int item,
                                         const TriggerTable& table);
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "core/connection/link_access.h"
 #include "core/connection/result_device_info.h"
 #include "core/connection/stream_interface.h"
 #include "core/models/dod640/memory_space_dod640.h"
@@ -18,12 +19,16 @@ namespace {
 
 using ExclusiveTransaction = Properties::ConnectionExclusiveTransaction;
 
-constexpr const char* WRITING_PART =
+// The Dod640's steps also warn against opening the camera stream, which its update checks for; the
+// Red640A2's update makes no such check.
+constexpr UpdateStepTexts640 STEP_TEXTS_DOD640{
     "Updating part of firmware, please do not close the application, disconnect the device or connect to the "
-    "camera stream.";
-constexpr const char* CHECKING_PART =
+    "camera stream.",
     "Checking updated part of firmware, please do not close the application, disconnect the device or connect "
-    "to the camera stream.";
+    "to the camera stream."};
+constexpr UpdateStepTexts640 STEP_TEXTS_RED640A2{
+    "Updating part of firmware, please do not close the application or disconnect the device.",
+    "Checking updated part of firmware, please do not close the application or disconnect the device."};
 
 int stepsFor(std::size_t bytes)
 {
@@ -37,11 +42,11 @@ bool runsLoader(const ExclusiveTransaction& transaction, const DeviceType& loade
 }
 
 VoidResult writeAndVerifyPart(const ExclusiveTransaction& transaction, const UpdateData& part,
-                              const ProgressController& progress)
+                              const UpdateStepTexts640& texts, const ProgressController& progress)
 {
     const int steps = stepsFor(part.data.size());
     {
-        const ProgressController writing = progress.createSubTask(WRITING_PART, steps, false);
+        const ProgressController writing = progress.createSubTask(texts.writing, steps, false);
         const VoidResult written = transaction.writeDataWithProgressAndWait<std::uint8_t>(
             std::span<const std::uint8_t>(part.data), part.address, writing);
         if (!written.isOk()) {
@@ -49,7 +54,7 @@ VoidResult writeAndVerifyPart(const ExclusiveTransaction& transaction, const Upd
             return written;
         }
     }
-    const ProgressController checking = progress.createSubTask(CHECKING_PART, steps, false);
+    const ProgressController checking = progress.createSubTask(texts.checking, steps, false);
     const ValueResult<std::vector<std::uint8_t>> readBack =
         transaction.readDataWithProgressAndWait<std::uint8_t>(part.address, part.data.size(), checking);
     if (!readBack.isOk()) {
@@ -64,19 +69,6 @@ VoidResult writeAndVerifyPart(const ExclusiveTransaction& transaction, const Upd
 }
 
 } // namespace
-
-std::optional<Baudrate::Item> serialLinkBaudrate(const std::shared_ptr<connection::IDataLinkInterface>& link)
-{
-    const auto serial = std::dynamic_pointer_cast<connection::IDataLinkWithBaudrate>(link);
-    if (!serial) {
-        return std::nullopt;
-    }
-    const ValueResult<Baudrate::Item> baudrate = serial->getBaudrate();
-    if (!baudrate.isOk()) {
-        return std::nullopt;
-    }
-    return baudrate.value();
-}
 
 VoidResult checkCameraNotInUse(const ExclusiveTransaction& transaction,
                                const std::shared_ptr<connection::IDataLinkInterface>& link, ProgressController progress)
@@ -109,7 +101,8 @@ VoidResult checkCameraNotInUse(const ExclusiveTransaction& transaction,
 
 VoidResult updateThroughLoader640(const ExclusiveTransaction& transaction, const FirmwareDod640& package,
                                   ProgressController progress, bool inLoader, const DeviceType& loaderType,
-                                  std::optional<Baudrate::Item> baudrate, const Restart640& restart)
+                                  const UpdateStepTexts640& texts, std::optional<Baudrate::Item> baudrate,
+                                  const Restart640& restart)
 {
     if (!inLoader) {
         const VoidResult entered =
@@ -129,7 +122,7 @@ VoidResult updateThroughLoader640(const ExclusiveTransaction& transaction, const
     }
 
     for (const UpdateData& part : package.updates) {
-        const VoidResult done = writeAndVerifyPart(transaction, part, progress);
+        const VoidResult done = writeAndVerifyPart(transaction, part, texts, progress);
         if (!done.isOk()) {
             return done;
         }
@@ -154,7 +147,7 @@ VoidResult updateFirmwareDod640(PropertiesDod640& set, const FirmwareDod640& pac
         return placed;
     }
     const ExclusiveTransaction transaction = set.createConnectionExclusiveTransaction(false);
-    const std::optional<Baudrate::Item> baudrate = serialLinkBaudrate(set.getDataLink());
+    const std::optional<Baudrate::Item> baudrate = connection::getLinkUartBaudrate(set.getDataLink());
     const bool inLoader = runsLoader(transaction, DeviceTypeDod640::LOADER);
     if (!inLoader) {
         const VoidResult free = checkCameraNotInUse(transaction, set.getDataLink(), progress);
@@ -162,8 +155,8 @@ VoidResult updateFirmwareDod640(PropertiesDod640& set, const FirmwareDod640& pac
             return free;
         }
     }
-    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeDod640::LOADER, baudrate,
-                                  restart);
+    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeDod640::LOADER,
+                                  STEP_TEXTS_DOD640, baudrate, restart);
 }
 
 VoidResult updateFirmwareRed640A2(PropertiesRed640A2& set, const FirmwareDod640& package,
@@ -177,12 +170,12 @@ VoidResult updateFirmwareRed640A2(PropertiesRed640A2& set, const FirmwareDod640&
     bool inLoader = false;
     {
         const Properties::PropertiesTransaction transaction = set.createTransaction();
-        baudrate = serialLinkBaudrate(set.getDataLink());
+        baudrate = connection::getLinkUartBaudrate(set.getDataLink());
         inLoader = set.getDeviceType(transaction) == DeviceTypeRed640A2::LOADER;
     }
     const ExclusiveTransaction transaction = set.createConnectionExclusiveTransaction(false);
-    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeRed640A2::LOADER, baudrate,
-                                  restart);
+    return updateThroughLoader640(transaction, package, progress, inLoader, DeviceTypeRed640A2::LOADER,
+                                  STEP_TEXTS_RED640A2, baudrate, restart);
 }
 
 } // namespace core

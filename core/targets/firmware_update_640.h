@@ -34,9 +34,6 @@ using Restart640 = std::function<VoidResult(ResetTrigger::Item, const std::strin
 // firmware at once.
 inline constexpr Version LOADER_EXTRA_RESTART_VERSION{2, 1, 8};
 
-// The bit rate of a serial link; none for another kind of link or when the link cannot tell.
-std::optional<Baudrate::Item> serialLinkBaudrate(const std::shared_ptr<connection::IDataLinkInterface>& link);
-
 // Fails with "Camera is in use by another application. Close it to update firmware!" when the core
 // sends its video over the USB plug-in on this serial link and the video device answers busy, and with
 // the device's own error when it cannot be opened for another reason; every other case passes without
@@ -44,13 +41,20 @@ std::optional<Baudrate::Item> serialLinkBaudrate(const std::shared_ptr<connectio
 VoidResult checkCameraNotInUse(const Properties::ConnectionExclusiveTransaction& transaction,
                                const std::shared_ptr<connection::IDataLinkInterface>& link, ProgressController progress);
 
+// The names of the progress steps that write a part and read it back; each model warns of what can
+// break its update.
+struct UpdateStepTexts640 {
+    const char* writing;
+    const char* checking;
+};
+
 // The update from the loader on: hold the loader, check that it runs, write and verify each part, the
 // extra restart when the loader wants it, and the restart into the main firmware. `inLoader` says
 // whether the core already ran the loader when the update began (no restart into it then).
 VoidResult updateThroughLoader640(const Properties::ConnectionExclusiveTransaction& transaction,
                                   const FirmwareDod640& package, ProgressController progress, bool inLoader,
-                                  const DeviceType& loaderType, std::optional<Baudrate::Item> baudrate,
-                                  const Restart640& restart);
+                                  const DeviceType& loaderType, const UpdateStepTexts640& texts,
+                                  std::optional<Baudrate::Item> baudrate, const Restart640& restart);
 
 // The whole update of each model.
 VoidResult updateFirmwareDod640(PropertiesDod640& set, const FirmwareDod640& package, ProgressController progress,

@@ -124,8 +124,6 @@ public:
     const std::shared_ptr<core::PropertiesDod640>& getDod640Target() const { return dod640_; }
     const std::shared_ptr<core::PropertiesRed640A2>& getRed640A2Target() const { return red640A2_; }
     const std::shared_ptr<core::PropertiesZoz1280>& getZoz1280Target() const { return zoz1280_; }
-    core::connection::IEbusPlugin* getEbusPlugin() const { return ebusPlugin_; }
-    core::connection::IDevOradiz* getDevOradiz() const { return devOradiz_; }
 
 private:
     VuvarezEvozTargetProperties(Mode mode, std::shared_ptr<core::IMainThreadIndicator> mainThreadIndicator,
@@ -140,8 +138,6 @@ private:
     // another port never leaves the previous one open.
     void disconnectInactiveTargets();
 
-    core::connection::IEbusPlugin* ebusPlugin_;
-    core::connection::IDevOradiz* devOradiz_;
     std::shared_ptr<core::PropertiesDod640> dod640_;
     std::shared_ptr<core::PropertiesRed640A2> red640A2_;
     std::shared_ptr<core::PropertiesZoz1280> zoz1280_;

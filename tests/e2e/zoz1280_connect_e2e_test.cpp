@@ -1,5 +1,6 @@
 // The 1280-class property set connecting over the real serial stack to the simulated core behind a
-// pseudo-terminal: identification, a register read and write, and the port record of a failed attach.
+// pseudo-terminal: identification, a register read and write, and the last-link record, which only a
+// successful attach changes.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ protected:
     }
 
     testing_support::CapturedLog log;
+    const core::connection::VezDevice vez{"camera-7", 3, 9};
     std::shared_ptr<PropertiesZoz1280> set = PropertiesZoz1280::create(core::Properties::Mode::DIRECT, nullptr, nullptr);
 };
 
@@ -34,9 +36,11 @@ TEST_F(Zoz1280ConnectEndToEndTest, ConnectsReadsAndWritesARegister)
         const std::uint8_t threshold[] = {0x85, 0x00, 0x00, 0xFF}; // 5 in the low seven bits
         core.memory().poke(0x604, threshold);
     });
+    set->lastVezDevice = vez;
     ASSERT_EQ(connect(simulator.portPath()), core::VoidResult::createOk());
     ASSERT_TRUE(set->lastUartPort.has_value());
     EXPECT_EQ(set->lastUartPort->systemLocation, simulator.portPath());
+    EXPECT_FALSE(set->lastVezDevice.has_value());
     {
         const auto transaction = set->createTransaction();
         EXPECT_EQ(set->getDeviceType(transaction), PropertiesZoz1280::ADMIN_DEVICE_TYPE);
@@ -52,20 +56,22 @@ TEST_F(Zoz1280ConnectEndToEndTest, ConnectsReadsAndWritesARegister)
     EXPECT_EQ(simulator.core().memory().peek(0x604, 4), (std::vector<std::uint8_t>{0xE4, 0x00, 0x00, 0xFF}));
 }
 
-TEST_F(Zoz1280ConnectEndToEndTest, AFailedAttachKeepsThePortForAReconnect)
+// A reconnect must still find the link that worked last.
+TEST_F(Zoz1280ConnectEndToEndTest, AFailedAttachKeepsTheLastWorkingLink)
 {
     testing_support::SimCoreThread simulator([](sim::SimulatedCore& core) {
         sim::becomeZoz1280(core, 0x1); // not ready
     });
+    set->lastVezDevice = vez;
     EXPECT_EQ(connect(simulator.portPath()), core::VoidResult::createError("Device not ready!", "isReady: N"));
-    ASSERT_TRUE(set->lastUartPort.has_value());
-    EXPECT_EQ(set->lastUartPort->systemLocation, simulator.portPath());
+    EXPECT_FALSE(set->lastUartPort.has_value());
+    EXPECT_EQ(set->lastVezDevice, vez);
     EXPECT_EQ(set->dataLink, nullptr);
 
-    // A port that cannot be opened is not recorded.
-    set->lastUartPort.reset();
+    // Nor is a port that cannot be opened recorded.
     EXPECT_FALSE(connect("/dev/zirude-no-such-port").isOk());
     EXPECT_FALSE(set->lastUartPort.has_value());
+    EXPECT_EQ(set->lastVezDevice, vez);
 }
 
 } // namespace

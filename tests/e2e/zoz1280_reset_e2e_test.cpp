@@ -45,20 +45,21 @@ TEST(Zoz1280ResetEndToEndTest, FindsTheCoreAgainAtItsNewSpeed)
     EXPECT_EQ(simulator.core().restartCount(), 1u);
 }
 
-// A serial connect replaces a plug-in record even when the core then refuses, so a reset reopens the
-// port that was tried last.
-TEST(Zoz1280ResetEndToEndTest, SerialConnectReplacesThePluginRecord)
+// A serial connect the core refuses leaves the plug-in record, so a reset reopens the link that
+// worked last.
+TEST(Zoz1280ResetEndToEndTest, ARefusedSerialConnectKeepsThePluginRecord)
 {
     testing_support::CapturedLog log;
     testing_support::SimCoreThread simulator([](sim::SimulatedCore& core) { sim::becomeZoz1280(core, 0x1); });
     auto set = PropertiesZoz1280::create(core::Properties::Mode::DIRECT, nullptr, nullptr);
-    set->lastVezDevice = core::connection::VezDevice{"camera-1", 1, 2};
+    const core::connection::VezDevice plugin{"camera-1", 1, 2};
+    set->lastVezDevice = plugin;
     const core::connection::SerialPortInfo port = core::connection::getSerialPortInfo(simulator.portPath());
 
     EXPECT_EQ(set->connectUart(set->createConnectionStateTransaction(), port, core::Baudrate::B_3000000, {}),
               VoidResult::createError("Device not ready!", "isReady: N"));
-    EXPECT_EQ(set->lastUartPort, port);
-    EXPECT_FALSE(set->lastVezDevice.has_value());
+    EXPECT_EQ(set->lastUartPort, std::nullopt);
+    EXPECT_EQ(set->lastVezDevice, plugin);
 }
 
 } // namespace

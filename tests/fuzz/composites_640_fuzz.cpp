@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/models/common640/composites_640.h"
+#include "core/models/common640/composite_builders_640.h"
 #include "core/models/common640/register_codecs_640.h"
 #include "core/types/conbright.h"
 #include "core/types/device_types.h"

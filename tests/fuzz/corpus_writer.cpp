@@ -20,13 +20,17 @@
 #include "core/base/cbor_document.h"
 #include "core/base/sha256_hex.h"
 #include "core/connection/rude_packet.h"
+#include "core/types/image_data.h"
 #include "core/types/version.h"
 #include "qvnlib/core_image.h"
 #include "qvnlib/dead_pixels.h"
 #include "qvnlib/image_file_magic.h"
 #include "qvnlib/image_files.h"
 #include "qvnlib/palette.h"
+#include "sim/core_zoz1280.h"
+#include "sim/outcome.h"
 #include "sim/sim_file_system.h"
+#include "sim/simulated_core.h"
 #include "support/raw_video_file.h"
 #include "support/temporary_directory.h"
 #include "support/zip_archive.h"
@@ -292,6 +296,129 @@ void veziPackages()
            {"main.bin", part, true}});
 }
 
+// A field of the fuzz inputs that take texts as [length][bytes].
+Bytes field(const std::string& text)
+{
+    return concat({Bytes{static_cast<std::uint8_t>(text.size())}, Bytes(text.begin(), text.end())});
+}
+
+Bytes word32(std::uint32_t value)
+{
+    Bytes out;
+    sim::appendLittleEndian32(out, value);
+    return out;
+}
+
+void zoz1280Registers()
+{
+    // The registers of a 1280-class core as it leaves the factory.
+    sim::SimulatedCore core;
+    sim::becomeZoz1280(core);
+    const Bytes article = core.memory().peek(sim::ARTICLE_NUMBER_ADDRESS_ZOZ1280, 32);
+    const Bytes status = core.memory().peek(sim::STATUS_WORD_ADDRESS_ZOZ1280, 4);
+    const Bytes serial = core.memory().peek(sim::SERIAL_NUMBER_ADDRESS_ZOZ1280, 4);
+    // 29317 cK (20.17 degrees Celsius), no mask, then 20.0 as a caller writes it.
+    const Bytes celsius20{0x85, 0x72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x34, 0x40};
+    put("registers_zoz1280", "factory_status", concat({article, status, Bytes{0xFF, 0xFF, 0xFF, 0xFF}, Bytes(8, 0)}));
+    put("registers_zoz1280", "factory_serial", concat({article, serial, Bytes{0x0F, 0, 0, 0}, Bytes(8, 0)}));
+    put("registers_zoz1280", "temperature", concat({article, celsius20}));
+    put("registers_zoz1280", "float_one", concat({article, word32(0x3F800000), Bytes{0, 0, 0, 0}, Bytes(8, 0)}));
+
+    // The apply as the core reports it: [status before][seconds, status]...
+    put("update_status_zoz1280", "good", Bytes{0, 1, 1, 1, 2, 1, 3, 1, 4, 1, 5});
+    put("update_status_zoz1280", "hash_mismatch", Bytes{0, 1, 12});
+    put("update_status_zoz1280", "outcome_of_last_update", Bytes{5, 2, 1, 3, 5});
+    put("update_status_zoz1280", "unknown_word", Bytes{0, 1, 1, 1, 17});
+    put("update_status_zoz1280", "stuck_running", Bytes{0, 1, 4});
+}
+
+void wholeFiles()
+{
+    // A file as the simulated core sends it, piece by piece: [size][payload size][control 0][length][piece]...
+    sim::SimFileSystem files;
+    Bytes content(600);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    files.addFile("/file.bin", content);
+    const std::string path = "/file.bin";
+    const sim::Outcome opened = files.open(sim::SimFileSystem::MODE_READ, Bytes(path.begin(), path.end()));
+    Bytes answers;
+    for (;;) {
+        const sim::Outcome piece = files.read(255);
+        if (piece.status != sim::Status::OK || piece.data.empty()) {
+            break;
+        }
+        answers.insert(answers.end(), {0, static_cast<std::uint8_t>(piece.data.size())});
+        answers.insert(answers.end(), piece.data.begin(), piece.data.end());
+    }
+    files.close();
+    put("whole_file_read", "three_pieces", concat({opened.data, Bytes{255}, answers}));
+    put("whole_file_read", "empty", concat({word32(0), Bytes{255}}));
+    put("whole_file_read", "short_piece_then_error", concat({word32(10), Bytes{255, 0, 4, 1, 2, 3, 4, 0x8A, 0}}));
+}
+
+void videoDeviceScans()
+{
+    // The serial number looked for, then the nodes of a capture adapter as the kernel lists them:
+    // [flags][name][index][serial of the USB device].
+    const auto node = [](std::uint8_t flags, const std::string& name, const std::string& index,
+                         const std::string& serial) {
+        return concat({Bytes{flags}, field(name), field(index), field(serial)});
+    };
+    put("video_device_scan", "capture_and_metadata",
+        concat({field("A1B2"), node(0, "video0", "0\n", "OTHER\n"), node(0, "video11", "1\n", "A1B2\n"),
+                node(8, "video10", "0\n", "")}));
+    put("video_device_scan", "no_index_no_vendor", concat({field("A1B2"), node(1, "video3", "", "A1B2\n"),
+                                                         node(4, "video1", "0\n", "A1B2\n")}));
+}
+
+void pickleStates()
+{
+    // The states the module's pickling writes, from the library's own objects.
+    qvnlib::CoreImage image;
+    image.width = 16;
+    image.height = 8;
+    image.sensorName = "sensor";
+    Bytes pixels;
+    for (std::uint32_t i = 0; i < image.width * image.height; ++i) {
+        pixels.insert(pixels.end(), {static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i >> 2)});
+    }
+    put("pickle_states", "image",
+        concat({Bytes{0}, word32(image.width), word32(image.height), Bytes(8, 0), field(image.sensorName), field(""),
+                Bytes(12, 0), Bytes(32, 0), Bytes{1}, pixels}));
+
+    put("pickle_states", "image_data",
+        concat({Bytes{1}, word32(core::ImageData::PRE_IGC), word32(8), word32(4), Bytes(8 * 4 * 2, 0x11)}));
+
+    const qvnlib::Palette gray;
+    Bytes colours;
+    for (const auto& entry : gray.getRgb()) {
+        colours.insert(colours.end(), entry.begin(), entry.end());
+    }
+    put("pickle_states", "palette", concat({Bytes{2}, colours}));
+
+    qvnlib::DeadPixels list;
+    (void)list.insertDeadPixel(qvnlib::DeadPixel(core::PixelCoordinates{10, 20}));
+    (void)list.insertDeadPixel(qvnlib::DeadPixel(core::PixelCoordinates{479, 639}));
+    list.recomputeReplacements();
+    Bytes deadPixels{3};
+    const auto number16 = [&deadPixels](std::uint32_t value) {
+        deadPixels.insert(deadPixels.end(), {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+    };
+    for (const qvnlib::DeadPixel& pixel : list.getDeadPixels()) {
+        number16(pixel.coordinates.row);
+        number16(pixel.coordinates.column);
+        deadPixels.push_back(static_cast<std::uint8_t>(pixel.replacements.size()));
+        for (const core::PixelCoordinates& replacement : pixel.replacements) {
+            number16(replacement.row);
+            number16(replacement.column);
+        }
+    }
+    put("pickle_states", "dead_pixels", deadPixels);
+    put("pickle_states", "address_range", concat({Bytes{4}, word32(0x100), word32(0x1FF)}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -311,5 +438,9 @@ int main(int argc, char** argv)
     texts();
     video();
     veziPackages();
+    zoz1280Registers();
+    wholeFiles();
+    videoDeviceScans();
+    pickleStates();
     return 0;
 }

@@ -3,9 +3,13 @@
 // table, the GSK table and a signed SNUC matrix.
 //
 // Input: byte 0 splits the rest into the pixel block's bytes (the first byte-0 x 4 bytes, at most the
-// rest) and the replacement block's bytes; the whole rest is also the palette slot's, the two
-// tables' and the start of the matrix's memory. Memory never written reads as zero. Every reader must answer a value or an error;
+// rest) and the replacement block's bytes; the whole rest is also the palette slot's and the two
+// tables' memory. Memory never written reads as zero. Every reader must answer a value or an error;
 // what it answers must survive being written back and read again unchanged.
+//
+// A matrix element reads from its own word alone, so one matrix holding every possible word is checked
+// once per run instead of per input: a read converts 307,200 words and would take most of each input's
+// time while the input could reach no more than this one read does.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +37,36 @@ void requireMessage(const Result& result)
     }
 }
 
+// Every signed word reads, as a value of [-2, 2): the matrix holds the words 0 to 65535 in turn, so
+// each occurs at least four times.
+bool checkSignedMatrix()
+{
+    std::vector<std::uint8_t> words(core::MATRIX_BYTES_640);
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+        words[i] = static_cast<std::uint8_t>(i / 2);
+        words[i + 1] = static_cast<std::uint8_t>(i / 2 >> 8);
+    }
+    testing_support::MemoryDevice device;
+    device.setBytes(SNUC_MATRIX.firstAddress, words);
+    const auto matrix = core::createMatrixReader640<core::SnucMatrix, std::int16_t>(
+        SNUC_MATRIX, "snuc matrix", core::signedSnucMatrixValueFromRaw)(&device, {});
+    if (!matrix.isOk() || matrix.value().values.size() != core::MATRIX_ELEMENTS_640) {
+        throw std::logic_error("a signed SNUC matrix does not read");
+    }
+    for (const float value : matrix.value().values) {
+        if (!(value >= -2.0f && value < 2.0f)) {
+            throw std::logic_error("a signed SNUC word reads outside [-2, 2)");
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool matrixChecked = checkSignedMatrix();
+    (void)matrixChecked;
     if (size < 1) {
         return 0;
     }
@@ -45,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing_support::MemoryDevice device;
     device.setBytes(LIST.pixels.firstAddress, std::vector<std::uint8_t>(rest.begin(), rest.begin() + split));
     device.setBytes(LIST.replacements.firstAddress, std::vector<std::uint8_t>(rest.begin() + split, rest.end()));
-    for (const std::uint32_t address :
-         {SLOT.name.firstAddress, SNUC_TABLE.firstAddress, GSK_TABLE.firstAddress, SNUC_MATRIX.firstAddress}) {
+    for (const std::uint32_t address : {SLOT.name.firstAddress, SNUC_TABLE.firstAddress, GSK_TABLE.firstAddress}) {
         device.setBytes(address, rest);
     }
 
@@ -74,17 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         throw std::logic_error("a SNUC scale table read cannot be written back");
     }
     requireMessage(core::createGskTableReader640(GSK_TABLE)(&device));
-
-    // Every signed word reads, as a value of [-2, 2).
-    const auto matrix = core::createMatrixReader640<core::SnucMatrix, std::int16_t>(
-        SNUC_MATRIX, "snuc matrix", core::signedSnucMatrixValueFromRaw)(&device, {});
-    if (!matrix.isOk() || matrix.value().values.size() != core::MATRIX_ELEMENTS_640) {
-        throw std::logic_error("a signed SNUC matrix does not read");
-    }
-    for (const float value : matrix.value().values) {
-        if (!(value >= -2.0f && value < 2.0f)) {
-            throw std::logic_error("a signed SNUC word reads outside [-2, 2)");
-        }
-    }
     return 0;
 }

@@ -7,6 +7,10 @@
 // the word stored there, which identifiers and time stamps read. The attach
 // must succeed whatever the table says, serve at most 16 presets, give every served preset its
 // identifier, and leave the lens ranges readable.
+//
+// One property set serves the whole run and is attached to each input's core in turn, as the target
+// object keeps its set across connections: building a set per input took most of the time and
+// buried each input's coverage under the builders'.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     auto link = std::make_shared<sim::InMemoryLink>(
         [&simulated](std::span<const std::uint8_t> bytes) { return simulated.receive(bytes); });
-    const auto properties = core::PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
+    static const auto properties = core::PropertiesDod640::create(core::Properties::Mode::DIRECT, nullptr);
     if (!properties->setDeviceInterface(properties->createConnectionStateTransaction(), link, {}).isOk()) {
         throw std::logic_error("attach failed");
     }
@@ -58,18 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (presets > Ids::PRESET_COUNT) {
         throw std::logic_error("more presets than identifiers");
     }
-    const auto transaction = properties->createTransaction();
-    for (unsigned index = 0; index < presets; ++index) {
-        if (!properties->getAdapters().contains(Ids::presetPresetId(index))) {
-            throw std::logic_error("a served preset without identifier");
+    {
+        const auto transaction = properties->createTransaction();
+        for (unsigned index = 0; index < presets; ++index) {
+            if (!properties->getAdapters().contains(Ids::presetPresetId(index))) {
+                throw std::logic_error("a served preset without identifier");
+            }
+            transaction.getValue<core::PresetId>(Ids::presetPresetId(index));
+            transaction.getPropertyValueAsString(Ids::presetTimestamp(index));
         }
-        transaction.getValue<core::PresetId>(Ids::presetPresetId(index));
-        transaction.getPropertyValueAsString(Ids::presetTimestamp(index));
+        const auto all = transaction.getValue<std::vector<core::PresetId>>(Ids::ALL_VALID_LENS_RANGES);
+        if (all && all->isOk() && all->value().size() > presets) {
+            throw std::logic_error("more lens ranges than presets");
+        }
+        transaction.getValue<core::PresetId>(Ids::ACTIVE_LENS_RANGE);
     }
-    const auto all = transaction.getValue<std::vector<core::PresetId>>(Ids::ALL_VALID_LENS_RANGES);
-    if (all && all->isOk() && all->value().size() > presets) {
-        throw std::logic_error("more lens ranges than presets");
+    // The core and its link end with the input.
+    if (!properties->setDeviceInterface(properties->createConnectionStateTransaction(), nullptr, {}).isOk()) {
+        throw std::logic_error("detach failed");
     }
-    transaction.getValue<core::PresetId>(Ids::ACTIVE_LENS_RANGE);
     return 0;
 }

@@ -9,9 +9,9 @@
 
 #include <zip.h>
 
-#include "core/base/private_directory.h"
 #include "core/targets/rerez_package.h"
 #include "support/file_contents.h"
+#include "fuzz_input_file.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const core::PrivateDirectory work("zirude-fuzz-");
-    const std::string path = (work.path() / "package.rerez").string();
+    const std::string path = (fuzzing::freshDirectory("work") / "package.rerez").string();
     if (data[0] % 2 == 0) {
         if (!writeArchive(path, rest)) {
             return 0;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/private_directory.h"
 #include "core/connection/usb_string_descriptors.h"
+#include "fuzz_input_file.h"
 
 namespace {
 
@@ -41,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     (void)core::connection::parseUsbStringIndexes(parts[3]);
 
-    static const core::PrivateDirectory directory("zirude-fuzz-usb-");
-    const std::filesystem::path device = directory.path() / "1-1";
+    const std::filesystem::path& sysfs = fuzzing::scratchDirectory();
+    const std::filesystem::path device = sysfs / "1-1";
     std::filesystem::create_directories(device);
     const char* const names[] = {"idVendor", "idProduct", "serial", "descriptors", "product"};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         writePart(device / names[i], parts[i]);
     }
-    const core::connection::SysfsUsbStringDescriptorProvider provider(directory.path());
+    const core::connection::SysfsUsbStringDescriptorProvider provider(sysfs);
     const std::string serial(parts[2].begin(), parts[2].end());
     const core::connection::SerialPortInfo port{"/dev/ttyUSB0", "ttyUSB0", serial, 0x04B4, 0x00F8};
     for (const std::uint8_t index : {std::uint8_t{2}, std::uint8_t{3}, std::uint8_t{5}}) {

@@ -17,10 +17,10 @@
 #include <boost/system/system_error.hpp>
 #include <zip.h>
 
-#include "core/base/private_directory.h"
 #include "core/base/string_helpers.h"
 #include "core/targets/vezi_package.h"
 #include "support/file_contents.h"
+#include "fuzz_input_file.h"
 
 namespace {
 
@@ -59,8 +59,7 @@ bool writeArchive(const std::string& path, const std::vector<std::string_view>& 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const core::PrivateDirectory work("zirude-fuzz-");
-    const std::string path = (work.path() / "package.vezi").string();
+    const std::string path = (fuzzing::freshDirectory("work") / "package.vezi").string();
     if (input.starts_with(std::string_view("PK\x03\x04", 4))) {
         testing_support::writeFile(path, input);
     } else if (!writeArchive(path, core::splitText(input, '\0'))) {

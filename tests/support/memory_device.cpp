@@ -1,6 +1,20 @@
 #include "support/memory_device.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace testing_support {
+
+namespace {
+
+// The bytes of [address, address + count) that lie in the page holding the address; the address space
+// wraps at 2^32, so a run that passes its end goes on at address 0.
+std::size_t runInPage(std::uint32_t address, std::size_t count, std::size_t pageSize)
+{
+    return std::min<std::size_t>(count, pageSize - (address & (pageSize - 1)));
+}
+
+} // namespace
 
 core::VoidResult MemoryDevice::read(std::span<std::uint8_t> data, std::uint32_t address,
                                     core::ProgressController /*progress*/)
@@ -18,10 +32,7 @@ core::VoidResult MemoryDevice::read(std::span<std::uint8_t> data, std::uint32_t 
     if (readFailure_) {
         return *readFailure_;
     }
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const auto entry = memory_.find(static_cast<std::uint32_t>(address + i));
-        data[i] = entry == memory_.end() ? 0 : entry->second;
-    }
+    copyOut(address, data);
     return core::VoidResult::createOk();
 }
 
@@ -33,9 +44,7 @@ core::VoidResult MemoryDevice::write(std::span<const std::uint8_t> data, std::ui
     if (writeFailure_) {
         return *writeFailure_;
     }
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        memory_[static_cast<std::uint32_t>(address + i)] = data[i];
-    }
+    copyIn(address, data);
     return core::VoidResult::createOk();
 }
 
@@ -53,19 +62,14 @@ core::ValueResult<std::vector<std::uint8_t>> MemoryDevice::readChunk(std::uint32
 void MemoryDevice::setBytes(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
 {
     std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        memory_[static_cast<std::uint32_t>(address + i)] = bytes[i];
-    }
+    copyIn(address, bytes);
 }
 
 std::vector<std::uint8_t> MemoryDevice::bytes(std::uint32_t address, std::size_t count) const
 {
     std::lock_guard lock(mutex_);
     std::vector<std::uint8_t> result(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto entry = memory_.find(static_cast<std::uint32_t>(address + i));
-        result[i] = entry == memory_.end() ? 0 : entry->second;
-    }
+    copyOut(address, result);
     return result;
 }
 
@@ -109,6 +113,32 @@ std::size_t MemoryDevice::writeCount() const
 {
     std::lock_guard lock(mutex_);
     return writes_;
+}
+
+void MemoryDevice::copyOut(std::uint32_t address, std::span<std::uint8_t> out) const
+{
+    while (!out.empty()) {
+        const std::size_t run = runInPage(address, out.size(), PAGE_SIZE);
+        const auto page = pages_.find(address / PAGE_SIZE);
+        if (page == pages_.end()) {
+            std::fill_n(out.begin(), run, std::uint8_t{0});
+        } else {
+            std::memcpy(out.data(), page->second.data() + address % PAGE_SIZE, run);
+        }
+        out = out.subspan(run);
+        address += static_cast<std::uint32_t>(run);
+    }
+}
+
+void MemoryDevice::copyIn(std::uint32_t address, std::span<const std::uint8_t> in)
+{
+    while (!in.empty()) {
+        const std::size_t run = runInPage(address, in.size(), PAGE_SIZE);
+        Page& page = pages_[address / PAGE_SIZE];
+        std::memcpy(page.data() + address % PAGE_SIZE, in.data(), run);
+        in = in.subspan(run);
+        address += static_cast<std::uint32_t>(run);
+    }
 }
 
 } // namespace testing_support

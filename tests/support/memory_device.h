@@ -1,8 +1,10 @@
 #pragma once
-// An in-memory core for tests: sparse byte memory (unwritten bytes read as 0), optional failures
+// An in-memory core for tests: sparse memory in whole pages, so a read or write is a copy per page
+// (unwritten bytes read as 0; the address space wraps at 2^32), optional failures
 // injected per direction, counters, and a hook that runs at the start of every read so a test can
 // hold a task on its thread or change memory between reads. Safe to use from task threads.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,8 +46,16 @@ public:
     std::size_t writeCount() const;
 
 private:
+    static constexpr std::size_t PAGE_SIZE = 4096;
+    // Zero-filled when first written to.
+    using Page = std::array<std::uint8_t, PAGE_SIZE>;
+
+    // Both run under mutex_.
+    void copyOut(std::uint32_t address, std::span<std::uint8_t> out) const;
+    void copyIn(std::uint32_t address, std::span<const std::uint8_t> in);
+
     mutable std::mutex mutex_;
-    std::map<std::uint32_t, std::uint8_t> memory_;
+    std::map<std::uint32_t, Page> pages_; // by page number (address / PAGE_SIZE)
     std::optional<core::VoidResult> readFailure_;
     std::optional<core::VoidResult> writeFailure_;
     std::function<void(std::uint32_t)> readHook_;

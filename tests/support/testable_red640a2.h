@@ -1,6 +1,6 @@
 #pragma once
 // The Red640A2 property set in direct mode, attached to a link without identifying the core (the
-// test names the device type), with its calibration builders in reach.
+// test names the device type), with its preset building and range check in reach.
 
 #include <memory>
 #include <optional>
@@ -32,10 +32,6 @@ public:
         createConnectionStateTransaction()->setDeviceType(type);
     }
 
-    using PropertiesRed640A2::addGskTableAdapter;
-    using PropertiesRed640A2::addNucMatrixAdapter;
-    using PropertiesRed640A2::addSnucMatrixAdapter;
-    using PropertiesRed640A2::addSnucTableAdapter;
     using PropertiesRed640A2::checkAddressRangeConflicts;
     using PropertiesRed640A2::builderContext;
     using PropertiesRed640A2::registerPair;

@@ -29,16 +29,6 @@ struct AccessPairs640 {
     bool hasWriter() const { return writeMode != ModeFlags640::NONE; }
 };
 
-// The access pairs the 640-class register maps and builders share (read d/m, write d/m).
-namespace access640 {
-inline constexpr AccessPairs640 ANY_READ{DeviceFlags640::ANY, ModeFlags640::ANY, DeviceFlags640::NONE, ModeFlags640::NONE}; // 3/3 0/0
-inline constexpr AccessPairs640 ANY_RW{DeviceFlags640::ANY, ModeFlags640::ANY, DeviceFlags640::ANY, ModeFlags640::ANY}; // 3/3 3/3
-inline constexpr AccessPairs640 MAIN_READ{DeviceFlags640::MAIN, ModeFlags640::ANY, DeviceFlags640::NONE, ModeFlags640::NONE}; // 1/3 0/0
-inline constexpr AccessPairs640 MAIN_RW{DeviceFlags640::MAIN, ModeFlags640::ANY, DeviceFlags640::MAIN, ModeFlags640::ANY}; // 1/3 1/3
-// Identity, time stamp, GSK table and calibration scalars are written with an admin login only.
-inline constexpr AccessPairs640 ADMIN_WRITE{DeviceFlags640::MAIN, ModeFlags640::ANY, DeviceFlags640::MAIN, ModeFlags640::ADMIN}; // 1/3 1/1
-inline constexpr AccessPairs640 LOADER_RW{DeviceFlags640::LOADER, ModeFlags640::OTHER, DeviceFlags640::LOADER, ModeFlags640::OTHER}; // 2/2 2/2
-} // namespace access640
 
 // What every builder needs of the property set: its device types and its task creator.
 struct BuilderContext640 {

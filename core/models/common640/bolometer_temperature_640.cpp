@@ -17,9 +17,11 @@ OptionalResult<double> bolometerTemperature640(const OptionalResult<unsigned int
     if (!voff || !adc) {
         return {};
     }
-    const double a = voff->value();
-    const double b = adc->value();
-    return ValueResult<double>(473.04 - (a / 6553.2 + b / 8192.0 - 1.0) * 207.9);
+    // The factors are 1/6553.2 and 1/8192; the order of the operations is kept, as it decides the
+    // last digit of the result.
+    const double v = voff->value();
+    const double a = adc->value();
+    return ValueResult<double>(473.04 - (v * 0.00015259720441921504 + (a * 0.0001220703125 - 1)) * 207.9);
 }
 
 ValueAdapterPair makeBolometerTemperatureAdapter640(const Properties& set,

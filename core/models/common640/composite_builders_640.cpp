@@ -113,8 +113,8 @@ RegisterWriter<ImageFlip> createImageFlipWriter(const AddressRange& range)
 
 std::vector<ValueAdapterPair> makeConbrightAdapters640(const BuilderContext640& context,
                                                        const std::shared_ptr<PropertyValues>& values,
-                                                       PropertyId composite, const AddressRange& range,
-                                                       PropertyId contrast, PropertyId brightness,
+                                                       PropertyId composite, PropertyId contrast,
+                                                       PropertyId brightness, const AddressRange& range,
                                                        const AccessPairs640& access)
 {
     auto text = [](const Conbright& value) {
@@ -133,15 +133,15 @@ std::vector<ValueAdapterPair> makeConbrightAdapters640(const BuilderContext640& 
 std::vector<ValueAdapterPair> makeImageFlipAdapters640(const BuilderContext640& context,
                                                        const std::shared_ptr<PropertyValues>& values,
                                                        PropertyId composite, PropertyId horizontal,
-                                                       PropertyId vertical, const AddressRange& range)
+                                                       PropertyId vertical, const AddressRange& range,
+                                                       const AccessPairs640& access)
 {
-    const AccessPairs640 main{DeviceFlags640::MAIN, ModeFlags640::ANY, DeviceFlags640::MAIN, ModeFlags640::ANY};
     auto text = [](const ImageFlip& value) {
         return formatComponentResults640({{"flipImageVertically", resultOf(value.vertical)},
                                           {"flipImageHorizontally", resultOf(value.horizontal)}});
     };
     return makeComposite<ImageFlip, bool>(
-        context, values, composite, range, main, createImageFlipReader(range), createImageFlipWriter(range),
+        context, values, composite, range, access, createImageFlipReader(range), createImageFlipWriter(range),
         std::make_shared<PropertyValue<ImageFlip>>(composite, nullptr, text),
         {{{vertical, &ImageFlip::vertical}, {horizontal, &ImageFlip::horizontal}}},
         {std::make_shared<PropertyValue<bool>>(vertical), std::make_shared<PropertyValue<bool>>(horizontal)}, false);

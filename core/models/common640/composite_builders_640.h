@@ -1,6 +1,6 @@
 #pragma once
-// The composite registers of the 640-class cores that hold two settings in one word: contrast and
-// brightness (two 14-bit halves) and the image flip (bits 0 and 1). Each is registered as the
+// The composite registers of the 640-class cores that hold two settings in one register: contrast and
+// brightness (two 16-bit words, 14 bits each) and the image flip (bits 0 and 1). Each is registered as the
 // composite property and one component property per field; the component properties are what users
 // set, and a component edit writes the whole register.
 
@@ -29,15 +29,17 @@ RegisterReader<ImageFlip> createImageFlipReader(const AddressRange& range);
 RegisterWriter<ImageFlip> createImageFlipWriter(const AddressRange& range);
 
 // The composite first, then contrast and brightness (each 0 to 0x3FFF), all with the access pairs.
+// The composite's text is "contrast OK" / "brightness Err", one line per component.
 std::vector<ValueAdapterPair> makeConbrightAdapters640(const BuilderContext640& context,
                                                        const std::shared_ptr<PropertyValues>& values,
-                                                       PropertyId composite, const AddressRange& range,
-                                                       PropertyId contrast, PropertyId brightness,
+                                                       PropertyId composite, PropertyId contrast,
+                                                       PropertyId brightness, const AddressRange& range,
                                                        const AccessPairs640& access);
-// The composite first, then the vertical and the horizontal flip; read and written by the main firmware.
+// The composite first, then the vertical and the horizontal flip, all with the access pairs.
 std::vector<ValueAdapterPair> makeImageFlipAdapters640(const BuilderContext640& context,
                                                        const std::shared_ptr<PropertyValues>& values,
                                                        PropertyId composite, PropertyId horizontal,
-                                                       PropertyId vertical, const AddressRange& range);
+                                                       PropertyId vertical, const AddressRange& range,
+                                                       const AccessPairs640& access);
 
 } // namespace core

@@ -8,6 +8,7 @@
 #include "core/base/format.h"
 #include "core/connection/device_words.h"
 #include "core/models/common640/model_holders_640.h"
+#include "core/models/common640/register_map_640.h"
 #include "logging/logging.h"
 
 namespace core {
@@ -19,7 +20,8 @@ using Status = PropertyAdapterBase::Status;
 using D = DeviceFlags640;
 using M = ModeFlags640;
 
-using access640::ADMIN_WRITE;
+// Identity, time stamp, GSK table and the scalar values are written with an admin login only.
+using rows640::ADMIN_WRITE;
 constexpr std::uint32_t WORD_BYTES = 4;
 
 struct UnsignedLimits {
@@ -291,7 +293,7 @@ void PresetTable640::build(Properties& set, connection::IDeviceInterface* device
             ids_.push_back(presetAttributeIds640(index));
         }
         const auto presetIndex = static_cast<std::uint8_t>(index);
-        if (!buildPreset(set, device, builders, presetIndex, attributes, header.attributeCount).isOk()) {
+        if (!buildPreset(device, builders, presetIndex, attributes, header.attributeCount).isOk()) {
             removeAll(set);
             return;
         }
@@ -313,9 +315,8 @@ void PresetTable640::build(Properties& set, connection::IDeviceInterface* device
     }
 }
 
-VoidResult PresetTable640::buildPreset(Properties& set, connection::IDeviceInterface* device,
-    const PresetBuilders640& builders, std::uint8_t presetIndex, const std::vector<PresetAttribute>& attributes,
-    unsigned attributeCount)
+VoidResult PresetTable640::buildPreset(connection::IDeviceInterface* device, const PresetBuilders640& builders,
+    std::uint8_t presetIndex, const std::vector<PresetAttribute>& attributes, unsigned attributeCount)
 {
     for (const PresetAttribute attribute : attributes) {
         const VoidResult made = addCalibrationAdapter(device, builders, presetIndex, attribute);
@@ -329,12 +330,8 @@ VoidResult PresetTable640::buildPreset(Properties& set, connection::IDeviceInter
         LOG_PROPERTIES(WARNING) << "Optional SNUC preset adapter not available!" << made.getMessage()
                                 << made.getDetail();
     }
-    // Every listed attribute but PRESET_ID is gated by it, so a preset without one cannot stand.
-    if (!set.getAdapters().contains(ids_[presetIndex].at(PresetAttribute::PRESET_ID))) {
-        LOG_PROPERTIES(CRITICAL) << "Preset table error!"
-                                 << "Preset identifier missing!" << format("preset index: {}", presetIndex);
-        return VoidResult::createError("Preset table error!", "");
-    }
+    // PRESET_ID is listed whenever there are presets (build checks it), and a listed attribute that
+    // fails ends the preset above: every preset that gets here has its identifier.
     return VoidResult::createOk();
 }
 
@@ -472,7 +469,12 @@ VoidResult setPreset640(Properties& set, PropertyId selected, PropertyId active,
     if (current && current->isOk() && current->value() == presetId) {
         return VoidResult::createOk();
     }
-    const VoidResult written = transaction.setValue<PresetId>(selected, presetId);
+    // The exclusive transaction runs the write at once, so its outcome is known here: an index the core
+    // refused must not be followed by the trigger, which would switch to the preset selected before.
+    VoidResult written = transaction.setValue<PresetId>(selected, presetId);
+    if (written.isOk()) {
+        written = transaction.getLastWriteResult(selected);
+    }
     if (!written.isOk()) {
         task.setText(written.getMessage());
         return written;

@@ -125,11 +125,10 @@ public:
     void updateLensRangeAdapters(Properties& set) const;
 
     std::uint8_t getPresetCount() const { return presetCount_; }
-    const std::vector<std::map<PresetAttribute, PropertyId>>& getPresetAttributeIds() const { return ids_; }
 
 private:
     // The preset's attributes; "Preset table error!" when a mandatory one fails.
-    VoidResult buildPreset(Properties& set, connection::IDeviceInterface* device, const PresetBuilders640& builders,
+    VoidResult buildPreset(connection::IDeviceInterface* device, const PresetBuilders640& builders,
         std::uint8_t presetIndex, const std::vector<PresetAttribute>& attributes, unsigned attributeCount);
     VoidResult addCalibrationAdapter(connection::IDeviceInterface* device, const PresetBuilders640& builders,
         std::uint8_t presetIndex, PresetAttribute attribute);
@@ -141,8 +140,9 @@ private:
 };
 
 // Selects the preset with the identifier: nothing when the active range already holds it, else the identifier is
-// written to the selected range (which writes the preset's index) and `fireTrigger` makes the core switch. Runs in
-// one connection-exclusive transaction on the sub-task "Set preset", whose text shows a failure's message.
+// written to the selected range (which writes the preset's index) and, once the core took it, `fireTrigger` makes
+// the core switch. Runs in one connection-exclusive transaction on the sub-task "Set preset", whose text shows a
+// failure's message. Serves the preset selection of every model.
 VoidResult setPreset640(Properties& set, PropertyId selected, PropertyId active, const PresetId& presetId,
     ProgressController progress,
     const std::function<VoidResult(const Properties::ConnectionExclusiveTransaction&)>& fireTrigger);

@@ -17,6 +17,7 @@
 #include "core/base/time_source.h"
 #include "core/connection/ebus_device.h"
 #include "core/connection/hardware_plugins.h"
+#include "core/connection/link_access.h"
 #include "core/connection/serial_port_info.h"
 #include "core/models/common640/link_routes_640.h"
 #include "core/models/common640/model_holders_640.h"
@@ -140,3 +141,55 @@ VoidResult resetWithTrigger(Set& set, ResetTrigger::Item item, const std::string
 }
 
 } // namespace core::reset640
+
+namespace core {
+
+// The reset operations of a 640-class property set, written once for both models: Set derives from
+// ResetOperations640<Set> and offers, besides what the procedures above need, the static
+// setBaudrate(transaction, rate) with which a reconnect puts the serial rate back.
+template <typename Set>
+class ResetOperations640 {
+public:
+    using ConnectionState = reset640::ConnectionState;
+
+    // Reset and reconnect (the shared 640-class procedure): the last link is reopened up to three
+    // times, 2 s apart; a serial port at each rate, fastest first; a plug-in device after 5 s. When a
+    // rate is given it is put back afterwards, and a failure to do so detaches the set.
+    VoidResult tryReconnect(const ConnectionState& transaction) { return reset640::tryReconnect(self(), transaction); }
+    VoidResult reconnect(const ConnectionState& transaction, std::optional<Baudrate::Item> baudrate)
+    {
+        return reset640::reconnect(self(), transaction, baudrate, &Set::setBaudrate);
+    }
+    // Fires the reset in the caller's connection-exclusive transaction, detaches, waits as the last
+    // link needs and reconnects. A refused trigger leaves the set attached.
+    VoidResult activateResetTriggerAndReconnect(ResetTrigger::Item item, const std::string& text,
+                                                std::optional<Baudrate::Item> baudrate, ProgressController progress,
+                                                const Properties::ConnectionExclusiveTransaction& transaction)
+    {
+        return reset640::activateResetTriggerAndReconnect(self(), item, text, baudrate, std::move(progress),
+                                                          transaction, &Set::setBaudrate);
+    }
+    VoidResult resetCore(ProgressController progress)
+    {
+        return reset640::resetWithTrigger(self(), ResetTrigger::SOFTWARE_RESET, "Resetting core...",
+                                          std::move(progress), &Set::setBaudrate);
+    }
+    VoidResult resetToFactoryDefault(ProgressController progress)
+    {
+        return reset640::resetWithTrigger(self(), ResetTrigger::RESET_TO_FACTORY_DEFAULT,
+                                          "Resetting to factory default...", std::move(progress), &Set::setBaudrate);
+    }
+    // The rate of the attached serial link; empty over a plug-in link or without one.
+    std::optional<Baudrate::Item> getUartBaudrate() const
+    {
+        return connection::getLinkUartBaudrate(static_cast<const Set&>(*this).getDataLink());
+    }
+
+protected:
+    ResetOperations640() = default;
+
+private:
+    Set& self() { return static_cast<Set&>(*this); }
+};
+
+} // namespace core

@@ -117,25 +117,4 @@ VoidResult checkTestPattern640(ImageGenerator::Item item, const std::optional<De
     return VoidResult::createError("Invalid value!", format("in user mode value: {} is invalid", static_cast<int>(item)));
 }
 
-SensorCint::Item cintTransform640(SensorCint::Item item)
-{
-    return SensorCint640::nameTable.contains(item) ? item : static_cast<SensorCint::Item>(0);
-}
-
-OptionalResult<double> bolometerTemperatureCelsius640(const OptionalResult<unsigned int>& voff,
-                                                      const OptionalResult<unsigned int>& adc)
-{
-    for (const OptionalResult<unsigned int>* source : {&voff, &adc}) {
-        if (*source && !(*source)->isOk()) {
-            return makeOptionalError<double>("Invalid value!", (*source)->getDetail());
-        }
-    }
-    if (!voff || !adc) {
-        return {};
-    }
-    const double v = voff->value();
-    const double a = adc->value();
-    return ValueResult<double>(473.04 - (v * 0.00015259720441921504 + (a * 0.0001220703125 - 1)) * 207.9);
-}
-
 } // namespace core

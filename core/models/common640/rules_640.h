@@ -61,15 +61,4 @@ RankedValidationResult framerateRule(const OptionalResult<Framerate::Item>& fram
 VoidResult checkTestPattern640(ImageGenerator::Item item, const std::optional<DeviceType>& deviceType,
                                const DeviceType& admin);
 
-// An integration capacitance the core's table lacks becomes item 0, so the value checked and written
-// is one the register can hold.
-SensorCint::Item cintTransform640(SensorCint::Item item);
-
-// The bolometer temperature in degrees Celsius from CURRENT_VOFF_DAC (v) and
-// BOLOMETER_TEMPERATURE_ADC (a): 473.04 - (v / 6553.2 + a / 8192 - 1) * 207.9. A source's error is
-// passed on as "Invalid value!" with its detail (the first's when both fail); a missing source gives
-// no value.
-OptionalResult<double> bolometerTemperatureCelsius640(const OptionalResult<unsigned int>& voff,
-                                                      const OptionalResult<unsigned int>& adc);
-
 } // namespace core

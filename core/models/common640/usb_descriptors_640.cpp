@@ -19,25 +19,35 @@ PropertyAdapterBase::Status usbPluginConstraint640(const PropertyValues::Transac
                                                                                      : PropertyAdapterBase::Status::NONE;
 }
 
-void updateUsbDescriptorAdapters640(Properties& set, const std::function<void(const ValueAdapterPair&)>& registerPair,
-                                    const BuilderContext640& context,
-                                    const std::shared_ptr<connection::IDataLinkInterface>& link,
-                                    const std::shared_ptr<const connection::IUsbStringDescriptorProvider>& provider)
+void updateUsbDescriptorAdapters(Properties& set, const std::function<void(const ValueAdapterPair&)>& registerPair,
+                                 const PropertyAdapterBase::StatusFunction& readOnlyStatus,
+                                 const Properties::AdapterTaskCreator& taskCreator,
+                                 const std::shared_ptr<connection::IDataLinkInterface>& link,
+                                 const std::shared_ptr<const connection::IUsbStringDescriptorProvider>& provider)
 {
     set.removeAdapter(Ids::USB_PLUGIN_FIRMWARE_VERSION);
     set.removeAdapter(Ids::USB_PLUGIN_SERIAL_NUMBER);
     if (!link) {
         return;
     }
-    const AccessPairs640 readOnly{DeviceFlags640::ANY, ModeFlags640::ANY, DeviceFlags640::NONE, ModeFlags640::NONE};
     for (const auto& [id, index] : {std::pair{Ids::USB_PLUGIN_FIRMWARE_VERSION, USB_FIRMWARE_VERSION_DESCRIPTOR_640},
                                     std::pair{Ids::USB_PLUGIN_SERIAL_NUMBER, USB_SERIAL_NUMBER_DESCRIPTOR_640}}) {
         registerPair({std::make_shared<PropertyValue<std::string>>(id),
-                      std::make_shared<ValueAdapterUsbStringDescriptor>(id, context.statusFunction(readOnly),
-                                                                        context.taskCreator, index, link, provider)});
+                      std::make_shared<ValueAdapterUsbStringDescriptor>(id, readOnlyStatus, taskCreator, index, link,
+                                                                        provider)});
     }
     set.addConstraint(Ids::PLUGIN_TYPE, usbPluginConstraint640,
                       {Ids::USB_PLUGIN_FIRMWARE_VERSION, Ids::USB_PLUGIN_SERIAL_NUMBER});
+}
+
+void updateUsbDescriptorAdapters640(Properties& set, const std::function<void(const ValueAdapterPair&)>& registerPair,
+                                    const BuilderContext640& context,
+                                    const std::shared_ptr<connection::IDataLinkInterface>& link,
+                                    const std::shared_ptr<const connection::IUsbStringDescriptorProvider>& provider)
+{
+    const AccessPairs640 readOnly{DeviceFlags640::ANY, ModeFlags640::ANY, DeviceFlags640::NONE, ModeFlags640::NONE};
+    updateUsbDescriptorAdapters(set, registerPair, context.statusFunction(readOnly), context.taskCreator, link,
+                                provider);
 }
 
 } // namespace core

@@ -12,6 +12,7 @@
 #include "core/models/common640/baudrate_640.h"
 #include "core/models/common640/address_conflicts_640.h"
 #include "core/models/common640/bolometer_serial_640.h"
+#include "core/models/common640/bolometer_temperature_640.h"
 #include "core/models/common640/composite_builders_640.h"
 #include "core/models/common640/identification_640.h"
 #include "core/models/common640/identity_640.h"
@@ -109,7 +110,7 @@ void PropertiesDod640::createAdapters()
     addNUCAdapters();
     refresh_.groups[0] = {Ids::SHUTTER_COUNTER};
     markVolatile({Ids::TIME_FROM_LAST_NUC_OFFSET_UPDATE, Ids::INTERNAL_SHUTTER_POSITION});
-    addRegisterRows(RegisterGroupDod640::LINK);
+    addRegisterRows(RegisterGroup640::LINK);
     addVideoAdapters();
     addBolometerAdapters();
     refresh_.groups[1] = {Ids::CURRENT_GSK_DAC,
@@ -202,29 +203,31 @@ void PropertiesDod640::addPluginConstraints()
 
 void PropertiesDod640::addGeneralAdapters()
 {
-    addRegisterRows(RegisterGroupDod640::GENERAL);
+    addRegisterRows(RegisterGroup640::GENERAL);
 }
 
 void PropertiesDod640::addNUCAdapters()
 {
-    addRegisterRows(RegisterGroupDod640::NUC);
+    addRegisterRows(RegisterGroup640::NUC);
 }
 
 void PropertiesDod640::addVideoAdapters()
 {
     // The palette row heads the video group; its index and the sixteen slots are built as one block.
     addPalettesAdapters();
-    addRegisterRows(RegisterGroupDod640::VIDEO);
+    addRegisterRows(RegisterGroup640::VIDEO);
+    // The lock keeps the core at its lowest framerate until the flash maximum allows more.
+    addRule<bool, Framerate::Item>(Ids::FPS_LOCK, Ids::MAX_FRAMERATE_IN_FLASH, framerateLockValidator);
 }
 
 void PropertiesDod640::addBolometerAdapters()
 {
-    addRegisterRows(RegisterGroupDod640::BOLOMETER);
+    addRegisterRows(RegisterGroup640::BOLOMETER);
 }
 
 void PropertiesDod640::addFiltersAdapters()
 {
-    addRegisterRows(RegisterGroupDod640::FILTERS);
+    addRegisterRows(RegisterGroup640::FILTERS);
 }
 
 void PropertiesDod640::addDPRAdapters()
@@ -233,133 +236,31 @@ void PropertiesDod640::addDPRAdapters()
     for (const ValueAdapterPair& pair : makeDeadPixelAdaptersDod640(builderContext())) {
         registerPair(pair);
     }
-    addRegisterRows(RegisterGroupDod640::DEAD_PIXELS);
+    addRegisterRows(RegisterGroup640::DEAD_PIXELS);
 }
 
 void PropertiesDod640::addFocusAdapters()
 {
-    addRegisterRows(RegisterGroupDod640::FOCUS);
+    addRegisterRows(RegisterGroup640::FOCUS);
 }
 
 void PropertiesDod640::addPresetsAdapters()
 {
     // The index rows; the lens-range rows are the derived properties below.
-    addRegisterRows(RegisterGroupDod640::PRESETS);
+    addRegisterRows(RegisterGroup640::PRESETS);
     for (const ValueAdapterPair& pair : makeLensRangeAdapters640(*this, builderContext())) {
         registerPair(pair);
     }
 }
 
-void PropertiesDod640::addRegisterRows(RegisterGroupDod640 group)
+void PropertiesDod640::addRegisterRows(RegisterGroup640 group)
 {
-    for (const RegisterRowDod640& row : registerMapDod640()) {
-        if (row.group == group) {
-            addRegisterRow(row);
-        }
-    }
+    addRegisterRows640(*this, registerMapDod640(), group);
 }
 
-void PropertiesDod640::addRegisterRow(const RegisterRowDod640& row)
+RegisterTransform<std::string> PropertiesDod640::serialNumberTransform()
 {
-    if (!row.isRegistered()) {
-        return;
-    }
-    addRegisterProperty(row, row.id, row.range.value_or(AddressRange{}), row.access, row.partners);
-    if (const std::optional<AddressRange> twinRange = row.twinRange()) {
-        addRegisterProperty(row, *row.twin, *twinRange, row.flashAccess(), row.twinPartners);
-    }
-    if (row.kind == RegisterKindDod640::FRAMERATE) {
-        // The lock keeps the core at its lowest framerate until the flash maximum allows more.
-        addRule<bool, Framerate::Item>(Ids::FPS_LOCK, Ids::MAX_FRAMERATE_IN_FLASH, framerateLockValidator);
-    }
-}
-
-void PropertiesDod640::addRegisterProperty(const RegisterRowDod640& row, PropertyId id, const AddressRange& range,
-                                           const AccessPairs640& access,
-                                           const std::array<std::optional<PropertyId>, 2>& partners)
-{
-    using Kind = RegisterKindDod640;
-    const BuilderContext640 context = builderContext();
-    switch (row.kind) {
-    case Kind::BOOL:
-        registerPair(makeBoolAdapter640(context, id, range, row.mask, access));
-        break;
-    case Kind::UNSIGNED:
-        registerPair(makeUnsignedAdapter640(context, id, range, row.mask, access,
-                                            static_cast<unsigned int>(row.minimum),
-                                            static_cast<unsigned int>(row.maximum)));
-        break;
-    case Kind::SIGNED:
-        registerPair(makeSignedAdapter640(context, id, range, access, static_cast<int>(row.minimum),
-                                          static_cast<int>(row.maximum)));
-        break;
-    case Kind::STRING:
-        registerPair(makeStringAdapter640(
-            context, id, range, access,
-            row.validateText ? PropertyValue<std::string>::Validator(row.validateText)
-                             : PropertyValue<std::string>::Validator(),
-            {}));
-        break;
-    case Kind::SERIAL_NUMBER:
-        registerPair(makeSerialNumberAdapter640(context, id, range, access,
-                                                [](const std::string& text, const PropertyValues::Transaction&) {
-                                                    return text;
-                                                }));
-        break;
-    case Kind::PRODUCTION_DATE:
-        registerPair(makeProductionDateAdapter640(context, getPropertyValues(),
-                                                  getAdapters().at(Ids::SERIAL_NUMBER_CURRENT)));
-        break;
-    case Kind::ARTICLE_NUMBER:
-        for (const ValueAdapterPair& pair : makeArticleNumberAdapters640(
-                 context, getPropertyValues(), articleNumberIds640(id == Ids::ARTICLE_NUMBER_IN_FLASH), range,
-                 access)) {
-            registerPair(pair);
-        }
-        break;
-    case Kind::MCP9804:
-        registerPair(makeMcp9804Adapter640(context, id, range, access, row.signedFormat, row.minimum, row.maximum));
-        break;
-    case Kind::FIXED_POINT:
-        registerPair(makeFixedPointAdapter640(context, id, range, access, row.field, row.minimum, row.maximum));
-        break;
-    case Kind::VERSION:
-        registerPair(makeVersionAdapter640(context, id, range));
-        break;
-    case Kind::ENUM:
-        registerPair(row.makeEnum(context, id, range, access));
-        break;
-    case Kind::CINT:
-        addCintAdapter(id, range, access.hasWriter());
-        break;
-    case Kind::TEST_PATTERN: {
-        const DeviceType admin = DeviceTypeDod640::ADMIN;
-        registerPair(makeEnumAdapter640<ImageGenerator>(
-            context, id, range, access,
-            [this, admin](const ImageGenerator::Item& item) {
-                return checkTestPattern640(item, getLastDeviceType(), admin);
-            },
-            {}));
-        break;
-    }
-    case Kind::FRAMERATE:
-        addFramerateAdapter(id, range, partners[0]);
-        break;
-    case Kind::VIDEO_FORMAT:
-        addVideoFormatAdapter(id, range, access);
-        break;
-    case Kind::IMAGE_FLIP:
-        addImageFlipAdapters(id, partners[0].value(), partners[1].value(), range);
-        break;
-    case Kind::CONBRIGHT:
-        addConbrightAdapters(id, range, partners[0].value(), partners[1].value(), access);
-        break;
-    case Kind::BOLOMETER_TEMPERATURE:
-        addBolometerTemperatureAdapter();
-        break;
-    default:
-        break;
-    }
+    return [](const std::string& text, const PropertyValues::Transaction&) { return text; };
 }
 
 template <typename A, typename B, typename Rule>
@@ -391,49 +292,12 @@ void PropertiesDod640::addVideoFormatAdapter(PropertyId videoFormat, const Addre
     addRule<Plugin::Item, VideoFormat::Item>(Ids::PLUGIN_TYPE, videoFormat, validatePluginVideoFormat);
 }
 
-void PropertiesDod640::addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
-                                            const AddressRange& range)
-{
-    for (const ValueAdapterPair& pair :
-         makeImageFlipAdapters640(builderContext(), getPropertyValues(), composite, horizontal, vertical, range)) {
-        registerPair(pair);
-    }
-}
-
-void PropertiesDod640::addConbrightAdapters(PropertyId composite, const AddressRange& range, PropertyId contrast,
-                                            PropertyId brightness, const AccessPairs640& access)
-{
-    for (const ValueAdapterPair& pair :
-         makeConbrightAdapters640(builderContext(), getPropertyValues(), composite, range, contrast, brightness, access)) {
-        registerPair(pair);
-    }
-}
-
 void PropertiesDod640::addCintAdapter(PropertyId id, const AddressRange& range, bool writable)
 {
     addEnumDeviceValueSimpleAdapter<SensorCintDod640>(
         id, range, DeviceFlags::MAIN, ModeFlags::ANY, writable ? DeviceFlags::MAIN : DeviceFlags::NONE,
         writable ? ModeFlags::ADMIN : ModeFlags::NONE, {},
-        [](const SensorCint::Item& item, const PropertyValues::Transaction&) { return cintTransform640(item); });
-}
-
-void PropertiesDod640::addBolometerTemperatureAdapter()
-{
-    using Source = PropertyAdapterValue<unsigned int>;
-    const auto source = [this](PropertyId id) {
-        const auto entry = getAdapters().find(id);
-        if (entry == getAdapters().end()) {
-            throwInvalidMapKey();
-        }
-        return std::dynamic_pointer_cast<Source>(entry->second);
-    };
-    registerPair({std::make_shared<PropertyValue<double>>(Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS),
-                  std::make_shared<PropertyAdapterValueDerivedFrom2<double, unsigned int, unsigned int>>(
-                      Ids::BOLOMETER_TEMPERATURE_IN_CELSIUS,
-                      createStatusFunction(DeviceFlags::MAIN, ModeFlags::ANY, DeviceFlags::NONE, ModeFlags::NONE),
-                      getPropertyValues(), source(Ids::CURRENT_VOFF_DAC), source(Ids::BOLOMETER_TEMPERATURE_ADC),
-                      [](const OptionalResult<unsigned int>& voff, const OptionalResult<unsigned int>& adc,
-                         const PropertyValues::Transaction&) { return bolometerTemperatureCelsius640(voff, adc); })});
+        [](const SensorCint::Item& item, const PropertyValues::Transaction&) { return normalizeSensorCint640(item); });
 }
 
 // ---- Triggers ----

@@ -24,6 +24,7 @@
 #include "core/connection/rude_flash_device_interface.h"
 #include "core/connection/serial_port_info.h"
 #include "core/connection/usb_string_descriptors.h"
+#include "core/models/common640/reset_640.h"
 #include "core/models/common640/image_capture_640.h"
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/constraints_640.h"
@@ -42,14 +43,14 @@ namespace core {
 using DeviceInterfaceDod640 =
     connection::RudeFlashDeviceInterfaceBase<MemorySpaceDod640, MemoryDescriptorDod640, MemoryTypeDod640, 8>;
 
-class PropertiesDod640 : public Properties {
+class PropertiesDod640 : public Properties, public ResetOperations640<PropertiesDod640> {
 public:
     using DeviceFlags = DeviceFlags640;
     using ModeFlags = ModeFlags640;
 
     // The status register, and where the persistent copy of a register lives.
     static constexpr AddressRange STATUS_RANGE{0x0000000C, 0x0000000F};
-    static constexpr std::uint32_t FLASH_TWIN_OFFSET = RegisterRowDod640::FLASH_TWIN_OFFSET;
+    static constexpr std::uint32_t FLASH_TWIN_OFFSET = RegisterRow640::FLASH_TWIN_OFFSET;
 
     // Either plug-in may be null (its library was not loaded); neither is owned.
     static std::shared_ptr<PropertiesDod640> create(Mode mode, std::shared_ptr<IMainThreadIndicator> mainThreadIndicator,
@@ -129,22 +130,7 @@ public:
     std::shared_ptr<ConnectionStateTransactionData> disconnectInTransaction(
         const ConnectionExclusiveTransaction& transaction);
 
-    // Reset and reconnect (the shared 640-class procedure): the last link is reopened up to three
-    // times, 2 s apart; a serial port at each rate, fastest first; a plug-in device after 5 s. When a
-    // rate is given it is put back afterwards, and a failure to do so detaches the set.
-    VoidResult tryReconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction);
-    VoidResult reconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
-                         std::optional<Baudrate::Item> baudrate);
-    // Fires the reset in the caller's connection-exclusive transaction, detaches, waits as the last
-    // link needs and reconnects. A refused trigger leaves the set attached.
-    VoidResult activateResetTriggerAndReconnect(ResetTrigger::Item item, const std::string& text,
-                                                std::optional<Baudrate::Item> baudrate, ProgressController progress,
-                                                const ConnectionExclusiveTransaction& transaction);
-    VoidResult resetCore(ProgressController progress);
-    VoidResult resetToFactoryDefault(ProgressController progress);
-    // The rate of the attached serial link; empty over a plug-in link or without one.
-    std::optional<Baudrate::Item> getUartBaudrate() const;
-    std::optional<Baudrate::Item> currentUartBaudrate() const { return getUartBaudrate(); }
+    // Reset, factory default, reconnect and the serial rate: ResetOperations640 (reset_640.h).
 
     // The trigger tables: per item, the register, the word and the device types that may fire it.
     static const TriggerTable& commonTriggerTable();
@@ -197,21 +183,18 @@ protected:
     void addDPRAdapters();
     void addFocusAdapters();
     void addPresetsAdapters();
-    void addRegisterRows(RegisterGroupDod640 group);
-    void addRegisterRow(const RegisterRowDod640& row);
-    // One property of a row: the row's RAM property, or its flash twin with the twin's own partners.
-    void addRegisterProperty(const RegisterRowDod640& row, PropertyId id, const AddressRange& range,
-                             const AccessPairs640& access, const std::array<std::optional<PropertyId>, 2>& partners);
+    void addRegisterRows(RegisterGroup640 group);
+    // The builders the register table asks this model for (addRegisterProperty640).
+    template <typename Set>
+    friend void addRegisterProperty640(Set& set, const RegisterRow640& row, PropertyId id, const AddressRange& range,
+                                       const AccessPairs640& access,
+                                       const std::array<std::optional<PropertyId>, 2>& partners);
+    static RegisterTransform<std::string> serialNumberTransform();
 
     // The rules between settings.
     void addFramerateAdapter(PropertyId framerate, const AddressRange& range, std::optional<PropertyId> maximum);
     void addVideoFormatAdapter(PropertyId videoFormat, const AddressRange& range, const AccessPairs640& access);
-    void addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
-                              const AddressRange& range);
-    void addConbrightAdapters(PropertyId composite, const AddressRange& range, PropertyId contrast,
-                              PropertyId brightness, const AccessPairs640& access);
     void addCintAdapter(PropertyId id, const AddressRange& range, bool writable);
-    void addBolometerTemperatureAdapter();
     void addMotorFocusConstraints();
     void addImageFreezeConstraints();
     void addPluginConstraints();

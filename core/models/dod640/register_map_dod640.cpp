@@ -11,103 +11,14 @@ namespace core {
 
 namespace {
 
-using G = RegisterGroupDod640;
-using K = RegisterKindDod640;
-using Ids = PropertyIds;
-using Row = RegisterRowDod640;
-using D = DeviceFlags640;
-using M = ModeFlags640;
-
-using namespace access640;
-
-Row make(G group, PropertyId id, K kind, std::optional<AddressRange> range, AccessPairs640 access)
+// The usings stay inside: the library is compiled in batches, where unnamed namespaces are shared.
+std::vector<RegisterRow640> buildRegisterRowsDod640()
 {
-    Row row;
-    row.group = group;
-    row.id = id;
-    row.kind = kind;
-    row.range = range;
-    row.access = access;
-    return row;
-}
+    using namespace rows640;
+    using G = RegisterGroup640;
+    using K = RegisterKind640;
+    using Ids = PropertyIds;
 
-Row text(G group, PropertyId id, AddressRange range, AccessPairs640 access,
-         VoidResult (*validateText)(const std::string&))
-{
-    Row row = make(group, id, K::STRING, range, access);
-    row.validateText = validateText;
-    return row;
-}
-
-Row boolean(G group, PropertyId id, AddressRange range, AccessPairs640 access)
-{
-    Row row = make(group, id, K::BOOL, range, access);
-    row.mask = 0x1;
-    return row;
-}
-
-Row unsignedRow(G group, PropertyId id, AddressRange range, std::uint32_t mask, double minimum, double maximum,
-                AccessPairs640 access)
-{
-    Row row = make(group, id, K::UNSIGNED, range, access);
-    row.mask = mask;
-    row.minimum = minimum;
-    row.maximum = maximum;
-    return row;
-}
-
-Row signedRow(G group, PropertyId id, AddressRange range, double minimum, double maximum, AccessPairs640 access)
-{
-    Row row = make(group, id, K::SIGNED, range, access);
-    row.minimum = minimum;
-    row.maximum = maximum;
-    return row;
-}
-
-Row mcp9804(G group, PropertyId id, AddressRange range, bool signedFormat, double minimum, double maximum,
-            AccessPairs640 access)
-{
-    Row row = make(group, id, K::MCP9804, range, access);
-    row.signedFormat = signedFormat;
-    row.minimum = minimum;
-    row.maximum = maximum;
-    return row;
-}
-
-Row fixedPoint(G group, PropertyId id, AddressRange range, FixedPointField640 field, double minimum, double maximum,
-               AccessPairs640 access)
-{
-    Row row = make(group, id, K::FIXED_POINT, range, access);
-    row.field = field;
-    row.minimum = minimum;
-    row.maximum = maximum;
-    return row;
-}
-
-template <typename E>
-Row enumeration(G group, PropertyId id, AddressRange range, AccessPairs640 access, K kind = K::ENUM)
-{
-    Row row = make(group, id, kind, range, access);
-    row.makeEnum = &buildEnumRowDod640<E>;
-    return row;
-}
-
-Row withTwin(Row row, PropertyId twin)
-{
-    row.twin = twin;
-    return row;
-}
-
-Row withPartners(Row row, std::array<std::optional<PropertyId>, 2> partners,
-                 std::array<std::optional<PropertyId>, 2> twinPartners = {})
-{
-    row.partners = partners;
-    row.twinPartners = twinPartners;
-    return row;
-}
-
-std::vector<Row> buildRows()
-{
     return {
         // General
         make(G::GENERAL, Ids::MAIN_FIRMWARE_VERSION, K::VERSION, AddressRange{0x00000100, 0x00000103}, ANY_READ),
@@ -162,17 +73,11 @@ std::vector<Row> buildRows()
                  Ids::NUC_ADAPTIVE_THRESHOLD_IN_FLASH),
 
         // Link and loader: the RAM baud rate is reachable in every firmware, its twin only in the main one.
-        [] {
-            Row row = withTwin(enumeration<BaudrateDod640>(G::LINK, Ids::UART_BAUDRATE_CURRENT,
-                                                           {0x00000400, 0x00000403}, ANY_RW),
-                               Ids::UART_BAUDRATE_IN_FLASH);
-            row.twinAccess = MAIN_RW;
-            return row;
-        }(),
+        withTwin(enumeration<BaudrateDod640>(G::LINK, Ids::UART_BAUDRATE_CURRENT, {0x00000400, 0x00000403}, ANY_RW),
+                 Ids::UART_BAUDRATE_IN_FLASH, MAIN_RW),
         boolean(G::LINK, Ids::BOOT_TO_LOADER_IN_FLASH, {0xD0800000, 0xD0800003}, LOADER_RW),
 
         // Video
-        make(G::VIDEO, Ids::PALETTE_INDEX_CURRENT, K::PALETTES, AddressRange{0x00000200, 0x00000203}, MAIN_RW),
         boolean(G::VIDEO, Ids::FPS_LOCK, {0x00000220, 0x00000223}, MAIN_READ),
         withPartners(withTwin(enumeration<Framerate>(G::VIDEO, Ids::FRAMERATE_CURRENT, {0x00000204, 0x00000207},
                                                      MAIN_RW, K::FRAMERATE),
@@ -280,11 +185,7 @@ std::vector<Row> buildRows()
         withTwin(boolean(G::FILTERS, Ids::SPATIAL_MEDIAN_FILTER_ENABLE_CURRENT, {0x00000614, 0x00000617}, MAIN_RW),
                  Ids::SPATIAL_MEDIAN_FILTER_ENABLE_IN_FLASH),
 
-        // Dead pixels: the lists lie in memory blocks; the switches are plain registers.
-        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_FACTORY_CURRENT, K::DEAD_PIXEL_BLOCKS, std::nullopt, ADMIN_WRITE),
-        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_FACTORY_IN_FLASH, K::DEAD_PIXEL_BLOCKS, std::nullopt, ADMIN_WRITE),
-        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CURRENT, K::DEAD_PIXEL_BLOCKS, std::nullopt, MAIN_RW),
-        make(G::DEAD_PIXELS, Ids::DEAD_PIXELS_IN_FLASH, K::DEAD_PIXEL_BLOCKS, std::nullopt, MAIN_RW),
+        // Dead pixels: the switches (the lists in memory blocks come from their own builder).
         boolean(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CORRECTION_ENABLED_FACTORY_CURRENT, {0x00000804, 0x00000807},
                 ADMIN_WRITE),
         boolean(G::DEAD_PIXELS, Ids::DEAD_PIXELS_CORRECTION_ENABLED_CURRENT, {0x00000800, 0x00000803}, MAIN_RW),
@@ -305,18 +206,14 @@ std::vector<Row> buildRows()
                              MAIN_RW),
                  Ids::SELECTED_PRESET_INDEX_IN_FLASH),
         unsignedRow(G::PRESETS, Ids::CURRENT_PRESET_INDEX, {0x00000A04, 0x00000A07}, 0xFF, 0, 255, MAIN_READ),
-        make(G::PRESETS, Ids::SELECTED_LENS_RANGE_CURRENT, K::LENS_RANGES, std::nullopt, MAIN_RW),
-        make(G::PRESETS, Ids::SELECTED_LENS_RANGE_IN_FLASH, K::LENS_RANGES, std::nullopt, MAIN_RW),
-        make(G::PRESETS, Ids::ACTIVE_LENS_RANGE, K::LENS_RANGES, std::nullopt, MAIN_READ),
-        make(G::PRESETS, Ids::ALL_VALID_LENS_RANGES, K::LENS_RANGES, std::nullopt, MAIN_READ),
     };
 }
 
 } // namespace
 
-std::span<const RegisterRowDod640> registerMapDod640()
+std::span<const RegisterRow640> registerMapDod640()
 {
-    static const std::vector<RegisterRowDod640> rows = buildRows();
+    static const std::vector<RegisterRow640> rows = buildRegisterRowsDod640();
     return rows;
 }
 

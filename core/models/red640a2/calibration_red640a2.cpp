@@ -1,6 +1,6 @@
-// The Red640A2's calibration data: the dead-pixel lists at their fixed addresses, the per-preset
-// calibration tables at the addresses the core names, and the check that keeps such a table from
-// overlapping another property. The formats and transfers are those of the 640-class cores.
+// The Red640A2's calibration data: the dead-pixel lists at their fixed addresses, and the check that
+// keeps a preset's calibration table (built with the preset table) from overlapping another property.
+// The formats and transfers are those of the 640-class cores.
 
 #include <array>
 
@@ -57,63 +57,6 @@ VoidResult PropertiesRed640A2::checkAddressRangeConflicts(const AddressRange& ra
 {
     static const std::array<DeviceType, 2> mainFirmware{DeviceTypeRed640A2::ADMIN, DeviceTypeRed640A2::USER};
     return checkAddressRangeConflicts640(*this, device_->getMemorySpace(), range, id, mainFirmware);
-}
-
-AddressCheck640 PropertiesRed640A2::conflictCheckFor(PropertyId id) const
-{
-    return [this, id](const AddressRange& range) { return checkAddressRangeConflicts(range, id); };
-}
-
-VoidResult PropertiesRed640A2::registerBuilt(const ValueResult<ValueAdapterPair>& pair)
-{
-    if (!pair.isOk()) {
-        return pair.toVoidResult();
-    }
-    registerPair(pair.value());
-    return VoidResult::createOk();
-}
-
-template <typename W>
-VoidResult PropertiesRed640A2::addNucMatrixAdapter(PropertyId id, std::uint32_t address, const std::string& name,
-                                                   const WordToFloat640<W>& toValue,
-                                                   const FloatToWord640<W>& toWord, bool skipConflictCheck)
-{
-    const AddressCheck640 check = skipConflictCheck ? AddressCheck640() : conflictCheckFor(id);
-    return registerBuilt(makeNucMatrixAdapter640<W>(builderContext(), id, address, name, toValue, toWord, check));
-}
-
-template <typename W>
-VoidResult PropertiesRed640A2::addSnucMatrixAdapter(PropertyId id, std::uint32_t address, const std::string& name,
-                                                    const WordToFloat640<W>& toValue,
-                                                    const FloatToWord640<W>& toWord, bool skipConflictCheck)
-{
-    const AddressCheck640 check = skipConflictCheck ? AddressCheck640() : conflictCheckFor(id);
-    // The signed SNUC values are judged by the writer's conversion; the value checks the count only.
-    return registerBuilt(makeSnucMatrixAdapter640<W>(builderContext(), id, address, name, toValue, toWord, check,
-                                                     validateSnucMatrixSize640));
-}
-
-template VoidResult PropertiesRed640A2::addNucMatrixAdapter<std::uint16_t>(PropertyId, std::uint32_t,
-                                                                           const std::string&,
-                                                                           const WordToFloat640<std::uint16_t>&,
-                                                                           const FloatToWord640<std::uint16_t>&, bool);
-template VoidResult PropertiesRed640A2::addNucMatrixAdapter<std::int16_t>(PropertyId, std::uint32_t,
-                                                                          const std::string&,
-                                                                          const WordToFloat640<std::int16_t>&,
-                                                                          const FloatToWord640<std::int16_t>&, bool);
-template VoidResult PropertiesRed640A2::addSnucMatrixAdapter<std::int16_t>(PropertyId, std::uint32_t,
-                                                                           const std::string&,
-                                                                           const WordToFloat640<std::int16_t>&,
-                                                                           const FloatToWord640<std::int16_t>&, bool);
-
-VoidResult PropertiesRed640A2::addGskTableAdapter(PropertyId id, std::uint32_t address)
-{
-    return registerBuilt(makeGskTableAdapter640(builderContext(), id, address, conflictCheckFor(id)));
-}
-
-VoidResult PropertiesRed640A2::addSnucTableAdapter(PropertyId id, std::uint32_t address, const std::string& name)
-{
-    return registerBuilt(makeSnucTableAdapter640(builderContext(), id, address, name, conflictCheckFor(id)));
 }
 
 } // namespace core

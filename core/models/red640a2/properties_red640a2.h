@@ -22,6 +22,8 @@
 #include "core/connection/rude_flash_device_interface.h"
 #include "core/connection/serial_port_info.h"
 #include "core/connection/usb_string_descriptors.h"
+#include "core/models/common640/reset_640.h"
+#include "core/models/common640/register_map_640.h"
 #include "core/models/common640/image_capture_640.h"
 #include "core/models/common640/adapter_builders_640.h"
 #include "core/models/common640/calibration_tables_640.h"
@@ -39,7 +41,7 @@ namespace core {
 using DeviceInterfaceRed640A2 =
     connection::RudeFlashDeviceInterfaceBase<MemorySpaceRed640A2, MemoryDescriptorRed640A2, MemoryTypeRed640A2, 8>;
 
-class PropertiesRed640A2 : public Properties {
+class PropertiesRed640A2 : public Properties, public ResetOperations640<PropertiesRed640A2> {
 public:
     using DeviceFlags = DeviceFlags640;
     using ModeFlags = ModeFlags640;
@@ -61,22 +63,7 @@ public:
     // 640 x 480 while the main firmware runs; the empty size for the loader and any other type.
     static Size frameSizeForDeviceType(const DeviceType& deviceType);
 
-    // Reset and reconnect (the shared 640-class procedure): the last link is reopened up to three
-    // times, 2 s apart; a serial port at each rate, fastest first; a plug-in device after 5 s. When a
-    // rate is given it is put back afterwards, and a failure to do so detaches the set.
-    VoidResult tryReconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction);
-    VoidResult reconnect(const std::shared_ptr<ConnectionStateTransactionData>& transaction,
-                         std::optional<Baudrate::Item> baudrate);
-    // Fires the reset in the caller's connection-exclusive transaction, detaches, waits as the last
-    // link needs and reconnects. A refused trigger leaves the set attached.
-    VoidResult activateResetTriggerAndReconnect(ResetTrigger::Item item, const std::string& text,
-                                                std::optional<Baudrate::Item> baudrate, ProgressController progress,
-                                                const ConnectionExclusiveTransaction& transaction);
-    VoidResult resetCore(ProgressController progress);
-    VoidResult resetToFactoryDefault(ProgressController progress);
-    // The rate of the attached serial link; empty over a plug-in link or without one.
-    std::optional<Baudrate::Item> getUartBaudrate() const;
-    std::optional<Baudrate::Item> currentUartBaudrate() const { return getUartBaudrate(); }
+    // Reset, factory default, reconnect and the serial rate: ResetOperations640 (reset_640.h).
 
     // The trigger tables: per item, the register, the word and the device types that may fire it.
     static const TriggerTable& commonTriggerTable();
@@ -185,104 +172,38 @@ protected:
     // Registers every static adapter, in the order the derived properties and constraints rely on.
     void createAdapters();
     void addControlAdapters();
-    void addGeneralAdapters();
-    void addAuxiliaryPinAdapter(PropertyId currentId, const AddressRange& currentRange, PropertyId flashId,
-                                const AddressRange& flashRange);
-    void addNUCAdapters();
-    void addConnectionAdapters();
-    void addVideoAdapters();
-    void addPalettesAdapters();
-    // One image-flip composite with its horizontal and vertical components, readable and writable
-    // on the main firmware.
-    void addImageFlipAdapters(PropertyId composite, PropertyId horizontal, PropertyId vertical,
-                              const AddressRange& range);
-    // One contrast and brightness composite with its two components, sharing the access pairs.
-    void addConbrightAdapters(PropertyId composite, PropertyId contrast, PropertyId brightness,
-                              const AddressRange& range, const AccessPairs640& access);
-    void addBolometerAdapters();
-    void addFiltersAdapters();
-    void addDPRAdapters();
-    void addFocusAdapters();
-    void addPresetsAdapters();
+    // The rows of one group of the register table (register_map_red640a2.cpp).
+    void addRegisterRows(RegisterGroup640 group);
     void addConstraints();
     void addBolometerSerialNumberAdapter();
-    // The core's serial numbers with the production date, then both article numbers with their fields.
-    void addIdentityAdapters();
-    // The lens's serial number and article code, at the end of the focus group.
-    void addLensIdentityAdapters();
-    // The sixteen palette slots in RAM and in flash, after the palette indexes.
+    // The sixteen palette slots in RAM and in flash, after the video group.
     void addPaletteSlotAdapters();
-    // The framerates against their maxima, the frame-rate lock against the flash maximum, and the video
-    // formats against the plug-in type.
+    // The frame-rate lock against the flash maximum.
     void addVideoRules();
     // The factory and user dead-pixel lists, in working memory and in flash.
     void addDeadPixelsAdapters();
 
-    // The calibration tables of one preset at the address the core names for it. The range is checked
-    // first (unless told to skip that) and nothing is registered when it fails. Gain matrices take
-    // unsigned words with gainMatrixValueFromRaw / gainMatrixValueToRaw, offset matrices signed words
-    // with offsetMatrixValueFromRaw / offsetMatrixValueToRaw, SNUC matrices signed words with
-    // signedSnucMatrixValueFromRaw / signedSnucMatrixValueToRaw.
-    template <typename W>
-    VoidResult addNucMatrixAdapter(PropertyId id, std::uint32_t address, const std::string& name,
-                                   const WordToFloat640<W>& toValue, const FloatToWord640<W>& toWord,
-                                   bool skipConflictCheck);
-    template <typename W>
-    VoidResult addSnucMatrixAdapter(PropertyId id, std::uint32_t address, const std::string& name,
-                                    const WordToFloat640<W>& toValue, const FloatToWord640<W>& toWord,
-                                    bool skipConflictCheck);
-    // Written with an admin login only.
-    VoidResult addGskTableAdapter(PropertyId id, std::uint32_t address);
-    VoidResult addSnucTableAdapter(PropertyId id, std::uint32_t address, const std::string& name);
     // The range must lie in flash and overlap no property of the admin or user firmware but one over
     // exactly this range.
     VoidResult checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const;
-    // The conflict check for the property, as the calibration builders take it.
-    AddressCheck640 conflictCheckFor(PropertyId id) const;
-    // Registers what a builder made, or hands back why it made nothing.
-    VoidResult registerBuilt(const ValueResult<ValueAdapterPair>& pair);
 
-    // The typed builders; each registers one property.
-    void addBoolDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
-                                         DeviceFlags rd, ModeFlags rm, DeviceFlags wd, ModeFlags wm);
-    void addUnsignedDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, std::uint32_t mask,
-                                             DeviceFlags rd, ModeFlags rm, DeviceFlags wd, ModeFlags wm,
-                                             unsigned int minimum, unsigned int maximum);
-    void addSignedDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
-                                           DeviceFlags wd, ModeFlags wm, int minimum, int maximum);
-    void addStringDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
-                                           DeviceFlags wd, ModeFlags wm,
-                                           const PropertyValue<std::string>::Validator& validator,
-                                           const RegisterTransform<std::string>& transform);
-    void addFixedPointMCP9804DeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd,
-                                                      ModeFlags rm, DeviceFlags wd, ModeFlags wm, bool signedFormat,
-                                                      std::optional<double> minimum, std::optional<double> maximum);
-    // The other bits of the register word are kept; a write whose read of the word fails writes nothing.
-    void addUnsignedFixedPointDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd,
-                                                       ModeFlags rm, DeviceFlags wd, ModeFlags wm,
-                                                       unsigned fractionBits, unsigned width, unsigned shift,
-                                                       double minimum, double maximum);
-    void addVersionAdapter(PropertyId id, const AddressRange& range);
+    // The builders the register table asks this model for (addRegisterProperty640).
+    template <typename Set>
+    friend void addRegisterProperty640(Set& set, const RegisterRow640& row, PropertyId id, const AddressRange& range,
+                                       const AccessPairs640& access,
+                                       const std::array<std::optional<PropertyId>, 2>& partners);
     // A C_INT register: items this core does not offer become CINT_6_5_GAIN_1_00, both on read and
     // before a write. Writable with an admin login when `writable`, else never.
     void addCintAdapter(PropertyId id, const AddressRange& range, bool writable);
-    template <typename E>
-    void addEnumDeviceValueSimpleAdapter(PropertyId id, const AddressRange& range, DeviceFlags rd, ModeFlags rm,
-                                         DeviceFlags wd, ModeFlags wm,
-                                         const typename PropertyValueEnum<typename E::Item>::Validator& validator = {},
-                                         const RegisterTransform<typename E::Item>& transform = {})
-    {
-        const AccessPairs640 access{rd, rm, wd, wm};
-        if constexpr (std::is_same_v<E, VideoFormat>) {
-            registerPair(makeVideoFormatAdapter640(this, builderContext(), id, range, access, validator, transform));
-        } else {
-            registerPair(makeEnumAdapter640<E>(builderContext(), id, range, access, validator, transform));
-        }
-    }
+    // A framerate, checked against its maximum (a field of the article number).
+    void addFramerateAdapter(PropertyId framerate, const AddressRange& range, std::optional<PropertyId> maximum);
+    // The video format, following the USB plug-in's stream and checked against the plug-in type.
+    void addVideoFormatAdapter(PropertyId videoFormat, const AddressRange& range, const AccessPairs640& access);
+    // This core may hand back its serial number with stray bytes or in lower case.
+    static RegisterTransform<std::string> serialNumberTransform();
 
     BuilderContext640 builderContext() const;
     void registerPair(const ValueAdapterPair& pair);
-    void registerPairs(const std::vector<ValueAdapterPair>& pairs);
 
     const std::shared_ptr<DeviceInterfaceRed640A2>& getRed640A2DeviceInterface() const { return device_; }
     const std::shared_ptr<connection::ProtocolInterfaceRUDE>& getProtocol() const { return protocol_; }

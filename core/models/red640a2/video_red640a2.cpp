@@ -1,4 +1,4 @@
-// The palette slots and the two-property video checks of the Red640A2.
+// The palette slots and the frame-rate lock of the Red640A2.
 
 #include "core/base/format.h"
 #include "core/models/common640/palettes_memory_640.h"
@@ -27,20 +27,10 @@ void PropertiesRed640A2::addPaletteSlotAdapters()
 
 void PropertiesRed640A2::addVideoRules()
 {
-    using Ids = PropertyIds;
-    const auto suspended = [this]() -> const bool& { return isFpsLockValidationSuspended(); };
-    for (const auto& [framerate, maximum] : {std::pair{Ids::FRAMERATE_CURRENT, Ids::MAX_FRAMERATE_CURRENT},
-                                             std::pair{Ids::FRAMERATE_IN_FLASH, Ids::MAX_FRAMERATE_IN_FLASH}}) {
-        addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<Framerate::Item, Framerate::Item>>(
-            framerate, maximum, framerateRule, getPropertyValues(), suspended));
-    }
     // The lock keeps the core at its lowest framerate until the flash maximum allows more.
     addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<bool, Framerate::Item>>(
-        Ids::FPS_LOCK, Ids::MAX_FRAMERATE_IN_FLASH, framerateLockValidator, getPropertyValues(), suspended));
-    for (const PropertyId videoFormat : {Ids::VIDEO_FORMAT_CURRENT, Ids::VIDEO_FORMAT_IN_FLASH}) {
-        addDependencyValidator(std::make_shared<PropertyDependencyValidatorFor2<Plugin::Item, VideoFormat::Item>>(
-            Ids::PLUGIN_TYPE, videoFormat, validatePluginVideoFormat, getPropertyValues(), suspended));
-    }
+        PropertyIds::FPS_LOCK, PropertyIds::MAX_FRAMERATE_IN_FLASH, framerateLockValidator, getPropertyValues(),
+        [this]() -> const bool& { return isFpsLockValidationSuspended(); }));
 }
 
 } // namespace core

@@ -33,6 +33,7 @@
 #include "core/connection/rude_file_system_device_interface.h"
 #include "core/connection/serial_port_info.h"
 #include "core/connection/stream_interface.h"
+#include "core/connection/usb_string_descriptors.h"
 #include "core/models/zoz1280/memory_space_zoz1280.h"
 #include "core/models/zoz1280/model_holders_zoz1280.h"
 #include "core/properties/properties.h"
@@ -178,7 +179,8 @@ public:
     static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // Attaches the link inside the connection-state transaction and identifies the core, or detaches
     // for an empty link. Always detaches first; a failed identification leaves the set detached and
-    // returns its error.
+    // returns its error. An identified core gets the USB plug-in's string-descriptor properties for
+    // this link (readable by both device types while PLUGIN_TYPE is USB, never writable).
     VoidResult setDeviceInterface(const ConnectionState& transaction,
                                   const std::shared_ptr<connection::IDataLinkInterface>& link,
                                   ProgressController progress);
@@ -188,7 +190,8 @@ public:
     ConnectionState disconnectInTransaction(const ConnectionExclusiveTransaction& transaction);
     // Detaches inside a new connection-state transaction and returns it.
     ConnectionState disconnectInNewTransaction();
-    // Opens the UART link (1280 x 1024 at 30 frames/s), records the port and attaches.
+    // Opens the UART link (1280 x 1024 at 30 frames/s) and attaches it; only a successful attach
+    // records the port as the last link (and drops the plug-in record).
     VoidResult connectUart(const ConnectionState& transaction, const connection::SerialPortInfo& port,
                            Baudrate::Item baudrate, ProgressController progress);
 
@@ -230,6 +233,11 @@ public:
     const Size& getCachedFrameSize() const { return cachedFrameSize; }
     const std::shared_ptr<DeviceInterfaceZoz1280>& getRudeDeviceInterface() const { return graph_.device; }
     const std::shared_ptr<connection::Status>& getConnectionStatus() const { return graph_.status; }
+    // Where the USB plug-in's string descriptors are read; applies from the next attach.
+    void setUsbStringDescriptorProvider(std::shared_ptr<const connection::IUsbStringDescriptorProvider> provider)
+    {
+        usbDescriptorProvider_ = std::move(provider);
+    }
 
     // Emitted once per attached link when the link or the core is found lost.
     boost::signals2::signal<void()> connectionLost;
@@ -329,6 +337,8 @@ private:
     void addAdapters();
 
     const DeviceGraph graph_;
+    std::shared_ptr<const connection::IUsbStringDescriptorProvider> usbDescriptorProvider_ =
+        std::make_shared<connection::SysfsUsbStringDescriptorProvider>();
 };
 
 } // namespace core

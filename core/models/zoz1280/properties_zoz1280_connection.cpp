@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/connection/data_link_uart.h"
+#include "core/models/common640/usb_descriptors_640.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/properties/uart_baudrate_change.h"
 #include "core/types/property_ids.h"
@@ -83,8 +84,10 @@ VoidResult PropertiesZoz1280::setDeviceInterface(const ConnectionState& transact
     connectionLostReported = false;
     dataLink = link;
     graph_.protocol->setDataLink(dataLink);
-    removeAdapter(PropertyIds::USB_PLUGIN_FIRMWARE_VERSION);
-    removeAdapter(PropertyIds::USB_PLUGIN_SERIAL_NUMBER);
+    const auto registerPair = [this](const ValueAdapterPair& pair) { addValueAdapter(pair.value, pair.adapter); };
+    const StatusFunction readOnly = createStatusFunction(DeviceFlags::MAIN_FIRMWARE, ModeFlags::ADMIN_AND_USER,
+                                                         DeviceFlags::NONE, ModeFlags::NONE);
+    updateUsbDescriptorAdapters(*this, registerPair, readOnly, taskCreator(), nullptr, usbDescriptorProvider_);
     if (!link) {
         return VoidResult::createOk();
     }
@@ -103,8 +106,7 @@ VoidResult PropertiesZoz1280::setDeviceInterface(const ConnectionState& transact
     }
     transaction->setDeviceType(identified.value());
     graph_.device->setMemorySpace(MemorySpaceZoz1280(identified.value()));
-    // The USB string-descriptor properties (firmware version, serial number) are added here once
-    // they exist for this model.
+    updateUsbDescriptorAdapters(*this, registerPair, readOnly, taskCreator(), dataLink, usbDescriptorProvider_);
     return VoidResult::createOk();
 }
 
@@ -136,10 +138,14 @@ VoidResult PropertiesZoz1280::connectUart(const ConnectionState& transaction, co
     if (!link.isOk()) {
         return link.toVoidResult();
     }
-    // Recorded before the attach, so a reconnect finds the port even when this attach fails.
+    const VoidResult attached = setDeviceInterface(transaction, link.value(), std::move(progress));
+    if (!attached.isOk()) {
+        // The last working route stays what a reconnect opens.
+        return attached;
+    }
     lastUartPort = port;
     lastVezDevice.reset();
-    return setDeviceInterface(transaction, link.value(), std::move(progress));
+    return attached;
 }
 
 void PropertiesZoz1280::emitChanges(const TransactionSummary& summary)

@@ -28,15 +28,8 @@ VoidResult PropertiesZoz1280::connectVez(const ConnectionState& transaction, con
     if (devOradiz == nullptr) {
         return connection::vezNotAccessible();
     }
-    const connection::PluginLinkResult link = devOradiz->open(device, FRAME_SIZE, FRAME_RATE);
-    if (!link.isOk()) {
-        return link.toVoidResult();
-    }
-    // An empty link would attach as a detach and pass for a connection.
-    if (!link.value()) {
-        return pluginGaveNoLink();
-    }
-    const VoidResult attached = setDeviceInterface(transaction, link.value(), ProgressController());
+    const VoidResult attached =
+        attachPluginLink640(*this, transaction, devOradiz->open(device, FRAME_SIZE, FRAME_RATE));
     if (!attached.isOk()) {
         return attached;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/models/common640/presets_640.h"
 #include "core/models/common640/trigger_wait.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/properties/dead_pixel_clean.h"
@@ -21,18 +22,6 @@ constexpr connection::AddressRange TRIGGER_REGISTER{0x4, 0x7};
 std::set<DeviceType> bothDeviceTypes()
 {
     return {PropertiesZoz1280::ADMIN_DEVICE_TYPE, PropertiesZoz1280::USER_DEVICE_TYPE};
-}
-
-// Writes without waiting for confirmation: the refusal before the write, else the write's outcome.
-template <typename T>
-VoidResult writeProperty(const Properties::PropertiesTransaction& transaction, PropertyId id, const T& value)
-{
-    auto* adapter = dynamic_cast<PropertyAdapterValue<T>*>(transaction.getAdapter(id));
-    if (adapter == nullptr) {
-        return VoidResult::createError("Unknown property!", id.getName());
-    }
-    const VoidResult accepted = adapter->setValue(value, transaction.getValuesTransaction());
-    return accepted.isOk() ? adapter->getLastWriteResult() : accepted;
 }
 
 } // namespace
@@ -97,22 +86,10 @@ VoidResult PropertiesZoz1280::waitForTriggerFinished(const ConnectionExclusiveTr
 VoidResult PropertiesZoz1280::setPreset(PropertyId selectedId, PropertyId activeId, const PresetId& preset,
                                         ProgressController progress)
 {
-    const ProgressController task = progress.createSubTask("Set preset", false);
-    const ConnectionExclusiveTransaction transaction = createConnectionExclusiveTransaction(false);
-    const PropertiesTransaction& properties = transaction.getPropertiesTransaction();
-
-    const OptionalResult<PresetId> active = properties.getValue<PresetId>(activeId);
-    if (active && active->isOk() && active->value() == preset) {
-        return VoidResult::createOk();
-    }
-    VoidResult result = writeProperty(properties, selectedId, preset);
-    if (result.isOk()) {
-        result = activateCommonTrigger(transaction, CommonTrigger::SET_SELECTED_PRESET);
-    }
-    if (!result.isOk()) {
-        task.setText(result.getMessage());
-    }
-    return result;
+    return setPreset640(*this, selectedId, activeId, preset, std::move(progress),
+                        [](const ConnectionExclusiveTransaction& transaction) {
+                            return activateCommonTrigger(transaction, CommonTrigger::SET_SELECTED_PRESET);
+                        });
 }
 
 VoidResult PropertiesZoz1280::exitUpdateModeAfterSetupFailure(const ConnectionExclusiveTransaction& transaction,

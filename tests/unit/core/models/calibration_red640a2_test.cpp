@@ -1,6 +1,7 @@
-// The Red640A2's calibration data: its word conversions at their edges, the per-preset tables through
-// the simulated core (little-endian words), refusals that leave the core untouched, the flash range
-// check, and the four dead-pixel lists.
+// The Red640A2's calibration data: its word conversions at their edges, the per-preset tables an
+// attach makes from the core's preset table, read and written through the simulated core
+// (little-endian words), refusals that leave the core untouched, the flash range check, and the four
+// dead-pixel lists.
 
 #include <cmath>
 #include <cstdint>
@@ -14,8 +15,11 @@
 
 #include "core/models/common640/calibration_tables_640.h"
 #include "core/types/device_types.h"
+#include "core/types/preset_attribute.h"
 #include "core/types/property_ids.h"
 #include "sim/core_640.h"
+#include "sim/core_dod640.h"
+#include "sim/preset_table_640.h"
 #include "sim/simulated_core.h"
 #include "support/breakable_link.h"
 #include "support/captured_log.h"
@@ -36,7 +40,6 @@ using testing_support::rc;
 
 using testing_support::NaN;
 using testing_support::INF;
-constexpr std::uint32_t PRESET_AREA = 0xD1000000;
 
 VoidResult invalid(const std::string& detail)
 {
@@ -97,7 +100,8 @@ TEST(CalibrationConversionsRed640A2Test, EdgeValues)
     }
 }
 
-// The Red640A2 set on the simulated core with the main firmware.
+// The Red640A2 set on the simulated core with the main firmware, its one preset made as an attach
+// makes it: from the preset table the core serves.
 class CalibrationRed640A2Test : public ::testing::Test {
 protected:
     CalibrationRed640A2Test()
@@ -107,17 +111,28 @@ protected:
                 writeErrors.insert_or_assign(id, error);
             }
         });
+        sim::servePresetTable640(core, table);
         attach(sim::Firmware640::USER);
     }
 
-    // Adapters take the access of the device type at its next change, as when a core is attached
-    // after its per-preset tables were made: so the link is detached first.
+    // The preset's identifier word: VAZ_25, A, with SNUC, R1, so its SNUC tables are in use.
+    static constexpr std::uint32_t SNUC_PRESET_WORD = 0x00001010;
+
+    std::uint32_t addressOf(core::PresetAttribute attribute) const
+    {
+        return table.addressOf(0, static_cast<std::uint8_t>(attribute));
+    }
+
+    // Each attach makes the preset's properties anew from the table, as the set's own attach does.
     void attach(sim::Firmware640 firmware)
     {
-        properties->attach(link, std::nullopt);
         sim::become640(core, firmware);
+        sim::setRegister(core, addressOf(core::PresetAttribute::PRESET_ID), SNUC_PRESET_WORD);
         properties->attach(link, firmware == sim::Firmware640::ADMIN ? core::DeviceTypeRed640A2::ADMIN
                                                                      : core::DeviceTypeRed640A2::USER);
+        const auto exclusive = properties->createConnectionExclusiveTransaction(false);
+        properties->removeDynamicPresetAdapters();
+        properties->addDynamicPresetAdapters(exclusive);
     }
 
     template <typename T>
@@ -151,15 +166,6 @@ protected:
 
     bool registered(PropertyId id) const { return properties->getAdapters().contains(id); }
 
-    void addSnucMatrix(PropertyId id, std::uint32_t address)
-    {
-        ASSERT_TRUE(properties
-                        ->addSnucMatrixAdapter<std::int16_t>(id, address, "preset 1 snuc matrix",
-                                                             core::signedSnucMatrixValueFromRaw,
-                                                             core::signedSnucMatrixValueToRaw, false)
-                        .isOk());
-    }
-
     // Values over the whole writable span, each exactly one word.
     static core::SnucMatrix snucMatrix()
     {
@@ -173,6 +179,7 @@ protected:
     testing_support::CapturedLog log;
     std::map<PropertyId, VoidResult> writeErrors;
     sim::SimulatedCore core;
+    sim::PresetTable640 table = sim::layoutPresetTable640(15, 1);
     std::shared_ptr<testing_support::BreakableLink> link = std::make_shared<testing_support::BreakableLink>(core);
     std::shared_ptr<testing_support::TestableRed640A2> properties = testing_support::TestableRed640A2::create();
 };
@@ -180,16 +187,15 @@ protected:
 TEST_F(CalibrationRed640A2Test, SnucMatrixRoundTripInLittleEndianWords)
 {
     const PropertyId id = Ids::presetSnucMatrix(0);
-    addSnucMatrix(id, PRESET_AREA);
-    attach(sim::Firmware640::USER);
-    core.memory().poke(PRESET_AREA + core::MATRIX_BYTES_640, Bytes{0xEE});
+    const std::uint32_t area = addressOf(core::PresetAttribute::SNUC_MATRIX);
+    core.memory().poke(area + core::MATRIX_BYTES_640, Bytes{0xEE});
     const core::SnucMatrix matrix = snucMatrix();
     ASSERT_TRUE(write(id, matrix).isOk());
 
     // Word i at byte 2 i, least significant byte first: -8192 is 0xE000, 8191 is 0x1FFF.
-    EXPECT_EQ(core.memory().peek(PRESET_AREA, 4), (Bytes{0x00, 0xE0, 0x01, 0xE0}));
-    EXPECT_EQ(core.memory().peek(PRESET_AREA + 2 * 16383, 2), (Bytes{0xFF, 0x1F}));
-    EXPECT_EQ(core.memory().peek(PRESET_AREA + core::MATRIX_BYTES_640 - 2, 3), (Bytes{0xFF, 0x0F, 0xEE}));
+    EXPECT_EQ(core.memory().peek(area, 4), (Bytes{0x00, 0xE0, 0x01, 0xE0}));
+    EXPECT_EQ(core.memory().peek(area + 2 * 16383, 2), (Bytes{0xFF, 0x1F}));
+    EXPECT_EQ(core.memory().peek(area + core::MATRIX_BYTES_640 - 2, 3), (Bytes{0xFF, 0x0F, 0xEE}));
 
     const auto back = read<core::SnucMatrix>(id);
     ASSERT_TRUE(back && back->isOk());
@@ -201,16 +207,11 @@ TEST_F(CalibrationRed640A2Test, RefusedMatrixLeavesTheCoreUntouched)
 {
     const PropertyId snuc = Ids::presetSnucMatrix(0);
     const PropertyId gain = Ids::presetGainMatrix(0);
-    addSnucMatrix(snuc, PRESET_AREA);
-    ASSERT_TRUE(properties
-                    ->addNucMatrixAdapter<std::uint16_t>(gain, PRESET_AREA + 0x100000, "preset 1 gain matrix",
-                                                         core::gainMatrixValueFromRaw, core::gainMatrixValueToRaw,
-                                                         false)
-                    .isOk());
-    attach(sim::Firmware640::USER);
+    const std::uint32_t snucArea = addressOf(core::PresetAttribute::SNUC_MATRIX);
+    const std::uint32_t gainArea = addressOf(core::PresetAttribute::GAIN_MATRIX);
     const Bytes old(16, 0x5A);
-    core.memory().poke(PRESET_AREA + core::MATRIX_BYTES_640 - 16, old);
-    core.memory().poke(PRESET_AREA + 0x100000, old);
+    core.memory().poke(snucArea + core::MATRIX_BYTES_640 - 16, old);
+    core.memory().poke(gainArea, old);
 
     core::SnucMatrix lastNaN = snucMatrix();
     lastNaN.values.back() = NaN;
@@ -224,11 +225,11 @@ TEST_F(CalibrationRed640A2Test, RefusedMatrixLeavesTheCoreUntouched)
     EXPECT_EQ(write(snuc, core::SnucMatrix{std::vector<float>(307199, 0.0f)}),
               VoidResult::createError("Invalid matrix!", "size: 307199 expected: 307200"));
     EXPECT_EQ(write(gain, gainNaN), invalid("value: nan min: 0 max: 4"));
-    EXPECT_EQ(core.memory().peek(PRESET_AREA + core::MATRIX_BYTES_640 - 16, 16), old);
-    EXPECT_EQ(core.memory().peek(PRESET_AREA + 0x100000, 16), old);
+    EXPECT_EQ(core.memory().peek(snucArea + core::MATRIX_BYTES_640 - 16, 16), old);
+    EXPECT_EQ(core.memory().peek(gainArea, 16), old);
 
     // A matrix read from the core may hold words the writer refuses.
-    core.memory().poke(PRESET_AREA, Bytes{0x00, 0x80});
+    core.memory().poke(snucArea, Bytes{0x00, 0x80});
     const auto read = this->read<core::SnucMatrix>(snuc);
     ASSERT_TRUE(read && read->isOk());
     EXPECT_EQ(read->value().values[0], -2.0f);
@@ -241,44 +242,43 @@ TEST_F(CalibrationRed640A2Test, GskAndSnucScaleTables)
 {
     const PropertyId gsk = Ids::presetGskTable(0);
     const PropertyId scale = Ids::presetSnucTable(0);
-    ASSERT_TRUE(properties->addGskTableAdapter(gsk, PRESET_AREA).isOk());
-    ASSERT_TRUE(properties->addSnucTableAdapter(scale, PRESET_AREA + 0x200, "preset 1 snuc table").isOk());
+    const std::uint32_t gskArea = addressOf(core::PresetAttribute::GSK_TABLE);
+    const std::uint32_t scaleArea = addressOf(core::PresetAttribute::SNUC_TABLE);
 
-    core::GskTable table{std::vector<std::uint16_t>(256, 7647)};
-    table.values[255] = 16193;
+    core::GskTable gains{std::vector<std::uint16_t>(256, 7647)};
+    gains.values[255] = 16193;
     // The GSK table is the admin's; the user login may only read it.
-    attach(sim::Firmware640::USER);
     EXPECT_FALSE(properties->createTransaction().isPropertyWritable(gsk));
     attach(sim::Firmware640::ADMIN);
     EXPECT_TRUE(properties->createTransaction().isPropertyWritable(gsk));
-    ASSERT_TRUE(write(gsk, table).isOk());
-    EXPECT_EQ(core.memory().peek(PRESET_AREA + 510, 2), (Bytes{0x41, 0x3F}));
-    EXPECT_EQ(read<core::GskTable>(gsk)->value(), table);
-    table.values[0] = 7646;
-    EXPECT_EQ(write(gsk, table), VoidResult::createError("GSK value out of range!", "value: 7646 min: 7647 max: 16193"));
-    EXPECT_EQ(core.memory().peek(PRESET_AREA, 2), (Bytes{0xDF, 0x1D}));
+    ASSERT_TRUE(write(gsk, gains).isOk());
+    EXPECT_EQ(core.memory().peek(gskArea + 510, 2), (Bytes{0x41, 0x3F}));
+    EXPECT_EQ(read<core::GskTable>(gsk)->value(), gains);
+    gains.values[0] = 7646;
+    EXPECT_EQ(write(gsk, gains), VoidResult::createError("GSK value out of range!", "value: 7646 min: 7647 max: 16193"));
+    EXPECT_EQ(core.memory().peek(gskArea, 2), (Bytes{0xDF, 0x1D}));
 
     core::SnucTable pairs{std::vector<Pair>(256, Pair{1.0f, 0.5f})}; // a difference of -2 quarters
     ASSERT_TRUE(write(scale, pairs).isOk());
-    EXPECT_EQ(core.memory().peek(PRESET_AREA + 0x200, 4), (Bytes{0x04, 0x00, 0xFE, 0xFF}));
+    EXPECT_EQ(core.memory().peek(scaleArea, 4), (Bytes{0x04, 0x00, 0xFE, 0xFF}));
     EXPECT_EQ(read<core::SnucTable>(scale)->value(), pairs);
     EXPECT_EQ(write(scale, core::SnucTable{std::vector<Pair>(255)}),
               VoidResult::createError("Invalid matrix!", "size: 255 expected: 256"));
     pairs.pairs[9] = {10000.0f, 0.0f};
     EXPECT_EQ(write(scale, pairs),
               VoidResult::createError("SNUC scale table value out of range!", "lower: 10000 upper: 0"));
-    EXPECT_EQ(core.memory().peek(PRESET_AREA + 0x200 + 4 * 9, 4), (Bytes{0x04, 0x00, 0xFE, 0xFF}));
+    EXPECT_EQ(core.memory().peek(scaleArea + 4 * 9, 4), (Bytes{0x04, 0x00, 0xFE, 0xFF}));
 }
 
 TEST_F(CalibrationRed640A2Test, RangeCheckWantsFlashWithoutOverlap)
 {
-    const PropertyId gsk = Ids::presetGskTable(0);
-    ASSERT_TRUE(properties->addGskTableAdapter(gsk, PRESET_AREA).isOk());
-    const auto conflict = [](const char* property, const char* range, const char* others) {
+    const std::uint32_t gskArea = addressOf(core::PresetAttribute::GSK_TABLE);
+    const auto conflict = [](const char* property, const std::string& range, const char* others) {
         return VoidResult::createError("Invalid memory range - conflict!",
                                        std::string("property: ") + property + " address range: " + range +
                                            " properties in conflict: " + others);
     };
+    const core::AddressRange overlap{gskArea + 256, gskArea + 767};
     const struct {
         const char* name;
         core::AddressRange range;
@@ -287,37 +287,49 @@ TEST_F(CalibrationRed640A2Test, RangeCheckWantsFlashWithoutOverlap)
         {"registers are no flash", {0x00000100, 0x000004FF},
          VoidResult::createError("Invalid memory range - flash expected!",
                                  "address range: [0x00000100 - 0x000004FF]")},
-        {"exactly the range of a table made before", {PRESET_AREA, PRESET_AREA + 511}, VoidResult::createOk()},
-        {"part of that table", {PRESET_AREA + 256, PRESET_AREA + 767},
-         conflict("PRESET_1_SNUC_TABLE", "[0xD1000100 - 0xD10002FF]", "PRESET_1_GSK_TABLE")},
+        {"exactly the range of the GSK table", {gskArea, gskArea + 511}, VoidResult::createOk()},
+        {"part of that table", overlap, conflict("PRESET_1_SNUC_TABLE", overlap.toString(), "PRESET_1_GSK_TABLE")},
         {"over two dead-pixel lists", {0xD080A000, 0xD080BFFF},
          conflict("PRESET_1_SNUC_TABLE", "[0xD080A000 - 0xD080BFFF]",
                   "DEAD_PIXELS_FACTORY_IN_FLASH, DEAD_PIXELS_IN_FLASH")},
-        {"free flash", {PRESET_AREA + 512, PRESET_AREA + 1535}, VoidResult::createOk()},
+        {"free flash", {0xD3000000, 0xD30003FF}, VoidResult::createOk()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(properties->checkAddressRangeConflicts(c.range, Ids::presetSnucTable(0)), c.expected);
     }
+}
 
-    // A builder whose range fails registers nothing; one told to skip the check registers anyway.
-    const PropertyId scale = Ids::presetSnucTable(0);
-    EXPECT_EQ(properties->addSnucTableAdapter(scale, PRESET_AREA + 256, "preset 1 snuc table").getMessage(),
-              "Invalid memory range - conflict!");
-    EXPECT_FALSE(registered(scale));
-    const PropertyId offset = Ids::presetOnucMatrix(0);
-    const auto addOffset = [&](std::uint32_t address, bool skip) {
-        return properties->addNucMatrixAdapter<std::int16_t>(offset, address, "preset 1 nuc matrix",
-                                                             core::offsetMatrixValueFromRaw,
-                                                             core::offsetMatrixValueToRaw, skip);
+// Where the core places a table decides whether the attach makes it: a SNUC scale table over another
+// table is left out and the preset stays; a matrix the address space cannot hold, even one the range
+// check does not look at, ends the preset table.
+TEST_F(CalibrationRed640A2Test, ThePresetTableKeepsOutTablesTheCorePlacesBadly)
+{
+    const std::uint32_t gskArea = addressOf(core::PresetAttribute::GSK_TABLE);
+    const struct {
+        const char* name;
+        core::PresetAttribute attribute;
+        std::uint32_t address;
+        bool presetMade;
+        const char* logged;
+    } cases[] = {
+        {"SNUC table over the GSK table", core::PresetAttribute::SNUC_TABLE, gskArea + 256, true,
+         "Failed to create SNUC table with error - Invalid memory range - conflict!"},
+        {"matrix past the last address", core::PresetAttribute::ONUC_MATRIX, 0xFFFFFF00, false,
+         "Invalid memory range!address: 0xFFFFFF00 size: 614400"},
     };
-    EXPECT_EQ(addOffset(0x00000000, false).getMessage(), "Invalid memory range - flash expected!");
-    // A matrix that would run past the last address is refused even unchecked: it would wrap to 0.
-    EXPECT_EQ(addOffset(0xFFFFFF00, true),
-              VoidResult::createError("Invalid memory range!", "address: 0xFFFFFF00 size: 614400"));
-    EXPECT_FALSE(registered(offset));
-    EXPECT_TRUE(addOffset(PRESET_AREA, true).isOk());
-    EXPECT_TRUE(registered(offset));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::PresetTable640 placed = sim::layoutPresetTable640(15, 1);
+        placed.addresses[{0, static_cast<std::uint8_t>(c.attribute)}] = c.address;
+        sim::servePresetTable640(core, placed);
+        const std::string before = log.text();
+        attach(sim::Firmware640::USER);
+        EXPECT_EQ(registered(Ids::presetPresetId(0)), c.presetMade);
+        EXPECT_FALSE(registered(Ids::presetSnucTable(0)));
+        EXPECT_NE(log.text().substr(before.size()).find(c.logged), std::string::npos)
+            << log.text().substr(before.size());
+    }
 }
 
 TEST_F(CalibrationRed640A2Test, DeadPixelListsWhereAndForWhom)

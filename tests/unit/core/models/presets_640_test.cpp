@@ -453,6 +453,25 @@ TEST_F(PresetsDod640Test, SetPreset)
     }
 }
 
+// Firing the trigger after a refused index would switch to whatever preset was selected before.
+TEST_F(PresetsDod640Test, SetPresetFiresNothingWhenTheCoreRefusesTheIndex)
+{
+    serve(15, 2);
+    setPresetIds({SNUC_WORD, ONUC_WORD});
+    sim::setRegister(core, CURRENT_INDEX_ADDRESS, 0);
+    sim::setRegister(core, SELECTED_INDEX_ADDRESS, 0);
+    ASSERT_TRUE(attach().isOk());
+    refuse = [](const RUDEPacket& request) {
+        return request.getCommand() == static_cast<std::uint8_t>(RUDEPacket::Command::WRITE)
+            && request.getAddress() == SELECTED_INDEX_ADDRESS;
+    };
+    const std::size_t before = mark();
+
+    EXPECT_FALSE(properties->setActiveLensRange(ONUC_PRESET, {}).isOk());
+    EXPECT_TRUE(writesTo(TRIGGER_ADDRESS, before).empty());
+    EXPECT_EQ(sim::registerWord(core, SELECTED_INDEX_ADDRESS), 0u);
+}
+
 TEST_F(PresetsDod640Test, SetPresetReportsATriggerThatNeverEnds)
 {
     serve(15, 2);

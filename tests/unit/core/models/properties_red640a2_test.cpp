@@ -13,7 +13,9 @@
 #include "core/base/time_source.h"
 #include "core/models/common640/bolometer_temperature_640.h"
 #include "core/models/red640a2/properties_red640a2.h"
+#include "core/types/conbright.h"
 #include "core/types/device_types.h"
+#include "core/types/image_flip.h"
 #include "core/types/property_ids.h"
 #include "sim/identity_640.h"
 #include "sim/core_640.h"
@@ -508,6 +510,27 @@ TEST_F(PropertiesRed640A2Test, CompositeRegistersSplitIntoFields)
     const auto transaction = properties->createTransaction();
     EXPECT_TRUE(transaction.isPropertyReadable(Ids::FRAME_BLOCK_MEDIAN_CONTRAST_CURRENT));
     EXPECT_FALSE(transaction.isPropertyWritable(Ids::FRAME_BLOCK_MEDIAN_BRIGHTNESS_CURRENT));
+}
+
+// A composite's text names each field and whether it holds a value, never the values themselves.
+TEST_F(PropertiesRed640A2Test, CompositeTextsNameEachFieldsOutcome)
+{
+    const core::ValueResult<unsigned int> failed = core::ValueResult<unsigned int>::createError("Value out of range!", "");
+    const auto transaction = properties->createTransaction();
+    const core::PropertyValues::Transaction& values = transaction.getValuesTransaction();
+    const auto text = [&](PropertyId id, const auto& composite) {
+        using T = std::decay_t<decltype(composite)>;
+        const auto* value = dynamic_cast<const core::PropertyValue<T>*>(values.getValue(id));
+        EXPECT_NE(value, nullptr) << id.getName();
+        return value ? value->valueToString(core::ValueResult<T>(composite)) : std::string();
+    };
+    for (const PropertyId id : {Ids::MGC_CONTRAST_BRIGHTNESS_CURRENT, Ids::MGC_CONTRAST_BRIGHTNESS_IN_FLASH,
+                                Ids::FRAME_BLOCK_MEDIAN_CONBRIGHT_CURRENT}) {
+        EXPECT_EQ(text(id, core::Conbright{5u, failed}), "contrast OK\nbrightness Err") << id.getName();
+        EXPECT_EQ(text(id, core::Conbright{failed, 5u}), "contrast Err\nbrightness OK") << id.getName();
+    }
+    const core::ImageFlip flip{true, core::ValueResult<bool>::createError("Read error!", "")};
+    EXPECT_EQ(text(Ids::IMAGE_FLIP_CURRENT, flip), "flipImageVertically OK\nflipImageHorizontally Err");
 }
 
 TEST(BolometerTemperature640Test, ErrorsNameTheFirstFailingSource)

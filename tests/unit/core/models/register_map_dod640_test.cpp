@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/time_source.h"
+#include "core/models/common640/bolometer_temperature_640.h"
 #include "core/models/common640/rules_640.h"
 #include "core/models/dod640/properties_dod640.h"
 #include "core/models/dod640/register_map_dod640.h"
@@ -25,13 +26,14 @@
 #include "sim/core_dod640.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
+#include "support/documented_register_640.h"
 
 namespace {
 
 using core::PropertiesDod640;
 using core::PropertyId;
-using core::RegisterKindDod640;
-using core::RegisterRowDod640;
+using core::RegisterKind640;
+using core::RegisterRow640;
 using Ids = core::PropertyIds;
 using sim::Firmware640;
 
@@ -49,14 +51,8 @@ const std::set<PropertyId>& constrained()
     return ids;
 }
 
-// The map as the core documents it: register, and access as read d/m "/" write d/m (device flags 1
-// main firmware, 2 loader; mode flags 1 admin, 2 any other state).
-struct Documented {
-    PropertyId id;
-    std::uint32_t first;
-    std::uint32_t last;
-    const char* access;
-};
+// The map as the core documents it.
+using Documented = testing_support::DocumentedRegister640;
 const std::vector<Documented>& documentedMap()
 {
     static const std::vector<Documented> rows{
@@ -186,28 +182,19 @@ const std::vector<Documented>& documentedMap()
     return rows;
 }
 
-// Whether an access code like "13" grants a firmware.
-bool grantsCode(char device, char mode, Firmware640 firmware)
-{
-    const auto d = static_cast<std::uint32_t>(device - '0');
-    const auto m = static_cast<std::uint32_t>(mode - '0');
-    const bool main = firmware != Firmware640::LOADER;
-    return (d & (main ? 1u : 2u)) != 0 && (m & (firmware == Firmware640::ADMIN ? 1u : 2u)) != 0;
-}
-
 struct Registered {
     PropertyId id;
     core::AddressRange range;
     core::AccessPairs640 access;
-    const RegisterRowDod640* row;
+    const RegisterRow640* row;
 };
 
 // Every registered property of the map with its range and access, twins included.
 std::vector<Registered> registeredProperties()
 {
     std::vector<Registered> all;
-    for (const RegisterRowDod640& row : core::registerMapDod640()) {
-        if (!row.isRegistered() || !row.range) {
+    for (const RegisterRow640& row : core::registerMapDod640()) {
+        if (!row.range) {
             continue;
         }
         all.push_back({row.id, *row.range, row.access, &row});
@@ -267,7 +254,7 @@ protected:
 TEST(RegisterMapDod640TableTest, RowsAreUniqueAlignedAndTwinsSitAtTheFlashOffset)
 {
     std::set<PropertyId> ids;
-    for (const RegisterRowDod640& row : core::registerMapDod640()) {
+    for (const RegisterRow640& row : core::registerMapDod640()) {
         SCOPED_TRACE(row.id.getName());
         EXPECT_TRUE(ids.insert(row.id).second);
         if (row.twin) {
@@ -279,8 +266,8 @@ TEST(RegisterMapDod640TableTest, RowsAreUniqueAlignedAndTwinsSitAtTheFlashOffset
             continue;
         }
         EXPECT_EQ(row.range->firstAddress % 4, 0u);
-        if (row.kind != RegisterKindDod640::STRING && row.kind != RegisterKindDod640::SERIAL_NUMBER &&
-            row.kind != RegisterKindDod640::ARTICLE_NUMBER) {
+        if (row.kind != RegisterKind640::STRING && row.kind != RegisterKind640::SERIAL_NUMBER &&
+            row.kind != RegisterKind640::ARTICLE_NUMBER) {
             EXPECT_EQ(row.range->lastAddress - row.range->firstAddress, 3u);
         }
         const bool inRegisters = row.range->lastAddress <= 0x00000A13;
@@ -301,21 +288,7 @@ TEST_F(RegisterMapDod640Test, EveryRegisterSitsAtItsAddressWithItsAccessForEachF
     for (const Firmware640 firmware : {Firmware640::USER, Firmware640::ADMIN, Firmware640::LOADER}) {
         attach(firmware);
         const auto transaction = properties->createTransaction();
-        for (const Documented& row : documentedMap()) {
-            SCOPED_TRACE(std::string(row.id.getName()) + " firmware " + std::to_string(static_cast<int>(firmware)));
-            core::PropertyAdapterBase* adapter = transaction.getAdapter(row.id);
-            if (adapter == nullptr) {
-                missing.insert(row.id);
-                continue;
-            }
-            EXPECT_EQ(adapter->getAddressRanges(), core::AddressRanges(core::AddressRange{row.first, row.last}));
-            if (constrained().contains(row.id)) {
-                continue;
-            }
-            const std::string code = row.access;
-            EXPECT_EQ(transaction.isPropertyReadable(row.id), grantsCode(code[0], code[1], firmware));
-            EXPECT_EQ(transaction.isPropertyWritable(row.id), grantsCode(code[3], code[4], firmware));
-        }
+        missing.merge(testing_support::expectDocumentedRegisters640(transaction, documentedMap(), constrained(), firmware));
     }
     EXPECT_TRUE(missing.empty());
     // Every register property of the map is documented.
@@ -499,8 +472,9 @@ TEST_F(RegisterMapDod640Test, CompositeEditsWriteTheWholeRegister)
 TEST_F(RegisterMapDod640Test, CintWritesOfAnItemTheCoreLacksBecomeItemZero)
 {
     attach(Firmware640::ADMIN);
-    EXPECT_EQ(core::cintTransform640(static_cast<core::SensorCint::Item>(42)), static_cast<core::SensorCint::Item>(0));
-    EXPECT_EQ(core::cintTransform640(core::SensorCint::CINT_2_5_GAIN_2_60), core::SensorCint::CINT_2_5_GAIN_2_60);
+    EXPECT_EQ(core::normalizeSensorCint640(static_cast<core::SensorCint::Item>(42)),
+              static_cast<core::SensorCint::Item>(0));
+    EXPECT_EQ(core::normalizeSensorCint640(core::SensorCint::CINT_2_5_GAIN_2_60), core::SensorCint::CINT_2_5_GAIN_2_60);
     EXPECT_TRUE(write<core::SensorCint::Item>(Ids::MANUAL_C_INT_CURRENT, static_cast<core::SensorCint::Item>(42)).isOk());
     EXPECT_EQ(sim::registerWord(core, 0x528), 5u); // item 0, 6.5 pF, has register value 5
 }
@@ -528,9 +502,11 @@ TEST_F(RegisterMapDod640Test, BolometerTemperatureFollowsItsTwoReadings)
     }
     using Source = core::OptionalResult<unsigned int>;
     const Source failed = core::makeOptionalError<unsigned int>("Read error!", "no answer");
-    EXPECT_EQ(core::bolometerTemperatureCelsius640(Source(5u), failed)->toVoidResult(),
+    const auto values = core::PropertyValues::create();
+    const core::PropertyValues::Transaction none = values->createTransaction();
+    EXPECT_EQ(core::bolometerTemperature640(Source(5u), failed, none)->toVoidResult(),
               core::VoidResult::createError("Invalid value!", "no answer"));
-    EXPECT_FALSE(core::bolometerTemperatureCelsius640(Source(5u), Source()).has_value());
+    EXPECT_FALSE(core::bolometerTemperature640(Source(5u), Source(), none).has_value());
 }
 
 } // namespace

@@ -201,11 +201,15 @@ TEST_F(PropertiesTest, SupportDependsOnTheFirmwareAndTheModelsMinimum)
         {"not available", TRIGGER_MODE, Status::NONE, Version(3, 0, 0), false, false},
         {"no minimum in the table", PropertyIds::AUXILARY_TRIGGER_PIN_0_CURRENT, Status::READ, Version(3, 0, 0), false, false},
         {"no minimum applies", RATE, Status::NONE, Version(0, 0, 0), true, true},
+        // The model's table holds a row for an identifier the catalogue does not mark: the row counts.
+        {"unmarked row, below", RATE_FLASH, Status::READ, Version(2, 1, 7), false, false},
+        {"unmarked row, at", RATE_FLASH, Status::READ, Version(2, 1, 8), false, true},
+        {"unmarked row, not available", RATE_FLASH, Status::NONE, Version(3, 0, 0), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto set = TestProperties::create(std::make_shared<MemoryDevice>(), core::Properties::Mode::DIRECT,
-                                          {{TRIGGER_MODE, minimum}});
+                                          {{TRIGGER_MODE, minimum}, {RATE_FLASH, minimum}});
         set->addVersionProperty(PropertyIds::MAIN_FIRMWARE_VERSION, 0x0);
         set->addWordProperty(c.id, 0x40, testing_support::statusForAll(c.status));
         set->device().setWord(0x0, c.firmware.major);
@@ -220,7 +224,7 @@ TEST_F(PropertiesTest, SupportDependsOnTheFirmwareAndTheModelsMinimum)
         }
         EXPECT_EQ(transaction.isPropertySupported(c.id), c.supported);
         EXPECT_EQ(transaction.getMinimumVersion(c.id),
-                  c.id == TRIGGER_MODE ? std::optional<Version>(minimum) : std::nullopt);
+                  c.id == TRIGGER_MODE || c.id == RATE_FLASH ? std::optional<Version>(minimum) : std::nullopt);
     }
 }
 

@@ -1,6 +1,7 @@
 // The 640-class update through the loader against the simulated Dod640, whose reset triggers switch
 // between main firmware and loader: the whole update, the read-back check that stops in the loader,
-// the extra restart of newer loaders, and the camera-in-use test.
+// the extra restart of newer loaders, and the camera-in-use test; and the Red640A2's update with its
+// own step texts.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "core/targets/firmware_update_640.h"
 #include "core/types/device_types.h"
 #include "sim/core_dod640.h"
+#include "sim/core_red640a2.h"
 #include "sim/in_memory_link.h"
 #include "sim/update_scripts.h"
 #include "support/captured_log.h"
@@ -335,6 +337,43 @@ TEST_F(FirmwareUpdate640Test, CameraInUseIsCheckedOnlyForUsbVideoOnAServedSerial
     }
     serial->stream->openFailure = busy;
     EXPECT_EQ(update(), VoidResult::createOk());
+}
+
+// The Red640A2 runs the same update through its loader, under step names of its own.
+TEST(FirmwareUpdateRed640A2Test, WritesEachPartUnderItsOwnStepTexts)
+{
+    testing_support::CapturedLog log;
+    core::ManualTimeSource clock;
+    core::ScopedTimeSource installed{clock};
+    sim::SimulatedCore camera;
+    sim::becomeRed640A2(camera, Firmware640::USER);
+    sim::setRegister(camera, LOADER_VERSION_ADDRESS, versionWord(2, 1, 7));
+    const auto script = std::make_shared<sim::LoaderScript640>();
+    camera.setScript(script);
+    const auto link = sim::InMemoryLink::to(camera);
+    const auto set = core::PropertiesRed640A2::create(core::Properties::Mode::DIRECT, nullptr);
+    ASSERT_TRUE(set->setDeviceInterface(set->createConnectionStateTransaction(), link, {}).isOk());
+
+    std::vector<std::string> events;
+    const auto notifier = core::ProgressNotifier::create();
+    notifier->taskStartedWithSteps.connect(
+        [&](const std::string& name, int steps, bool) { events.push_back(name + " /" + std::to_string(steps)); });
+    core::FirmwareDod640 package;
+    package.config = boost::json::object{{"plugin", "ALL"}};
+    package.updates = {{"", "a.bin", PART_A, pattern(300, 3)}};
+    const auto restart = [&](ResetTrigger::Item item, const std::string&, std::optional<core::Baudrate::Item>,
+                             core::ProgressController, const core::Properties::ConnectionExclusiveTransaction& x) {
+        const VoidResult fired = core::PropertiesRed640A2::activateResetTrigger(x, item);
+        return fired.isOk() ? set->setDeviceInterface(set->getConnectionStateTransaction(x), link, {}) : fired;
+    };
+
+    EXPECT_EQ(core::updateFirmwareRed640A2(*set, package, notifier->getProgressSequence(), restart),
+              VoidResult::createOk());
+    EXPECT_EQ(camera.memory().peek(PART_A, 300), package.updates[0].data);
+    const std::vector<std::string> expected{
+        "Updating part of firmware, please do not close the application or disconnect the device. /300",
+        "Checking updated part of firmware, please do not close the application or disconnect the device. /300"};
+    EXPECT_EQ(events, expected);
 }
 
 } // namespace

@@ -117,6 +117,27 @@ TEST_F(PropertiesZoz1280Test, MinimumVersionsAndUpdateTriggers)
     EXPECT_EQ(&PropertiesZoz1280::updateTriggerTable(), &core::updateTriggerTableZoz1280());
 }
 
+// Each row counts, also for identifiers the catalogue does not mark as versioned on other models.
+TEST_F(PropertiesZoz1280Test, EveryRowOfTheMinimumVersionTableIsServed)
+{
+    setWord(sim::STATUS_WORD_ADDRESS_ZOZ1280, sim::ADMIN_BIT_ZOZ1280);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "firmware 0.1.9" : "firmware 0.2.3");
+        setWord(0x100, older ? sim::versionWord(0, 1, 9) : sim::ZOZ1280_MAIN_RELEASE);
+        ASSERT_TRUE(attach(*set).isOk());
+        const auto transaction = set->createTransaction();
+        transaction.forceReadProperty(PropertyIds::MAIN_FIRMWARE_VERSION);
+        for (const auto& [id, version] : set->getMinimumVersions()) {
+            EXPECT_EQ(transaction.getMinimumVersion(id), version) << id.getName();
+            EXPECT_EQ(transaction.isPropertySupported(id), !older || version < core::Version(0, 2, 0)) << id.getName();
+        }
+        EXPECT_EQ(transaction.getMinimumVersion(PropertyIds::SMART_MEDIAN_THRESHOLD_CURRENT), core::Version(0, 2, 0));
+        // Without a row no version applies.
+        EXPECT_EQ(transaction.getMinimumVersion(PropertyIds::SHUTTER_COUNTER), std::nullopt);
+        EXPECT_TRUE(transaction.isPropertySupported(PropertyIds::SHUTTER_COUNTER));
+    }
+}
+
 TEST_F(PropertiesZoz1280Test, IdentificationDecidesTheDeviceType)
 {
     struct Case {
@@ -191,6 +212,49 @@ TEST_F(PropertiesZoz1280Test, AttachWidensTheMemoryMapAndDetachNarrowsIt)
     set->disconnectInNewTransaction();
     EXPECT_EQ(set->getDeviceType(set->createTransaction()), std::nullopt);
     EXPECT_EQ(set->getRudeDeviceInterface()->getMemorySpace().descriptors().size(), 3u);
+}
+
+TEST_F(PropertiesZoz1280Test, UsbDescriptorPropertiesFollowTheLinkAndThePluginType)
+{
+    const core::PropertyId usbIds[] = {PropertyIds::USB_PLUGIN_FIRMWARE_VERSION, PropertyIds::USB_PLUGIN_SERIAL_NUMBER};
+    const auto exists = [&](core::PropertyId id) { return set->getAdapters().contains(id); };
+    set->setConnectionRefreshIds({PropertyIds::PLUGIN_TYPE}, set->createTransaction());
+    for (const core::PropertyId id : usbIds) {
+        EXPECT_FALSE(exists(id)) << id.getName();
+    }
+    struct Case {
+        std::uint32_t status;
+        core::Plugin::Item plugin;
+        bool readable;
+    };
+    const Case cases[] = {{0, core::Plugin::USB, true},
+                          {sim::ADMIN_BIT_ZOZ1280, core::Plugin::USB, true},
+                          {0, core::Plugin::HDMI, false},
+                          {sim::ADMIN_BIT_ZOZ1280, core::Plugin::GIGE, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.plugin));
+        setWord(sim::STATUS_WORD_ADDRESS_ZOZ1280, c.status);
+        setWord(0x104, core::deviceValueOf(core::PluginZoz1280::nameTable, c.plugin).value());
+        ASSERT_TRUE(attach(*set).isOk());
+        const auto transaction = set->createTransaction();
+        transaction.forceReadProperty(PropertyIds::PLUGIN_TYPE);
+        for (const core::PropertyId id : usbIds) {
+            ASSERT_TRUE(exists(id)) << id.getName();
+            EXPECT_EQ(transaction.isPropertyReadable(id), c.readable) << id.getName();
+            EXPECT_FALSE(transaction.isPropertyWritable(id)) << id.getName();
+        }
+    }
+
+    set->disconnectInNewTransaction();
+    for (const core::PropertyId id : usbIds) {
+        EXPECT_FALSE(exists(id)) << id.getName();
+    }
+    // A core that fails identification gets none either.
+    core.memory().poke(0x0, std::vector<std::uint8_t>{0x50, 0x06, 0x4C, 0x06});
+    EXPECT_FALSE(attach(*set).isOk());
+    for (const core::PropertyId id : usbIds) {
+        EXPECT_FALSE(exists(id)) << id.getName();
+    }
 }
 
 TEST_F(PropertiesZoz1280Test, FailedReadDuringIdentificationIsReturnedAndLeavesTheSetDetached)
