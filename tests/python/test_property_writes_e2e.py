@@ -161,8 +161,8 @@ def test_a_confirmed_field_write_confirms_what_the_core_holds(model, name, value
         assert manager.getPropertyValue(name) == value
 
 
-def preset(lens, version, preset_range):
-    return zirude.PresetId(lens, zirude.LensVariant.A, version, preset_range)
+def preset(lens, version, preset_range, variant=zirude.LensVariant.A):
+    return zirude.PresetId(lens, variant, version, preset_range)
 
 
 @pytest.mark.parametrize("model", MODELS_640)
@@ -179,6 +179,56 @@ def test_a_confirmed_lens_range_write_switches_the_active_range(model):
             assert str(manager.getPropertyValue("SELECTED_LENS_RANGE_CURRENT")) == str(presets[index])
             # The preset trigger went with it: the core runs the selected preset.
             assert core.peek(0xA00, 4) == core.peek(0xA04, 4) == word(index)
+    finally:
+        manager.disconnect()
+        core.stop()
+
+
+WITH_SNUC = zirude.PresetVersion.PRESET_VERSION_WITH_SNUC
+WITH_ONUC = zirude.PresetVersion.PRESET_VERSION_WITH_ONUC
+PRESETS_640 = [preset(zirude.Lens.VAZ_25, WITH_SNUC, zirude.Range.R1),
+               preset(zirude.Lens.VAZ_35, WITH_ONUC, zirude.Range.R2)]
+# Per model: two presets the core serves, one it does not, and the selection and running-preset
+# registers (their low byte is the preset index).
+LENS_RANGES = {
+    "dod640": (PRESETS_640, preset(zirude.Lens.VAZ_35, WITH_ONUC, zirude.Range.R1), 0xA00, 0xA04),
+    "red640a2": (PRESETS_640, preset(zirude.Lens.VAZ_35, WITH_ONUC, zirude.Range.R1), 0xA00, 0xA04),
+    "zoz1280": ([preset(zirude.Lens.ZAV_35, WITH_SNUC, zirude.Range.R1),
+                 preset(zirude.Lens.ZAV_50, WITH_SNUC, zirude.Range.R2, zirude.LensVariant.B)],
+                preset(zirude.Lens.ZAV_50, WITH_SNUC, zirude.Range.R1, zirude.LensVariant.B), 0x90C, 0x904),
+}
+
+
+@pytest.mark.parametrize("confirm", [False, True], ids=["plain", "confirmed"])
+@pytest.mark.parametrize("model", sorted(LENS_RANGES))
+def test_a_lens_range_selection_switches_the_core_each_time(model, confirm):
+    presets, absent, selection, running = LENS_RANGES[model]
+    core = zirude_testing.ThreadedSimCore(model)
+    if model in MODELS_640:
+        core.servePresets640(presets)
+    else:
+        core.servePresetsZoz1280(presets)
+    manager = zirude.CoreManager()
+    write = manager.setPropertyValueAndConfirm if confirm else manager.setPropertyValue
+    try:
+        zirude_testing.attachUart(manager, core.port, MODEL_INDEX[model])
+        # Back to a range selected before: the switch away made the core run another preset, so
+        # the earlier selection is no reason to skip the index or the preset trigger. Nothing is
+        # read between the steps, so no refresh can mend what the switch itself left behind.
+        for index in (0, 1, 0, 1):
+            write("SELECTED_LENS_RANGE_CURRENT", presets[index])
+            assert core.peek(selection, 1) == core.peek(running, 1) == bytes([index])
+        for name in ("SELECTED_LENS_RANGE_CURRENT", "ACTIVE_LENS_RANGE"):
+            assert str(manager.getPropertyValue(name)) == str(presets[1])
+        write("SELECTED_LENS_RANGE_CURRENT", presets[0])
+        assert core.peek(selection, 1) == core.peek(running, 1) == bytes([0])
+        for name in ("SELECTED_LENS_RANGE_CURRENT", "ACTIVE_LENS_RANGE"):
+            assert str(manager.getPropertyValue(name)) == str(presets[0])
+        # A range no preset holds is refused and the core keeps running the last one.
+        with pytest.raises(RuntimeError, match="^Invalid lens range combination!$"):
+            write("SELECTED_LENS_RANGE_CURRENT", absent)
+        assert core.peek(selection, 1) == core.peek(running, 1) == bytes([0])
+        assert str(manager.getPropertyValue("ACTIVE_LENS_RANGE")) == str(presets[0])
     finally:
         manager.disconnect()
         core.stop()

@@ -46,6 +46,7 @@
 #include "core/models/common640/model_holders_640.h"
 #include "sim/model_by_name.h"
 #include "sim/preset_table_640.h"
+#include "sim/presets_zoz1280.h"
 #include "sim/simulated_core.h"
 #include "support/sim_core_runner.h"
 #include "support/test_properties.h"
@@ -381,6 +382,15 @@ public:
             return 0;
         });
     }
+    // The 1280-class core's presets made with these identities, served from now on (before the host
+    // attaches); the core also switches to the selected preset when told to.
+    void servePresetsZoz1280(const std::vector<core::PresetId>& presets)
+    {
+        thread_.core().inspect([&](sim::SimulatedCore& core) {
+            sim::servePresetsZoz1280(core, presets);
+            return 0;
+        });
+    }
     void stop() { thread_.stop(); }
 
 private:
@@ -445,6 +455,7 @@ PYBIND11_MODULE(zirude_testing, module)
         .def("cborFile", &ThreadedSimCore::cborFile, py::arg("path"))
         .def("addCborFile", &ThreadedSimCore::addCborFile, py::arg("path"), py::arg("json"))
         .def("servePresets640", &ThreadedSimCore::servePresets640, py::arg("presets"))
+        .def("servePresetsZoz1280", &ThreadedSimCore::servePresetsZoz1280, py::arg("presets"))
         .def("stop", &ThreadedSimCore::stop);
     module.def("scanUartPorts", &Access::scanUartPorts, py::arg("manager"), py::arg("ports"));
     module.def("attachUart", &Access::attachUart, py::arg("manager"), py::arg("port"), py::arg("model"));

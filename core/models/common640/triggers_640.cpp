@@ -3,7 +3,7 @@
 #include <set>
 
 #include "core/models/common640/trigger_wait.h"
-#include "core/properties/dead_pixel_clean.h"
+#include "core/properties/trigger_effects.h"
 
 namespace core {
 
@@ -45,7 +45,7 @@ VoidResult activateCommonTrigger640(const Properties::ConnectionExclusiveTransac
     if (!written.isOk()) {
         return written;
     }
-    forgetCleanedDeadPixels(transaction.getPropertiesTransaction(), item);
+    forgetWhatTheTriggerChanged(transaction.getPropertiesTransaction(), item);
     return waitForTriggerEnd(transaction, statusAddress);
 }
 

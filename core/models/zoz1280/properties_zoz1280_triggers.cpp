@@ -9,8 +9,8 @@
 #include "core/models/common640/presets_640.h"
 #include "core/models/common640/trigger_wait.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
-#include "core/properties/dead_pixel_clean.h"
 #include "core/properties/property_adapter_value.h"
+#include "core/properties/trigger_effects.h"
 #include "logging/logging.h"
 
 namespace core {
@@ -72,7 +72,7 @@ VoidResult PropertiesZoz1280::activateCommonTrigger(const ConnectionExclusiveTra
     if (!written.isOk()) {
         return written;
     }
-    forgetCleanedDeadPixels(properties, item);
+    forgetWhatTheTriggerChanged(properties, item);
     return waitForTriggerFinished(transaction, STATUS_RANGE);
 }
 
