@@ -39,6 +39,17 @@ if(ZIRUDE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
+# Sanitizer trees exist to run the tests: line tables are all a report's stack trace needs, and -O1
+# keeps the instrumented tests quick while compiling far faster than -O2 with full debug information.
+# These come after the build type's flags, so they win.
+if(ZIRUDE_SANITIZE OR ZIRUDE_FUZZ)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-O1 -gline-tables-only)
+  else()
+    add_compile_options(-O1 -g1)
+  endif()
+endif()
+
 if((ZIRUDE_SANITIZE OR ZIRUDE_FUZZ) AND ZIRUDE_BUILD_PYTHON)
   message(STATUS "Sanitizer build: the Python module is left out")
   set(ZIRUDE_BUILD_PYTHON OFF)

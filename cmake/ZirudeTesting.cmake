@@ -3,8 +3,8 @@
 #
 #   zirude_add_gtest(<target> LABEL <unit|e2e|slow> SOURCES <files...> [LIBRARIES <libs...>])
 #
-# Every test case of the GoogleTest executable becomes one ctest test carrying the label.
-include(GoogleTest)
+# Every test suite of the GoogleTest executable becomes one ctest test carrying the label, found when
+# ctest starts (cmake/ZirudeGtestSuites.cmake); its cases run in one process.
 find_package(GTest REQUIRED)
 
 function(zirude_add_gtest target)
@@ -14,9 +14,14 @@ function(zirude_add_gtest target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE zirude_core ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(ZIRUDE_GTEST_PROGRAM \"$<TARGET_FILE:${target}>\")
+set(ZIRUDE_GTEST_LABEL ${ARG_LABEL})
+set(ZIRUDE_GTEST_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/ZirudeGtestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 #   zirude_add_test_command(<name> LABEL <unit|e2e|slow> COMMAND <cmd...> [WORKING_DIRECTORY <dir>])

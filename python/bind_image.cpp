@@ -19,7 +19,7 @@ namespace py = pybind11;
 namespace {
 
 // "<Image: 640 x 480>"
-std::string describe(const Image& image)
+std::string describeImage(const Image& image)
 {
     return core::format("<Image: {} x {}>", image.width(), image.height());
 }
@@ -94,8 +94,8 @@ void Image::registerWrapper(const py::module_& module)
             .def("getWidth", &Image::width)
             .def("getHeight", &Image::height)
             .def("getPixelValue", &Image::getPixelValue, py::arg("pixel coordinates"))
-            .def("__repr__", &describe)
-            .def("__str__", &describe)
+            .def("__repr__", &describeImage)
+            .def("__str__", &describeImage)
             .def("getTimestamp", &Image::getTimestamp)
             .def("getSensorName", [](const Image& self) { return textFromCore(self.getSensorName()); })
             .def("getSensorSerial", [](const Image& self) { return textFromCore(self.getSensorSerial()); })

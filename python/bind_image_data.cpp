@@ -20,7 +20,7 @@ namespace {
 constexpr core::Size DEFAULT_FRAME_SIZE{640, 480};
 
 // "<ImageData: 640 x 480 PRE_IGC>"
-std::string describe(const ImageData& imageData)
+std::string describeImageData(const ImageData& imageData)
 {
     return core::format("<ImageData: {} x {} {}>", imageData.width(), imageData.height(),
                         core::identifierOf(ImageDataType::nameTable, imageData.getDataType()));
@@ -54,8 +54,8 @@ void ImageData::registerWrapper(const py::module_& module)
             .def("getWidth", &ImageData::width)
             .def("getHeight", &ImageData::height)
             .def("getPixelValue", &ImageData::getPixelValue, py::arg("pixel coordinates"))
-            .def("__repr__", &describe)
-            .def("__str__", &describe)
+            .def("__repr__", &describeImageData)
+            .def("__str__", &describeImageData)
             .def(py::pickle(
                 [](const ImageData& self) {
                     return py::make_tuple(self.getDataType(), self.imageData().bytes, self.width(), self.height());

@@ -17,6 +17,11 @@ const ResultDeviceInfo* ResultDeviceInfo::get(std::int32_t code)
     return &infos[code];
 }
 
+VoidResult cancelledError(const char* message)
+{
+    return VoidResult::createError(message, "User cancelled", ResultDeviceInfo::get(ResultDeviceInfo::CANCELLED));
+}
+
 std::int32_t deviceCodeOf(const ResultSpecificInfo* info)
 {
     const auto* deviceInfo = dynamic_cast<const ResultDeviceInfo*>(info);

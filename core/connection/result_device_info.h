@@ -37,4 +37,7 @@ inline std::int32_t deviceCodeOf(const VoidResult& result)
     return deviceCodeOf(result.getSpecificInfo());
 }
 
+// The failure of a transfer that the user cancelled through its progress controller.
+VoidResult cancelledError(const char* message);
+
 } // namespace core::connection

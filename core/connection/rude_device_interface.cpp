@@ -46,11 +46,6 @@ ValueResult<T> accessError(const char* message, std::string detail)
     return ValueResult<T>::createError(message, std::move(detail));
 }
 
-VoidResult cancelled(const char* message)
-{
-    return VoidResult::createError(message, "User cancelled", ResultDeviceInfo::get(ResultDeviceInfo::CANCELLED));
-}
-
 // The outcome of one more request enters the history; the oldest of the eight drops out.
 void shiftHistory(unsigned& history)
 {
@@ -123,7 +118,7 @@ VoidResult RudeDeviceInterfaceCommon::readChunked(std::span<std::uint8_t> buffer
     std::size_t done = 0;
     while (done < buffer.size()) {
         if (progress.isCancelled()) {
-            return cancelled(READ_ERROR);
+            return cancelledError(READ_ERROR);
         }
         const std::span<std::uint8_t> chunk =
             buffer.subspan(done, std::min<std::size_t>(chunkSize, buffer.size() - done));
@@ -140,7 +135,7 @@ VoidResult RudeDeviceInterfaceCommon::readChunked(std::span<std::uint8_t> buffer
         done += chunk.size();
         collectStatusWord(chunk, at);
         if (progress.addProgressAndCheckCancel(static_cast<int>(chunk.size()))) {
-            return cancelled(READ_ERROR);
+            return cancelledError(READ_ERROR);
         }
     }
     return VoidResult::createOk();
@@ -153,7 +148,7 @@ VoidResult RudeDeviceInterfaceCommon::writeChunked(std::span<const std::uint8_t>
     std::size_t done = 0;
     while (done < data.size()) {
         if (progress.isCancelled()) {
-            return cancelled(WRITE_ERROR);
+            return cancelledError(WRITE_ERROR);
         }
         const std::span<const std::uint8_t> chunk =
             data.subspan(done, std::min<std::size_t>(chunkSize, data.size() - done));
@@ -237,7 +232,7 @@ VoidResult RudeDeviceInterfaceCommon::sendBurstRequest(const std::function<VoidR
 {
     for (;;) {
         if (progress.isCancelled()) {
-            return cancelled(WRITE_ERROR);
+            return cancelledError(WRITE_ERROR);
         }
         const VoidResult result = send();
         shiftHistory(errorHistory);
@@ -262,7 +257,7 @@ VoidResult RudeDeviceInterfaceCommon::writeFlash(std::span<const std::uint8_t> d
     std::size_t done = 0;
     while (done < data.size()) {
         if (progress.isCancelled()) {
-            return cancelled(WRITE_ERROR);
+            return cancelledError(WRITE_ERROR);
         }
         if (done > 0) {
             LOG_CONNECTION(DEBUG) << "burst next sector";

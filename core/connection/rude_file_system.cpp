@@ -18,11 +18,6 @@ constexpr const char* WRITE_ERROR = "File write error!";
 // device and is not trusted to size a buffer.
 constexpr std::size_t READ_RESERVE_MAX = 64 * 1024;
 
-VoidResult cancelled(const char* message)
-{
-    return VoidResult::createError(message, "User cancelled", ResultDeviceInfo::get(ResultDeviceInfo::CANCELLED));
-}
-
 // The transfer's failure if any, else the close's failure if any, else success.
 VoidResult firstFailure(const VoidResult& transfer, const VoidResult& close)
 {
@@ -95,7 +90,7 @@ ValueResult<std::vector<std::uint8_t>> RudeFileSystem::readWholeFile(const RudeF
     content.reserve(std::min<std::size_t>(size, READ_RESERVE_MAX));
     while (content.size() < size) {
         if (progress.isCancelled()) {
-            return errorAs<Bytes>(cancelled(READ_ERROR));
+            return errorAs<Bytes>(cancelledError(READ_ERROR));
         }
         const auto count = static_cast<std::uint8_t>(pieceSize(handle, size - content.size()));
         ValueResult<Bytes> piece = readFromFile(handle, count);
@@ -118,7 +113,7 @@ VoidResult RudeFileSystem::writeWholeFile(const RudeFileHandle& handle, std::spa
 {
     while (!data.empty()) {
         if (progress.isCancelled()) {
-            return cancelled(WRITE_ERROR);
+            return cancelledError(WRITE_ERROR);
         }
         const std::size_t count = pieceSize(handle, data.size());
         if (const VoidResult written = writeToFile(handle, data.first(count)); !written.isOk()) {

@@ -8,7 +8,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
 constexpr std::uint32_t ADMIN_TRIGGER_ADDRESS_640 = 0x8;
 constexpr std::uint32_t CLEAN_DP_640 = 0x00000008;
 constexpr std::uint32_t CLEAN_FACTORY_DP_640 = 0x00000001;

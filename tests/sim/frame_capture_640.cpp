@@ -6,7 +6,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
 constexpr std::uint32_t FRAME_CAPTURE_START = 0x40;
 constexpr std::uint32_t COUNT_ADDRESS = 0x700;
 constexpr std::uint32_t FRAME_ADDRESS_ADDRESS = 0x704;

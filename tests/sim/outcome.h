@@ -35,6 +35,9 @@ inline std::uint32_t readLittleEndian32(std::span<const std::uint8_t> bytes)
            std::uint32_t{bytes[3]} << 24;
 }
 
+// The trigger register of every model: a written bit starts the action it stands for.
+inline constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
+
 // For a write observer: the word a write put into the register at `registerAddress`; nothing for a
 // write elsewhere or of less than a word.
 inline std::optional<std::uint32_t> wordWrittenTo(std::uint32_t registerAddress, std::uint32_t address,

@@ -7,7 +7,6 @@ namespace sim {
 namespace {
 
 constexpr std::uint32_t PRESETS_BASE = 0xD2000000;
-constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
 constexpr std::uint32_t SET_SELECTED_PRESET = 0x10;
 constexpr std::uint32_t SELECTED_PRESET_INDEX_ADDRESS = 0xA00;
 constexpr std::uint32_t CURRENT_PRESET_INDEX_ADDRESS = 0xA04;

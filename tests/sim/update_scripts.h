@@ -22,7 +22,6 @@
 
 namespace sim {
 
-inline constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
 inline constexpr std::uint32_t UPDATE_STATUS_ADDRESS_ZOZ1280 = 0xC;
 inline constexpr std::uint32_t UPDATE_MODE_BIT_ZOZ1280 = 1u << 5;
 

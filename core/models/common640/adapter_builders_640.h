@@ -29,6 +29,7 @@ struct AccessPairs640 {
     bool hasWriter() const { return writeMode != ModeFlags640::NONE; }
 };
 
+
 // What every builder needs of the property set: its device types and its task creator.
 struct BuilderContext640 {
     DeviceTypes640 model;

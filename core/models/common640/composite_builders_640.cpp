@@ -10,8 +10,8 @@ namespace core {
 
 namespace {
 
-constexpr std::uint16_t CONBRIGHT_FIELD = 0x3FFF;
-constexpr unsigned int CONBRIGHT_MAX = CONBRIGHT_FIELD;
+constexpr std::uint16_t CONBRIGHT_FIELD_BITS = 0x3FFF;
+constexpr unsigned int CONBRIGHT_MAX = CONBRIGHT_FIELD_BITS;
 
 template <typename T>
 VoidResult resultOf(const ValueResult<T>& field)
@@ -65,7 +65,7 @@ RegisterReader<Conbright> createConbrightReader(const AddressRange& range)
         if (words.value().size() < 2) {
             return ValueResult<Conbright>::createError("Read error!", format("range: {}", range.toString()));
         }
-        return Conbright{words.value()[0] & CONBRIGHT_FIELD, words.value()[1] & CONBRIGHT_FIELD};
+        return Conbright{words.value()[0] & CONBRIGHT_FIELD_BITS, words.value()[1] & CONBRIGHT_FIELD_BITS};
     };
 }
 
@@ -78,8 +78,8 @@ RegisterWriter<Conbright> createConbrightWriter(const AddressRange& range)
         if (!value.brightness.isOk()) {
             return value.brightness.toVoidResult();
         }
-        const std::array<std::uint16_t, 2> words{static_cast<std::uint16_t>(value.contrast.value() & CONBRIGHT_FIELD),
-                                                 static_cast<std::uint16_t>(value.brightness.value() & CONBRIGHT_FIELD)};
+        const std::array<std::uint16_t, 2> words{static_cast<std::uint16_t>(value.contrast.value() & CONBRIGHT_FIELD_BITS),
+                                                 static_cast<std::uint16_t>(value.brightness.value() & CONBRIGHT_FIELD_BITS)};
         return connection::writeWords(device, std::span<const std::uint16_t>(words), range.firstAddress,
                                       ProgressController());
     };

@@ -8,6 +8,7 @@
 #include "core/base/format.h"
 #include "core/connection/device_words.h"
 #include "core/models/common640/model_holders_640.h"
+#include "core/models/common640/register_map_640.h"
 #include "logging/logging.h"
 
 namespace core {
@@ -20,7 +21,7 @@ using D = DeviceFlags640;
 using M = ModeFlags640;
 
 // Identity, time stamp, GSK table and the scalar values are written with an admin login only.
-constexpr AccessPairs640 ADMIN_WRITE{D::MAIN, M::ANY, D::MAIN, M::ADMIN};
+using rows640::ADMIN_WRITE;
 constexpr std::uint32_t WORD_BYTES = 4;
 
 struct UnsignedLimits {

@@ -16,13 +16,13 @@ namespace {
 
 using Pixels = std::vector<PixelCoordinates>;
 
-constexpr const char* INVALID_CBOR = "Invalid ZAV dead pixels CBOR!";
+constexpr const char* INVALID_DEAD_PIXELS_CBOR = "Invalid ZAV dead pixels CBOR!";
 constexpr const char* INVALID_COORDINATES = "Invalid ZAV dead pixel coordinates!";
 constexpr std::uint64_t SUPPORTED_VERSION = 1;
 
-ValueResult<Pixels> invalid(std::string detail)
+ValueResult<Pixels> invalidDeadPixels(std::string detail)
 {
-    return ValueResult<Pixels>::createError(INVALID_CBOR, std::move(detail));
+    return ValueResult<Pixels>::createError(INVALID_DEAD_PIXELS_CBOR, std::move(detail));
 }
 
 std::string coordinatesDetail(std::uint64_t x, std::uint64_t y)
@@ -30,10 +30,10 @@ std::string coordinatesDetail(std::uint64_t x, std::uint64_t y)
     return core::format("x: {} y: {} width: {} height: {}", x, y, ZAV_SENSOR_SIZE.width, ZAV_SENSOR_SIZE.height);
 }
 
-ValueResult<Pixels> decode(const boost::json::value& document)
+ValueResult<Pixels> decodeDeadPixels(const boost::json::value& document)
 {
     if (!document.is_object()) {
-        return invalid("root is not an object");
+        return invalidDeadPixels("root is not an object");
     }
     const boost::json::object& root = document.get_object();
     const ValueResult<std::uint64_t> version = readPresetMetadataValue<std::uint64_t>(root, "version");
@@ -47,20 +47,20 @@ ValueResult<Pixels> decode(const boost::json::value& document)
     }
     const boost::json::value* entries = root.if_contains("pixels");
     if (entries == nullptr) {
-        return invalid("missing key: pixels");
+        return invalidDeadPixels("missing key: pixels");
     }
     if (!entries->is_array()) {
-        return invalid("pixels is not an array");
+        return invalidDeadPixels("pixels is not an array");
     }
     Pixels pixels;
     const boost::json::array& list = entries->get_array();
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i].is_array()) {
-            return invalid(core::format("pixel {} is not an array", i));
+            return invalidDeadPixels(core::format("pixel {} is not an array", i));
         }
         const boost::json::array& pair = list[i].get_array();
         if (pair.size() != 2) {
-            return invalid(core::format("pixel {} coordinate count: {}", i, pair.size()));
+            return invalidDeadPixels(core::format("pixel {} coordinate count: {}", i, pair.size()));
         }
         std::uint64_t x = 0;
         std::uint64_t y = 0;
@@ -68,7 +68,7 @@ ValueResult<Pixels> decode(const boost::json::value& document)
             x = boost::json::value_to<std::uint64_t>(pair[0]);
             y = boost::json::value_to<std::uint64_t>(pair[1]);
         } catch (const boost::system::system_error& error) {
-            return invalid(error.code().message());
+            return invalidDeadPixels(error.code().message());
         }
         if (x >= ZAV_SENSOR_SIZE.width || y >= ZAV_SENSOR_SIZE.height) {
             return ValueResult<Pixels>::createError(INVALID_COORDINATES, coordinatesDetail(x, y));
@@ -86,9 +86,9 @@ ValueResult<Pixels> decode(const boost::json::value& document)
 ValueResult<std::vector<PixelCoordinates>> readDeadPixelsCbor(const boost::json::value& document)
 {
     try {
-        return decode(document);
+        return decodeDeadPixels(document);
     } catch (const std::exception& error) {
-        return invalid(error.what());
+        return invalidDeadPixels(error.what());
     }
 }
 

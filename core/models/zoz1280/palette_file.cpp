@@ -13,19 +13,19 @@ namespace core {
 
 namespace {
 
-constexpr const char* INVALID_CBOR = "Invalid ZAV palette CBOR!";
+constexpr const char* INVALID_PALETTE_CBOR = "Invalid ZAV palette CBOR!";
 constexpr std::size_t BYTES_PER_COLOUR = 4;
 constexpr std::size_t DATA_SIZE = qvnlib::Palette::ENTRY_COUNT * BYTES_PER_COLOUR;
 
-ValueResult<qvnlib::Palette> invalid(std::string detail)
+ValueResult<qvnlib::Palette> invalidPalette(std::string detail)
 {
-    return ValueResult<qvnlib::Palette>::createError(INVALID_CBOR, std::move(detail));
+    return ValueResult<qvnlib::Palette>::createError(INVALID_PALETTE_CBOR, std::move(detail));
 }
 
-ValueResult<qvnlib::Palette> decode(const boost::json::value& document)
+ValueResult<qvnlib::Palette> decodePalette(const boost::json::value& document)
 {
     if (!document.is_object()) {
-        return invalid("root is not an object");
+        return invalidPalette("root is not an object");
     }
     const boost::json::object& root = document.get_object();
     const ValueResult<std::string> name = readPresetMetadataValue<std::string>(root, "name");
@@ -33,7 +33,7 @@ ValueResult<qvnlib::Palette> decode(const boost::json::value& document)
         return errorAs<qvnlib::Palette>(name);
     }
     if (name.value().empty()) {
-        return invalid("name is empty");
+        return invalidPalette("name is empty");
     }
     // Any version is read; the value is not used.
     if (const auto version = readPresetMetadataValue<std::uint64_t>(root, "version"); !version.isOk()) {
@@ -41,20 +41,20 @@ ValueResult<qvnlib::Palette> decode(const boost::json::value& document)
     }
     const boost::json::value* data = root.if_contains("data");
     if (data == nullptr) {
-        return invalid("missing key: data");
+        return invalidPalette("missing key: data");
     }
-    const ValueResult<std::vector<std::uint8_t>> bytes = readJsonBufferKey(*data, INVALID_CBOR, "data");
+    const ValueResult<std::vector<std::uint8_t>> bytes = readJsonBufferKey(*data, INVALID_PALETTE_CBOR, "data");
     if (!bytes.isOk()) {
         return errorAs<qvnlib::Palette>(bytes);
     }
     if (bytes.value().size() != DATA_SIZE) {
-        return invalid(core::format("data size: {} expected: {}", bytes.value().size(), DATA_SIZE));
+        return invalidPalette(core::format("data size: {} expected: {}", bytes.value().size(), DATA_SIZE));
     }
     qvnlib::Palette::Table rgb{};
     for (std::size_t i = 0; i < qvnlib::Palette::ENTRY_COUNT; ++i) {
         const std::uint8_t* colour = &bytes.value()[i * BYTES_PER_COLOUR];
         if (colour[3] != 0) {
-            return invalid(core::format("nonzero padding byte at color index {}", i));
+            return invalidPalette(core::format("nonzero padding byte at color index {}", i));
         }
         rgb[i] = {colour[0], colour[1], colour[2]};
     }
@@ -71,9 +71,9 @@ std::string palettePath(std::uint32_t index)
 ValueResult<qvnlib::Palette> readPaletteCbor(const boost::json::value& document)
 {
     try {
-        return decode(document);
+        return decodePalette(document);
     } catch (const std::exception& error) {
-        return invalid(error.what());
+        return invalidPalette(error.what());
     }
 }
 

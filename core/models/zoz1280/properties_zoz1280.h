@@ -75,6 +75,7 @@ public:
     static constexpr std::uint32_t STATUS_ADDRESS = 0x8;
     static constexpr std::uint32_t UPDATE_STATUS_ADDRESS = 0xC;
     static constexpr connection::AddressRange STATUS_RANGE{0x8, 0xB};
+    static constexpr connection::AddressRange ARTICLE_NUMBER_RANGE{0x130, 0x14F};
     static constexpr Size FRAME_SIZE{1280, 1024};
     // The video rate of every link to this core, serial or plug-in.
     static constexpr std::uint32_t FRAME_RATE = 30;

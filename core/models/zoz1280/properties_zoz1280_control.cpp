@@ -28,7 +28,7 @@ using Ids = PropertyIds;
 
 using namespace access_zoz1280;
 
-constexpr AddressRange ARTICLE_NUMBER_RANGE{0x130, 0x14F};
+constexpr AddressRange ARTICLE_NUMBER_RANGE = PropertiesZoz1280::ARTICLE_NUMBER_RANGE;
 constexpr AddressRange FIRMWARE_VERSION_RANGE{0x100, 0x103};
 constexpr double LOWEST_TEMPERATURE = -273.15;
 constexpr double HIGHEST_TEMPERATURE = 1000.0;

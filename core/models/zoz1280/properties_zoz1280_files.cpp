@@ -19,7 +19,6 @@ using Flags = PropertiesZoz1280::DeviceFlags;
 using Modes = PropertiesZoz1280::ModeFlags;
 using Pixels = std::vector<PixelCoordinates>;
 
-constexpr connection::AddressRange ARTICLE_NUMBER_RANGE{0x130, 0x14F};
 constexpr std::uint32_t PALETTE_COUNT = 16;
 
 } // namespace

@@ -113,17 +113,17 @@ void putU32(Bytes& file, std::size_t offset, std::uint32_t value)
     }
 }
 
-using Entry = std::pair<std::uint64_t, std::uint32_t>; // position and size of one index entry
+using IndexEntry = std::pair<std::uint64_t, std::uint32_t>; // position and size of one index entry
 
 // The index entry that names frame i.
-Entry entryOf(const Bytes& file, int i)
+IndexEntry entryOf(const Bytes& file, int i)
 {
     const std::size_t offset = frameOffset(file, i);
     return {offset, readSizeField(&file[offset]) + 4};
 }
 
 // Replaces a closed file's index by one of the entries given.
-void replaceIndex(Bytes& file, const std::vector<Entry>& entries)
+void replaceIndex(Bytes& file, const std::vector<IndexEntry>& entries)
 {
     const auto layout = layoutOf(file);
     qvnlib::IndexBuilder builder;
@@ -451,7 +451,7 @@ TEST(DuvReaderTest, IndexNamingOneFrameOverAndOverIsRecoveredByScanning)
         ASSERT_EQ(writer->close(), 0);
     }
     file = readFileBytes(large);
-    replaceIndex(file, std::vector<Entry>(300, entryOf(file, 0)));
+    replaceIndex(file, std::vector<IndexEntry>(300, entryOf(file, 0)));
     writeFileBytes(large, file);
     const int loaded = testing_support::runInChildProcess([&] {
         if (!testing_support::limitMemoryGrowth(std::uint64_t{64} << 20)) {

@@ -8,6 +8,7 @@
 
 #include "sim/core_640.h"
 #include "sim/simulated_core.h"
+#include "support/test_values.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ using sim::Outcome;
 using sim::Status;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
+using testing_support::text;
 
 TEST(SimulatedCoreTest, ReassemblesFramesFromAnySplit)
 {

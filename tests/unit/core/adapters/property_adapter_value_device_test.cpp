@@ -38,8 +38,8 @@ using testing_support::TestProperties;
 using Contrast = core::PropertyAdapterValueDeviceSimple<unsigned int>;
 using Held = OptionalResult<unsigned int>;
 
-const PropertyId CONTRAST = PropertyIds::MGC_CONTRAST_CURRENT;
-constexpr std::uint32_t CONTRAST_ADDRESS = 0x40;
+const PropertyId MGC_CONTRAST = PropertyIds::MGC_CONTRAST_CURRENT;
+constexpr std::uint32_t MGC_CONTRAST_ADDRESS = 0x40;
 constexpr unsigned int CONTRAST_MAX = 100;
 
 Held held(unsigned int value)
@@ -68,18 +68,18 @@ protected:
         Contrast::Reader reader;
         if (options.withReader) {
             reader = [](core::connection::IDeviceInterface* d) {
-                return core::connection::readWord(d, CONTRAST_ADDRESS);
+                return core::connection::readWord(d, MGC_CONTRAST_ADDRESS);
             };
         }
         auto adapter = std::make_shared<Contrast>(
-            CONTRAST, [this](const std::optional<core::DeviceType>&) { return status; }, properties->taskCreator(),
-            core::connection::AddressRange{CONTRAST_ADDRESS, CONTRAST_ADDRESS + 3}, reader,
+            MGC_CONTRAST, [this](const std::optional<core::DeviceType>&) { return status; }, properties->taskCreator(),
+            core::connection::AddressRange{MGC_CONTRAST_ADDRESS, MGC_CONTRAST_ADDRESS + 3}, reader,
             [](core::connection::IDeviceInterface* d, const unsigned int& value) {
-                return core::connection::writeWord(d, CONTRAST_ADDRESS, value);
+                return core::connection::writeWord(d, MGC_CONTRAST_ADDRESS, value);
             },
             options.transform);
         properties->addValueAdapter(
-            std::make_shared<PropertyValueArithmetic<unsigned int>>(CONTRAST, 0u, CONTRAST_MAX), adapter);
+            std::make_shared<PropertyValueArithmetic<unsigned int>>(MGC_CONTRAST, 0u, CONTRAST_MAX), adapter);
         adapter->writeFinished.connect([this](unsigned long long, const std::string& message, const std::string& detail) {
             announcedWrites.push_back(message.empty() ? VoidResult::createOk() : VoidResult::createError(message, detail));
         });
@@ -91,7 +91,7 @@ protected:
     // Puts a result in the store as a completion would.
     static void store(const PropertyValues::Transaction& values, const Held& result)
     {
-        dynamic_cast<core::PropertyValue<unsigned int>&>(*values.getValue(CONTRAST)).setValue(result);
+        dynamic_cast<core::PropertyValue<unsigned int>&>(*values.getValue(MGC_CONTRAST)).setValue(result);
     }
 
     std::shared_ptr<MemoryDevice> device = std::make_shared<MemoryDevice>();
@@ -129,7 +129,7 @@ TEST_F(DeviceAdapterTest, WriteIsRefusedWhileNotWritableOrInvalid)
         device = std::make_shared<MemoryDevice>();
         properties = TestProperties::create(device);
         auto adapter = addContrast(Options{c.status, true, {}});
-        auto validator = std::make_shared<RuleValidator>(std::set<PropertyId>{CONTRAST},
+        auto validator = std::make_shared<RuleValidator>(std::set<PropertyId>{MGC_CONTRAST},
                                                          properties->getPropertyValues(), nullptr, c.dependency);
         properties->addDependencyValidator(validator);
         const auto open = properties->createTransaction();
@@ -148,11 +148,11 @@ TEST_F(DeviceAdapterTest, ToleratedVerdictAndWriteOnlyStatusLetTheWriteGoAhead)
         properties = TestProperties::create(device);
         auto adapter = addContrast(Options{writable, true, {}});
         properties->addDependencyValidator(std::make_shared<RuleValidator>(
-            std::set<PropertyId>{CONTRAST}, properties->getPropertyValues(), nullptr,
+            std::set<PropertyId>{MGC_CONTRAST}, properties->getPropertyValues(), nullptr,
             [] { return RankedValidationResult::createTolerated("Unusual contrast!", "allowed"); }));
         const auto open = properties->createTransaction();
         EXPECT_EQ(adapter->setValue(60, open.getValuesTransaction()), VoidResult::createOk());
-        EXPECT_EQ(device->word(CONTRAST_ADDRESS), 60u);
+        EXPECT_EQ(device->word(MGC_CONTRAST_ADDRESS), 60u);
     }
 }
 
@@ -233,18 +233,18 @@ TEST_F(DeviceAdapterTest, LastWriteResultFollowsWritesAndWritability)
                                            VoidResult::createError("Camera is busy!", "busy"),
                                            VoidResult::createError("Camera is busy!", "busy"), VoidResult::createOk()};
     EXPECT_EQ(announcedWrites, expected);
-    EXPECT_EQ(open.getLastWriteResult(CONTRAST), VoidResult::createOk());
+    EXPECT_EQ(open.getLastWriteResult(MGC_CONTRAST), VoidResult::createOk());
     EXPECT_EQ(okWhenWritingStopped, (std::vector<bool>{true, true}));
 }
 
 TEST_F(DeviceAdapterTest, ReadRequestsFollowReadabilityAndTheHeldResult)
 {
     auto adapter = addContrast();
-    device->setWord(CONTRAST_ADDRESS, 33);
+    device->setWord(MGC_CONTRAST_ADDRESS, 33);
     int dependencyRequests = 0;
     properties->addWordProperty(PropertyIds::MGC_BRIGHTNESS_CURRENT, 0x80, testing_support::statusForAll(Status::NONE));
     properties->addDependencyValidator(std::make_shared<RuleValidator>(
-        std::set<PropertyId>{CONTRAST, PropertyIds::MGC_BRIGHTNESS_CURRENT}, properties->getPropertyValues(), nullptr,
+        std::set<PropertyId>{MGC_CONTRAST, PropertyIds::MGC_BRIGHTNESS_CURRENT}, properties->getPropertyValues(), nullptr,
         [] { return RankedValidationResult::createOk(); }));
     adapter->valueRequested.connect([&](unsigned long long) { ++dependencyRequests; });
     const auto open = properties->createTransaction();
@@ -287,10 +287,10 @@ TEST_F(DeviceAdapterTest, ReadRequestsFollowReadabilityAndTheHeldResult)
         // A started read also asks for the other watched value, which is never held here.
         EXPECT_EQ(dependencyRequests, c.reads ? 1 : 0);
         if (c.reads) {
-            EXPECT_EQ(values.getValue<unsigned int>(CONTRAST), held(33));
+            EXPECT_EQ(values.getValue<unsigned int>(MGC_CONTRAST), held(33));
         }
     }
-    const core::connection::AddressRanges expected(core::connection::AddressRange{CONTRAST_ADDRESS, CONTRAST_ADDRESS + 3});
+    const core::connection::AddressRanges expected(core::connection::AddressRange{MGC_CONTRAST_ADDRESS, MGC_CONTRAST_ADDRESS + 3});
     EXPECT_EQ(adapter->getAddressRanges(), expected);
 }
 
@@ -329,9 +329,9 @@ TEST_F(DeviceAdapterTest, CompletionsOfAnAdapterThatCannotReadStoreNothing)
         const auto open = properties->createTransaction();
         const PropertyValues::Transaction& values = open.getValuesTransaction();
         adapter->onReadFinished(ValueResult<unsigned int>(7), values);
-        EXPECT_FALSE(values.hasValue(CONTRAST));
+        EXPECT_FALSE(values.hasValue(MGC_CONTRAST));
         adapter->onWriteFinished(busyError(), held(8), values);
-        EXPECT_FALSE(values.hasValue(CONTRAST));
+        EXPECT_FALSE(values.hasValue(MGC_CONTRAST));
         // The write's outcome is still recorded and announced.
         EXPECT_EQ(adapter->getLastWriteResult(), busyError());
         EXPECT_EQ(announcedWrites, std::vector<VoidResult>{VoidResult::createError("Camera is busy!", "busy")});
@@ -364,7 +364,7 @@ TEST_F(DeviceAdapterTest, WriteOutcomeDecidesWhatIsStored)
         properties = TestProperties::create(device);
         announcedWrites.clear();
         auto adapter = addContrast(Options{Status::READ_WRITE, c.withReader, {}});
-        device->setWord(CONTRAST_ADDRESS, 7);
+        device->setWord(MGC_CONTRAST_ADDRESS, 7);
         const auto open = properties->createTransaction();
         const PropertyValues::Transaction& values = open.getValuesTransaction();
         store(values, held(5));
@@ -375,7 +375,7 @@ TEST_F(DeviceAdapterTest, WriteOutcomeDecidesWhatIsStored)
             device->failReads(readError);
         }
         EXPECT_EQ(adapter->setValue(9, values), VoidResult::createOk());
-        EXPECT_EQ(values.getValue<unsigned int>(CONTRAST), c.stored);
+        EXPECT_EQ(values.getValue<unsigned int>(MGC_CONTRAST), c.stored);
         EXPECT_EQ(device->readCount(), c.reads);
         // The write's own outcome, never the read-back's.
         const VoidResult expected = c.writeFails ? busyError() : VoidResult::createOk();
@@ -402,17 +402,17 @@ TEST_F(DeviceAdapterTest, TransformAppliesToValuesFromOutsideOnly)
     } steps[] = {
         // Written as transformed and stored as written, not transformed a second time.
         {"write", [&] { adapter->setValue(10, values); }, held(11), 1},
-        {"read", [&] { device->setWord(CONTRAST_ADDRESS, 20); adapter->forceRead(values); }, held(21), 1},
+        {"read", [&] { device->setWord(MGC_CONTRAST_ADDRESS, 20); adapter->forceRead(values); }, held(21), 1},
         // The transformed read value is judged, and its error replaces it.
         {"read beyond the bounds",
-         [&] { device->setWord(CONTRAST_ADDRESS, CONTRAST_MAX); adapter->forceRead(values); },
+         [&] { device->setWord(MGC_CONTRAST_ADDRESS, CONTRAST_MAX); adapter->forceRead(values); },
          core::makeOptionalError<unsigned int>("Value out of range!", "value: 101 min: 0 max: 100"), 1},
         {"failed read", [&] { device->failReads(busyError()); adapter->forceRead(values); device->failReads(std::nullopt); },
          core::makeOptionalError<unsigned int>("Camera is busy!", "busy", busyError().getSpecificInfo()), 0},
         // Once before the write, once on the value read back.
         {"failed write",
          [&] {
-             device->setWord(CONTRAST_ADDRESS, 30);
+             device->setWord(MGC_CONTRAST_ADDRESS, 30);
              device->failWrites(busyError());
              adapter->setValue(40, values);
              device->failWrites(std::nullopt);
@@ -423,7 +423,7 @@ TEST_F(DeviceAdapterTest, TransformAppliesToValuesFromOutsideOnly)
         SCOPED_TRACE(step.name);
         transformed = 0;
         step.step();
-        EXPECT_EQ(values.getValue<unsigned int>(CONTRAST), step.stored);
+        EXPECT_EQ(values.getValue<unsigned int>(MGC_CONTRAST), step.stored);
         EXPECT_EQ(transformed, step.transforms);
     }
 }
@@ -440,7 +440,7 @@ TEST_F(DeviceAdapterTest, TypedCastsFindOnlyTheAdaptersOwnValueType)
     auto other = properties->addWordProperty(PropertyIds::MGC_BRIGHTNESS_CURRENT, 0x80);
     EXPECT_EQ(&other->valueType(), &base->valueType());
     const auto open = properties->createTransaction();
-    EXPECT_EQ(open.getValueType(CONTRAST), typeid(unsigned int));
+    EXPECT_EQ(open.getValueType(MGC_CONTRAST), typeid(unsigned int));
 }
 
 TEST(DeviceAdapterProgressTest, WriteEmptiesTheHeldValueBeforeItsTask)
@@ -488,13 +488,13 @@ TEST(DeviceAdapterQueuedTest, QueuedWriteWritesTheValueGivenWhenItWasAdded)
     auto device = std::make_shared<MemoryDevice>();
     auto properties = TestProperties::create(device, TestProperties::Mode::QUEUED);
     auto adapter = std::make_shared<Contrast>(
-        CONTRAST, testing_support::statusForAll(Status::READ_WRITE), properties->taskCreator(),
-        core::connection::AddressRange{CONTRAST_ADDRESS, CONTRAST_ADDRESS + 3},
-        [](core::connection::IDeviceInterface* d) { return core::connection::readWord(d, CONTRAST_ADDRESS); },
+        MGC_CONTRAST, testing_support::statusForAll(Status::READ_WRITE), properties->taskCreator(),
+        core::connection::AddressRange{MGC_CONTRAST_ADDRESS, MGC_CONTRAST_ADDRESS + 3},
+        [](core::connection::IDeviceInterface* d) { return core::connection::readWord(d, MGC_CONTRAST_ADDRESS); },
         [](core::connection::IDeviceInterface* d, const unsigned int& value) {
-            return core::connection::writeWord(d, CONTRAST_ADDRESS, value);
+            return core::connection::writeWord(d, MGC_CONTRAST_ADDRESS, value);
         });
-    properties->addValueAdapter(std::make_shared<PropertyValueArithmetic<unsigned int>>(CONTRAST, 0u, CONTRAST_MAX),
+    properties->addValueAdapter(std::make_shared<PropertyValueArithmetic<unsigned int>>(MGC_CONTRAST, 0u, CONTRAST_MAX),
                                 adapter);
     properties->connect(core::DeviceTypeDod640::USER);
     {
@@ -503,13 +503,13 @@ TEST(DeviceAdapterQueuedTest, QueuedWriteWritesTheValueGivenWhenItWasAdded)
         EXPECT_EQ(adapter->setValue(value, open.getValuesTransaction()), VoidResult::createOk());
         value = 26;
         // The task needs the values lock to finish, so nothing is stored while this transaction lives.
-        EXPECT_FALSE(open.getValuesTransaction().hasValue(CONTRAST));
+        EXPECT_FALSE(open.getValuesTransaction().hasValue(MGC_CONTRAST));
     }
     // Waits until the running write has finished; it lets the values lock go meanwhile, so the write
     // can store its outcome.
     const auto exclusive = properties->createConnectionExclusiveTransaction(false);
-    EXPECT_EQ(device->word(CONTRAST_ADDRESS), 25u);
-    EXPECT_EQ(exclusive.getPropertiesTransaction().getValuesTransaction().getValue<unsigned int>(CONTRAST), held(25));
+    EXPECT_EQ(device->word(MGC_CONTRAST_ADDRESS), 25u);
+    EXPECT_EQ(exclusive.getPropertiesTransaction().getValuesTransaction().getValue<unsigned int>(MGC_CONTRAST), held(25));
 }
 
 } // namespace

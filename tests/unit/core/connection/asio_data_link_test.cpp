@@ -22,8 +22,8 @@ using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
 // One transfer step: what it moves, how it ends and how long it takes on the clock.
-struct Step {
-    Step(std::uint64_t c, boost::system::error_code e = {}, bool t = false, std::chrono::nanoseconds d = 0ns)
+struct LinkStep {
+    LinkStep(std::uint64_t c, boost::system::error_code e = {}, bool t = false, std::chrono::nanoseconds d = 0ns)
         : count(c), error(e), timedOut(t), takes(d)
     {
     }
@@ -36,7 +36,7 @@ struct Step {
 
 class ScriptedLink : public core::connection::AsioDataLinkWithBaudrateAndStreamSource {
 public:
-    ScriptedLink(core::ManualTimeSource& clock, std::deque<Step> steps)
+    ScriptedLink(core::ManualTimeSource& clock, std::deque<LinkStep> steps)
         : AsioDataLinkWithBaudrateAndStreamSource(1), clock_(clock), steps_(std::move(steps))
     {
     }
@@ -71,7 +71,7 @@ private:
         ++stepsTaken;
         stepTimeouts.push_back(timeout);
         // Past the script the input never pauses: a full drain buffer each millisecond.
-        const Step step = steps_.empty() ? Step{256, {}, false, 1ms} : steps_.front();
+        const LinkStep step = steps_.empty() ? LinkStep{256, {}, false, 1ms} : steps_.front();
         if (!steps_.empty()) {
             steps_.pop_front();
         }
@@ -82,7 +82,7 @@ private:
     }
 
     core::ManualTimeSource& clock_;
-    std::deque<Step> steps_;
+    std::deque<LinkStep> steps_;
 };
 
 class AsioDataLinkTest : public ::testing::Test {
@@ -98,7 +98,7 @@ TEST_F(AsioDataLinkTest, StepsAddUpToTheSpanOrEndInTheirError)
     const auto refused = make_error_code(boost::system::errc::operation_not_supported);
     const struct {
         const char* name;
-        std::deque<Step> steps;
+        std::deque<LinkStep> steps;
         const char* message;
         const char* detail;
         std::int32_t code;

@@ -14,6 +14,7 @@
 #include "sim/simulated_core.h"
 #include "support/captured_log.h"
 #include "support/connection_checks.h"
+#include "support/test_values.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ constexpr std::uint32_t MODE_READ = sim::SimFileSystem::MODE_READ;
 constexpr std::uint32_t MODE_WRITE = sim::SimFileSystem::MODE_WRITE;
 constexpr std::uint32_t MODE_APPEND = sim::SimFileSystem::MODE_APPEND;
 
-Bytes text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
+using testing_support::text;
 
 class ProtocolRequestsTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/connection/rude_packet.h"
+#include "support/test_values.h"
 
 namespace {
 
@@ -13,12 +14,9 @@ using core::VoidResult;
 using core::connection::deviceCodeOf;
 using core::connection::RUDEPacket;
 using Bytes = std::vector<std::uint8_t>;
-using Status = RUDEPacket::Status;
+using PacketStatus = RUDEPacket::Status;
 
-Bytes text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
+using testing_support::text;
 
 // Expected frames worked out by hand from the frame layout (checksum = sum of the bytes before it).
 TEST(RUDEPacketTest, BuildersProduceTheDocumentedFrames)
@@ -58,7 +56,7 @@ TEST(RUDEPacketTest, BuildersProduceTheDocumentedFrames)
          {0xA0, 0xA0, 0x30, 0x00, 0x00, 0x00, 0x02, 0x01, 0x48, 0xBB}, true},
         {"ok response", RUDEPacket::createOkResponse(2, 0x100, Bytes{0xDE, 0xAD}),
          {0xA2, 0x00, 0x00, 0x01, 0x00, 0x00, 0x02, 0xDE, 0xAD, 0x30}, false},
-        {"error response", RUDEPacket::createErrorResponse(2, 0x100, Status::CAMERA_NOT_READY),
+        {"error response", RUDEPacket::createErrorResponse(2, 0x100, PacketStatus::CAMERA_NOT_READY),
          {0xA2, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA4}, false},
         {"any frame: id masked, address little-endian", RUDEPacket::createPacket(0x80, 0x1F, 0xFFFFFFFF, {}),
          {0xAF, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x2B}, false},
@@ -206,7 +204,7 @@ TEST(RUDEPacketTest, ChecksRefuseMalformedFrames)
          "invalid RUDE - invalid response status: 0x80 address: 0x00000010", 2},
         {"response to another address", RUDEPacket::createOkResponse(1, 0x20, {}), response(0x10), "Response error!",
          "invalid RUDE - response address: 0x00000020 expected: 0x00000010", 2},
-        {"ok check, error status", RUDEPacket::createErrorResponse(2, 0x100, Status::CAMERA_NOT_READY), ok(0x100, 0),
+        {"ok check, error status", RUDEPacket::createErrorResponse(2, 0x100, PacketStatus::CAMERA_NOT_READY), ok(0x100, 0),
          "Response error!", "RUDE response error code: 0x01 - CAMERA NOT READY address: 0x00000100", 3},
         {"ok check, another address", RUDEPacket::createOkResponse(1, 0x20, {}), ok(0x10, 0), "Response error!",
          "invalid RUDE - response address: 0x00000020 expected: 0x00000010", 2},
@@ -214,7 +212,7 @@ TEST(RUDEPacketTest, ChecksRefuseMalformedFrames)
          "RUDE response data size: 2 expected: 4 address: 0x00000010", 2},
         {"max check, size", RUDEPacket::createOkResponse(1, 0, Bytes(17, 0)), okMax(0, 16), "Response error!",
          "RUDE response data size: 17 expected max: 16 address: 0x00000000", 2},
-        {"max check, error status", RUDEPacket::createErrorResponse(1, 0, Status::FILE_NOT_OPEN), okMax(0, 16),
+        {"max check, error status", RUDEPacket::createErrorResponse(1, 0, PacketStatus::FILE_NOT_OPEN), okMax(0, 16),
          "Response error!", "RUDE response error code: 0x0B - FILE NOT OPEN address: 0x00000000", 6},
     };
     for (const Case& c : cases) {
@@ -254,15 +252,15 @@ TEST(RUDEPacketTest, ErrorStatusesCarryTheirNamesAndCodes)
         {10, "FILE ERROR", 6},      {11, "FILE NOT OPEN", 6},
     };
     for (const Row& row : rows) {
-        const auto status = static_cast<Status>(row.status);
+        const auto status = static_cast<PacketStatus>(row.status);
         const VoidResult result = RUDEPacket::createErrorResponse(0, 0, status).validateAsOkResponse(0, 0);
         EXPECT_NE(result.getDetail().find(std::string(" - ") + row.name + " address"), std::string::npos)
             << result.getDetail();
         EXPECT_EQ(deviceCodeOf(core::connection::rudeStatusToDeviceInfo(status)), row.code) << row.name;
         EXPECT_EQ(deviceCodeOf(result), row.code) << row.name;
     }
-    EXPECT_EQ(core::connection::rudeStatusToDeviceInfo(Status::OK), nullptr);
-    EXPECT_EQ(core::connection::rudeStatusToDeviceInfo(static_cast<Status>(12)), nullptr);
+    EXPECT_EQ(core::connection::rudeStatusToDeviceInfo(PacketStatus::OK), nullptr);
+    EXPECT_EQ(core::connection::rudeStatusToDeviceInfo(static_cast<PacketStatus>(12)), nullptr);
     // A status beyond the table is no response at all.
     EXPECT_EQ(RUDEPacket::createPacket(12, 0, 0, {}).validate().getDetail(), "invalid command/status: 0x0C");
 }

@@ -25,6 +25,7 @@
 #include "support/captured_log.h"
 #include "support/dead_pixel_builders.h"
 #include "support/testable_red640a2.h"
+#include "support/test_values.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ using testing_support::dead;
 using testing_support::listOf;
 using testing_support::rc;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using testing_support::NaN;
+using testing_support::INF;
 
 VoidResult invalid(const std::string& detail)
 {

@@ -14,14 +14,15 @@
 #include "core/types/property_ids.h"
 #include "support/builders_640_fixture.h"
 #include "support/device_640_fixture.h"
+#include "support/test_values.h"
 
 namespace {
 
 using core::VoidResult;
 using Pair = std::pair<float, float>;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+using testing_support::NaN;
+using testing_support::INF;
 constexpr std::uint32_t FLASH_TABLE = 0xD1000000;
 
 template <typename T>
@@ -30,7 +31,7 @@ VoidResult outcome(const core::ValueResult<T>& result)
     return result.toVoidResult();
 }
 
-VoidResult invalid(const std::string& detail)
+VoidResult invalidTable(const std::string& detail)
 {
     return VoidResult::createError("Invalid value!", detail);
 }
@@ -60,17 +61,17 @@ TEST(CalibrationConversions640Test, FloatsToWordsAtTheirLimits)
         {"gain 4 takes the largest word", gain(4.0f), ok},
         {"gain -0", gain(-0.0f), ok},
         {"gain half a step rounds away from zero", gain(0.5f / 16384), ok},
-        {"gain above 4", gain(4.0001f), invalid("value: 4.0001 min: 0 max: 4")},
-        {"gain below 0", gain(-0.001f), invalid("value: -0.001 min: 0 max: 4")},
-        {"gain NaN", gain(NaN), invalid("value: nan min: 0 max: 4")},
+        {"gain above 4", gain(4.0001f), invalidTable("value: 4.0001 min: 0 max: 4")},
+        {"gain below 0", gain(-0.001f), invalidTable("value: -0.001 min: 0 max: 4")},
+        {"gain NaN", gain(NaN), invalidTable("value: nan min: 0 max: 4")},
         {"offset rounds into range", offset(-32768.4f), ok},
-        {"offset rounds out of range", offset(-32768.6f), invalid("value: -32768.6 min: -32768 max: 32767")},
+        {"offset rounds out of range", offset(-32768.6f), invalidTable("value: -32768.6 min: -32768 max: 32767")},
         {"offset half", offset(2.5f), ok},
-        {"offset NaN", offset(NaN), invalid("value: nan min: -32768 max: 32767")},
-        {"offset infinite", offset(INF), invalid("value: inf min: -32768 max: 32767")},
+        {"offset NaN", offset(NaN), invalidTable("value: nan min: -32768 max: 32767")},
+        {"offset infinite", offset(INF), invalidTable("value: inf min: -32768 max: 32767")},
         {"snuc 1", snuc(1.0f), ok},
-        {"snuc above 1", snuc(1.0001f), invalid("value: 1.0001 min: 0 max: 1")},
-        {"snuc NaN", snuc(NaN), invalid("value: nan min: 0 max: 1")},
+        {"snuc above 1", snuc(1.0001f), invalidTable("value: 1.0001 min: 0 max: 1")},
+        {"snuc NaN", snuc(NaN), invalidTable("value: nan min: 0 max: 1")},
     };
     const std::int32_t expected[] = {0x4000, 0xFFFF, 0, 1, 0, 0, 0, -32768, 0, 3, 0, 0, 16384, 0, 0};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -88,7 +89,7 @@ TEST(CalibrationConversions640Test, WordsToFloats)
     EXPECT_EQ(core::gainMatrixValueFromRaw(0xFFFF).value(), 65535.0f / 16384.0f);
     EXPECT_EQ(core::offsetMatrixValueFromRaw(-32768).value(), -32768.0f);
     EXPECT_EQ(core::snucMatrixValueFromRaw(16384).value(), 1.0f);
-    EXPECT_EQ(outcome(core::snucMatrixValueFromRaw(16385)), invalid("value: 16385 max: 16384"));
+    EXPECT_EQ(outcome(core::snucMatrixValueFromRaw(16385)), invalidTable("value: 16385 max: 16384"));
     // Every gain and offset word comes back as itself.
     for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
         const auto gain = static_cast<std::uint16_t>(w);
@@ -197,7 +198,7 @@ TEST_F(CalibrationTransfer640Test, RefusedValueSendsNothing)
     core::NucMatrix matrix = offsetMatrix();
     matrix.values.back() = NaN;
     const auto writer = core::createMatrixWriter640<core::NucMatrix>(matrixRange, "offset matrix", offsetToRaw);
-    EXPECT_EQ(writer(device.get(), matrix, progress), invalid("value: nan min: -32768 max: 32767"));
+    EXPECT_EQ(writer(device.get(), matrix, progress), invalidTable("value: nan min: -32768 max: 32767"));
 
     core::SnucTable table{std::vector<Pair>(256, Pair{0.0f, 0.25f})};
     table.pairs[255] = {8000.0f, -8000.0f};
@@ -211,7 +212,7 @@ TEST_F(CalibrationTransfer640Test, OneBadSnucWordFailsTheWholeRead)
     core.memory().poke(FLASH_TABLE, Bytes(core::MATRIX_BYTES_640, 0x00));
     core.memory().poke(FLASH_TABLE + 2 * 1000, Bytes{0x01, 0x40}); // 16385
     const auto reader = core::createMatrixReader640<core::SnucMatrix>(matrixRange, "snuc matrix", snucFromRaw);
-    EXPECT_EQ(reader(device.get(), progress).toVoidResult(), invalid("value: 16385 max: 16384"));
+    EXPECT_EQ(reader(device.get(), progress).toVoidResult(), invalidTable("value: 16385 max: 16384"));
 }
 
 TEST_F(CalibrationTransfer640Test, ReadersRefuseATableOfAnotherSize)

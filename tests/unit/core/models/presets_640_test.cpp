@@ -25,6 +25,7 @@
 #include "sim/preset_table_640.h"
 #include "support/captured_log.h"
 #include "support/testable_red640a2.h"
+#include "sim/outcome.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ const PresetId NO_LENS_PRESET{L::NOT_DEFINED, V::A, P::PRESET_VERSION_WITH_ONUC,
 
 constexpr std::uint32_t SELECTED_INDEX_ADDRESS = 0xA00;
 constexpr std::uint32_t CURRENT_INDEX_ADDRESS = 0xA04;
-constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
+using sim::TRIGGER_ADDRESS;
 
-std::uint32_t wordOf(std::span<const std::uint8_t> bytes)
+std::uint32_t presetWordOf(std::span<const std::uint8_t> bytes)
 {
     return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16
         | std::uint32_t{bytes[3]} << 24;
@@ -442,9 +443,9 @@ TEST_F(PresetsDod640Test, SetPreset)
         const auto triggers = writesTo(TRIGGER_ADDRESS, before);
         if (c.index) {
             ASSERT_EQ(indexWrites.size(), 1u);
-            EXPECT_EQ(wordOf(indexWrites[0]), *c.index);
+            EXPECT_EQ(presetWordOf(indexWrites[0]), *c.index);
             ASSERT_EQ(triggers.size(), 1u);
-            EXPECT_EQ(wordOf(triggers[0]), 0x10u);
+            EXPECT_EQ(presetWordOf(triggers[0]), 0x10u);
         } else {
             EXPECT_TRUE(indexWrites.empty());
             EXPECT_TRUE(triggers.empty());
@@ -565,7 +566,7 @@ TEST_F(PresetsRed640A2Test, SetPresetWritesTheIndexAndFiresTheTrigger)
     EXPECT_EQ(sim::registerWord(core, SELECTED_INDEX_ADDRESS), 1u);
     const auto triggers = writesTo(TRIGGER_ADDRESS, before);
     ASSERT_EQ(triggers.size(), 1u);
-    EXPECT_EQ(wordOf(triggers[0]), 0x10u);
+    EXPECT_EQ(presetWordOf(triggers[0]), 0x10u);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ constexpr std::uint32_t TWIN_OFFSET = 0xD0800000;
 
 // The properties whose availability a constraint narrows by the plug-in type, the image freeze or
 // the focus type; their plain access is covered by the rule tests.
-const std::set<PropertyId>& constrained()
+const std::set<PropertyId>& constrainedDod640()
 {
     static const std::set<PropertyId> ids{
         Ids::VIDEO_FORMAT_CURRENT,        Ids::VIDEO_FORMAT_IN_FLASH,       Ids::VIDEO_STANDARD_HDMI_CURRENT,
@@ -53,7 +53,7 @@ const std::set<PropertyId>& constrained()
 
 // The map as the core documents it.
 using Documented = testing_support::DocumentedRegister640;
-const std::vector<Documented>& documentedMap()
+const std::vector<Documented>& documentedMapDod640()
 {
     static const std::vector<Documented> rows{
         {Ids::STATUS, 0x0000000C, 0x0000000F, "33/00"},
@@ -288,12 +288,12 @@ TEST_F(RegisterMapDod640Test, EveryRegisterSitsAtItsAddressWithItsAccessForEachF
     for (const Firmware640 firmware : {Firmware640::USER, Firmware640::ADMIN, Firmware640::LOADER}) {
         attach(firmware);
         const auto transaction = properties->createTransaction();
-        missing.merge(testing_support::expectDocumentedRegisters640(transaction, documentedMap(), constrained(), firmware));
+        missing.merge(testing_support::expectDocumentedRegisters640(transaction, documentedMapDod640(), constrainedDod640(), firmware));
     }
     EXPECT_TRUE(missing.empty());
     // Every register property of the map is documented.
     for (const Registered& property : registeredProperties()) {
-        EXPECT_TRUE(std::any_of(documentedMap().begin(), documentedMap().end(),
+        EXPECT_TRUE(std::any_of(documentedMapDod640().begin(), documentedMapDod640().end(),
                                 [&](const Documented& row) { return row.id == property.id; }))
             << property.id.getName();
     }
@@ -363,9 +363,9 @@ TEST_F(RegisterMapDod640Test, NumbersAreMaskedOnReadingAndKeptWithinTheirLimits)
         {Ids::CURRENT_PRESET_INDEX, 0xFF, 0, 255},
     };
     for (const Limits& row : documented) {
-        const auto entry = std::find_if(documentedMap().begin(), documentedMap().end(),
+        const auto entry = std::find_if(documentedMapDod640().begin(), documentedMapDod640().end(),
                                         [&](const Documented& d) { return d.id == row.id; });
-        ASSERT_NE(entry, documentedMap().end()) << row.id.getName();
+        ASSERT_NE(entry, documentedMapDod640().end()) << row.id.getName();
         // The bits outside the mask are set; the field holds the minimum.
         sim::setRegister(core, entry->first,
                          row.minimum < 0 ? 0xFFFFFFFF : ~row.mask | static_cast<std::uint32_t>(row.minimum));

@@ -33,7 +33,7 @@ using sim::Firmware640;
 using Documented = testing_support::DocumentedRegister640;
 using L = std::pair<std::int64_t, std::int64_t>;
 
-const std::vector<Documented>& documentedMap()
+const std::vector<Documented>& documentedMapRed640A2()
 {
     static const std::vector<Documented> rows{
         {Ids::MAIN_FIRMWARE_VERSION, 0x100, 0x103, "33/00"},
@@ -158,7 +158,7 @@ const std::vector<Documented>& documentedMap()
 
 // Properties whose availability a constraint narrows by the plug-in, the image freeze, the focus type
 // or the status word; their plain access is covered by the constraint tests.
-const std::set<PropertyId>& constrained()
+const std::set<PropertyId>& constrainedRed640A2()
 {
     static const std::set<PropertyId> ids{
         Ids::UART_BAUDRATE_CURRENT, Ids::UART_BAUDRATE_IN_FLASH, Ids::VIDEO_FORMAT_CURRENT, Ids::VIDEO_FORMAT_IN_FLASH,
@@ -206,11 +206,11 @@ TEST_F(RegisterMapRed640A2Test, EveryRegisterSitsAtItsAddressWithItsAccessForEac
         attach(firmware);
         const auto transaction = properties->createTransaction();
         EXPECT_TRUE(
-            testing_support::expectDocumentedRegisters640(transaction, documentedMap(), constrained(), firmware).empty());
+            testing_support::expectDocumentedRegisters640(transaction, documentedMapRed640A2(), constrainedRed640A2(), firmware).empty());
     }
     // Every register property of the table is in the list, and no property twice.
     std::set<PropertyId> listed;
-    for (const Documented& row : documentedMap()) {
+    for (const Documented& row : documentedMapRed640A2()) {
         EXPECT_TRUE(listed.insert(row.id).second) << row.id.getName();
     }
     for (const core::RegisterRow640& row : core::registerMapRed640A2()) {
@@ -229,7 +229,7 @@ TEST_F(RegisterMapRed640A2Test, NumbersKeepTheirLimits)
     const auto transaction = properties->createTransaction();
     const core::PropertyValues::Transaction& values = transaction.getValuesTransaction();
     const std::string outside = "Value out of range!";
-    for (const Documented& row : documentedMap()) {
+    for (const Documented& row : documentedMapRed640A2()) {
         if (!row.limits) {
             continue;
         }

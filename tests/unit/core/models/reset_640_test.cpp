@@ -21,13 +21,14 @@
 #include "support/fake_plugins.h"
 #include "support/in_process_dev_oradiz.h"
 #include "support/progress_recorder.h"
+#include "sim/outcome.h"
 
 namespace {
 
 using core::VoidResult;
 using core::milliseconds;
 
-constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
+using sim::TRIGGER_ADDRESS;
 constexpr std::uint32_t SOFTWARE_RESET_WORD = 0x1;
 constexpr std::uint32_t FACTORY_DEFAULT_WORD = 0x80;
 constexpr core::DurationNs NEVER = milliseconds(3'600'000);

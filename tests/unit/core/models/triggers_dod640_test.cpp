@@ -19,6 +19,7 @@
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
 #include "support/dod640_test_set.h"
+#include "sim/outcome.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ using Ids = core::PropertyIds;
 using sim::Firmware640;
 namespace Bits = sim::StatusBitsDod640;
 
-constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
+using sim::TRIGGER_ADDRESS;
 constexpr std::uint32_t ADMIN_TRIGGER_ADDRESS = 0x8;
 constexpr std::uint32_t DEAD_PIXELS_STAND_IN = 0x22000000;
 

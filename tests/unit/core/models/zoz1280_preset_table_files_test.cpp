@@ -13,6 +13,7 @@
 #include "core/models/zoz1280/preset_table_file.h"
 #include "support/connection_checks.h"
 #include "support/file_system_device.h"
+#include "support/test_values.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Words = std::vector<std::uint16_t>;
 using testing_support::expectError;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using testing_support::NaN;
 
 Bytes littleEndian(const Words& words)
 {

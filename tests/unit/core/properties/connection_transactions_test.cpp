@@ -25,8 +25,8 @@ using testing_support::TestProperties;
 using Ids = std::set<PropertyId>;
 using Mode = Properties::Mode;
 
-const PropertyId RATE = PropertyIds::FRAMERATE_CURRENT;
-const PropertyId RATE_FLASH = PropertyIds::FRAMERATE_IN_FLASH;
+const PropertyId FRAMERATE = PropertyIds::FRAMERATE_CURRENT;
+const PropertyId FRAMERATE_FLASH = PropertyIds::FRAMERATE_IN_FLASH;
 
 // Collects summaries from whatever thread raises them.
 class SummaryLog {
@@ -36,7 +36,7 @@ public:
         connection_ = properties.changed.connect([this](const TransactionSummary& summary) {
             std::lock_guard lock(mutex_);
             summaries_.push_back(summary);
-            if (summary.getChanges().valueChangedIds.contains(RATE) && !rateSeen_) {
+            if (summary.getChanges().valueChangedIds.contains(FRAMERATE) && !rateSeen_) {
                 rateSeen_ = true;
                 rateChanged_.set_value(summary);
             }
@@ -48,7 +48,7 @@ public:
         std::lock_guard lock(mutex_);
         return summaries_;
     }
-    // The first summary that lists a value change of RATE.
+    // The first summary that lists a value change of FRAMERATE.
     std::future<TransactionSummary> rateChanged() { return rateChanged_.get_future(); }
 
 private:
@@ -62,8 +62,8 @@ private:
 std::shared_ptr<TestProperties> connectedSet(Mode mode, const std::shared_ptr<MemoryDevice>& device)
 {
     auto properties = TestProperties::create(device, mode);
-    properties->addWordProperty(RATE, 0x10);
-    properties->addWordProperty(RATE_FLASH, 0x20);
+    properties->addWordProperty(FRAMERATE, 0x10);
+    properties->addWordProperty(FRAMERATE_FLASH, 0x20);
     device->setWord(0x10, 25);
     device->setWord(0x20, 30);
     properties->connect(DeviceTypeDod640::USER);
@@ -77,12 +77,12 @@ TEST(AdapterTaskTest, DirectReadIsStoredBeforeTheCallReturnsAndSummarisedWithIt)
     SummaryLog log(*properties);
     {
         const auto transaction = properties->createTransaction();
-        transaction.readPropertyIfNeeded(RATE);
-        EXPECT_EQ(transaction.getValuesTransaction().getValue<std::uint32_t>(RATE),
+        transaction.readPropertyIfNeeded(FRAMERATE);
+        EXPECT_EQ(transaction.getValuesTransaction().getValue<std::uint32_t>(FRAMERATE),
                   core::OptionalResult<std::uint32_t>(core::ValueResult<std::uint32_t>(25)));
     }
     ASSERT_EQ(log.all().size(), 1u);
-    EXPECT_EQ(log.all()[0].getChanges().valueChangedIds, Ids{RATE});
+    EXPECT_EQ(log.all()[0].getChanges().valueChangedIds, Ids{FRAMERATE});
 }
 
 TEST(AdapterTaskTest, QueuedReadArrivesInALaterSummaryOfItsOwn)
@@ -93,15 +93,15 @@ TEST(AdapterTaskTest, QueuedReadArrivesInALaterSummaryOfItsOwn)
     auto rateChanged = log.rateChanged();
     {
         const auto transaction = properties->createTransaction();
-        transaction.readPropertyIfNeeded(RATE);
+        transaction.readPropertyIfNeeded(FRAMERATE);
         // The worker cannot store before this transaction lets the values lock go.
-        EXPECT_FALSE(transaction.getValuesTransaction().hasValue(RATE));
+        EXPECT_FALSE(transaction.getValuesTransaction().hasValue(FRAMERATE));
     }
     const TransactionSummary summary = rateChanged.get();
-    EXPECT_EQ(summary.getChanges().valueChangedIds, Ids{RATE});
+    EXPECT_EQ(summary.getChanges().valueChangedIds, Ids{FRAMERATE});
     EXPECT_EQ(log.all().size(), 1u);
     const auto transaction = properties->createTransaction();
-    EXPECT_TRUE(transaction.getValuesTransaction().hasValue(RATE));
+    EXPECT_TRUE(transaction.getValuesTransaction().hasValue(FRAMERATE));
 }
 
 TEST(AdapterTaskTest, ExclusiveTransactionRunsTasksAtOnceInEitherMode)
@@ -111,8 +111,8 @@ TEST(AdapterTaskTest, ExclusiveTransactionRunsTasksAtOnceInEitherMode)
         auto device = std::make_shared<MemoryDevice>();
         auto properties = connectedSet(mode, device);
         const auto exclusive = properties->createConnectionExclusiveTransaction(false);
-        exclusive.getPropertiesTransaction().readPropertyIfNeeded(RATE_FLASH);
-        EXPECT_TRUE(exclusive.getPropertiesTransaction().getValuesTransaction().hasValue(RATE_FLASH));
+        exclusive.getPropertiesTransaction().readPropertyIfNeeded(FRAMERATE_FLASH);
+        EXPECT_TRUE(exclusive.getPropertiesTransaction().getValuesTransaction().hasValue(FRAMERATE_FLASH));
     }
 }
 
@@ -154,7 +154,7 @@ TEST(AdapterTaskTest, ConnectionTransactionLetsRunningTasksStoreWhileItWaits)
     });
     {
         const auto transaction = properties->createTransaction();
-        transaction.forceReadProperty(RATE);
+        transaction.forceReadProperty(FRAMERATE);
     }
     inRead.get_future().wait();
 
@@ -162,11 +162,11 @@ TEST(AdapterTaskTest, ConnectionTransactionLetsRunningTasksStoreWhileItWaits)
     // needs the values lock that transaction holds.
     {
         const auto exclusive = properties->createConnectionExclusiveTransaction(false);
-        EXPECT_TRUE(exclusive.getPropertiesTransaction().getValuesTransaction().hasValue(RATE));
+        EXPECT_TRUE(exclusive.getPropertiesTransaction().getValuesTransaction().hasValue(FRAMERATE));
     }
     const auto summaries = log.all();
     ASSERT_EQ(summaries.size(), 1u);
-    EXPECT_EQ(summaries[0].getChanges().valueChangedIds, Ids{RATE});
+    EXPECT_EQ(summaries[0].getChanges().valueChangedIds, Ids{FRAMERATE});
 }
 
 TEST(ConnectionStateTest, DeviceTypeChangeIsReportedEvenForTheSameType)
@@ -192,18 +192,18 @@ TEST(ConnectionStateTest, EndAppliesTheTypeAndReadsTheRefreshList)
 {
     auto device = std::make_shared<MemoryDevice>();
     auto properties = TestProperties::create(device);
-    auto rate = properties->addWordProperty(RATE, 0x10);
+    auto rate = properties->addWordProperty(FRAMERATE, 0x10);
     {
         const auto transaction = properties->createTransaction();
-        properties->setConnectionRefreshIds({RATE, PropertyIds::STATUS}, transaction);
+        properties->setConnectionRefreshIds({FRAMERATE, PropertyIds::STATUS}, transaction);
     }
     SummaryLog log(*properties);
     properties->connect(DeviceTypeDod640::ADMIN);
     ASSERT_EQ(log.all().size(), 1u);
     const core::TransactionChanges& changes = log.all()[0].getChanges();
     EXPECT_TRUE(changes.deviceTypeChanged);
-    EXPECT_EQ(changes.statusChangedIds, Ids{RATE});
-    EXPECT_EQ(changes.valueChangedIds, Ids{RATE});
+    EXPECT_EQ(changes.statusChangedIds, Ids{FRAMERATE});
+    EXPECT_EQ(changes.valueChangedIds, Ids{FRAMERATE});
     EXPECT_EQ(rate->readsStarted(), 1);
 }
 
@@ -219,9 +219,9 @@ TEST(ConnectionStateTest, RegularManagerDropsTasksWhileNoExclusiveTransactionLiv
         const Properties::PropertiesTransaction transaction =
             state->getConnectionExclusiveTransaction().getPropertiesTransaction();
         const std::size_t readsBefore = device->readCount();
-        transaction.forceReadProperty(RATE);
+        transaction.forceReadProperty(FRAMERATE);
         EXPECT_EQ(device->readCount(), readsBefore);
-        EXPECT_FALSE(transaction.getValuesTransaction().hasValue(RATE));
+        EXPECT_FALSE(transaction.getValuesTransaction().hasValue(FRAMERATE));
 
         // A waiting form around such a transaction reports the dropped task instead of blocking.
         const Properties::ConnectionExclusiveTransaction dropping(nullptr, transaction);
@@ -247,7 +247,7 @@ TEST(AdapterTaskCreatorTest, FileTasksCarryTheIdentifierAndProgressFormsAControl
     auto started = std::make_shared<std::promise<bool>>();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    creator.createReadFileTask(RATE, "dp.bin",
+    creator.createReadFileTask(FRAMERATE, "dp.bin",
                                [started, released, target = device.get()](
                                    core::connection::IDeviceInterface* given, core::ProgressController progress,
                                    const Properties::AdapterTaskCreator::ResultFactory&) {
@@ -257,7 +257,7 @@ TEST(AdapterTaskCreatorTest, FileTasksCarryTheIdentifierAndProgressFormsAControl
                                });
     const bool controllerGiven = started->get_future().get();
     // A file read of the same identifier is ignored while the first one runs.
-    creator.createReadFileTask(RATE, "dp.bin", [](auto...) { return VoidResult::createOk(); });
+    creator.createReadFileTask(FRAMERATE, "dp.bin", [](auto...) { return VoidResult::createOk(); });
     release.set_value();
     // Pausing waits until the worker has left the manager, so the log is complete and no longer written.
     { const auto idle = properties->createConnectionExclusiveTransaction(false); }
@@ -279,7 +279,7 @@ TEST(AdapterTaskCreatorTest, CreatorOfAGoneSetCreatesNothing)
     };
     creator.createReadTask({}, function);
     creator.createWriteTaskWithProgress({}, function);
-    creator.createReadFileTask(RATE, "file", function);
+    creator.createReadFileTask(FRAMERATE, "file", function);
     Properties::AdapterTaskCreator().createWriteTask({}, function);
     EXPECT_FALSE(ran);
 }
@@ -298,12 +298,12 @@ TEST(ConnectionStateTest, DirectExclusiveTransactionServesAPlainTransactionOfThe
     const Properties::PropertiesTransaction transaction =
         state->getConnectionExclusiveTransaction().getPropertiesTransaction();
     const auto exclusive = Properties::createConnectionExclusiveTransactionDirect(transaction);
-    exclusive.getPropertiesTransaction().forceReadProperty(RATE);
-    EXPECT_TRUE(transaction.getValuesTransaction().hasValue(RATE));
+    exclusive.getPropertiesTransaction().forceReadProperty(FRAMERATE);
+    EXPECT_TRUE(transaction.getValuesTransaction().hasValue(FRAMERATE));
     // A second one joins the live exclusive transaction instead of waiting for it.
     const auto joined = Properties::createConnectionExclusiveTransactionDirect(transaction);
-    joined.getPropertiesTransaction().forceReadProperty(RATE_FLASH);
-    EXPECT_TRUE(transaction.getValuesTransaction().hasValue(RATE_FLASH));
+    joined.getPropertiesTransaction().forceReadProperty(FRAMERATE_FLASH);
+    EXPECT_TRUE(transaction.getValuesTransaction().hasValue(FRAMERATE_FLASH));
 }
 
 } // namespace

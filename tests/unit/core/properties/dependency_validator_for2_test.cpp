@@ -26,8 +26,8 @@ using core::ValueResult;
 using Rate = OptionalResult<Framerate::Item>;
 using RateValidator = core::PropertyDependencyValidatorFor2<Framerate::Item, Framerate::Item>;
 
-const PropertyId CURRENT = PropertyIds::FRAMERATE_CURRENT;
-const PropertyId MAXIMUM = PropertyIds::MAX_FRAMERATE_CURRENT;
+const PropertyId RATE_CURRENT = PropertyIds::FRAMERATE_CURRENT;
+const PropertyId RATE_MAXIMUM = PropertyIds::MAX_FRAMERATE_CURRENT;
 
 Rate rate(Framerate::Item item)
 {
@@ -46,10 +46,10 @@ protected:
     }
 
     std::shared_ptr<RateValidator> makeValidator(std::function<const bool&()> suspension = nullptr,
-                                                 PropertyId second = MAXIMUM)
+                                                 PropertyId second = RATE_MAXIMUM)
     {
         return std::make_shared<RateValidator>(
-            CURRENT, second,
+            RATE_CURRENT, second,
             [this](const Rate& first, const Rate& other) {
                 ++calls;
                 inputs = {first, other};
@@ -59,8 +59,8 @@ protected:
     }
 
     std::shared_ptr<PropertyValues> store = PropertyValues::create();
-    std::shared_ptr<PropertyValue<Framerate::Item>> current = std::make_shared<PropertyValue<Framerate::Item>>(CURRENT);
-    std::shared_ptr<PropertyValue<Framerate::Item>> maximum = std::make_shared<PropertyValue<Framerate::Item>>(MAXIMUM);
+    std::shared_ptr<PropertyValue<Framerate::Item>> current = std::make_shared<PropertyValue<Framerate::Item>>(RATE_CURRENT);
+    std::shared_ptr<PropertyValue<Framerate::Item>> maximum = std::make_shared<PropertyValue<Framerate::Item>>(RATE_MAXIMUM);
     const RankedValidationResult verdict = RankedValidationResult::createTolerated("Unusual framerate!", "rule");
     int calls = 0;
     std::optional<std::pair<Rate, Rate>> inputs;
@@ -77,12 +77,12 @@ TEST_F(DependencyValidatorFor2Test, CandidateTakesThePlaceOfItsOwnPropertysHeldI
         Rate first;
         Rate second;
     } cases[] = {
-        {"held value ignored", rate(Framerate::FPS_60), rate(Framerate::FPS_30), CURRENT, Framerate::FPS_8_57,
+        {"held value ignored", rate(Framerate::FPS_60), rate(Framerate::FPS_30), RATE_CURRENT, Framerate::FPS_8_57,
          rate(Framerate::FPS_8_57), rate(Framerate::FPS_30)},
-        {"other never read", {}, rate(Framerate::FPS_8_57), MAXIMUM, Framerate::FPS_60, {}, rate(Framerate::FPS_60)},
-        {"candidate replaces a held error", READ_FAILED, rate(Framerate::FPS_60), CURRENT, Framerate::FPS_30,
+        {"other never read", {}, rate(Framerate::FPS_8_57), RATE_MAXIMUM, Framerate::FPS_60, {}, rate(Framerate::FPS_60)},
+        {"candidate replaces a held error", READ_FAILED, rate(Framerate::FPS_60), RATE_CURRENT, Framerate::FPS_30,
          rate(Framerate::FPS_30), rate(Framerate::FPS_60)},
-        {"other's error reaches the rule", rate(Framerate::FPS_30), READ_FAILED, CURRENT, Framerate::FPS_30,
+        {"other's error reaches the rule", rate(Framerate::FPS_30), READ_FAILED, RATE_CURRENT, Framerate::FPS_30,
          rate(Framerate::FPS_30), READ_FAILED},
     };
     auto validator = makeValidator();
@@ -114,8 +114,8 @@ TEST_F(DependencyValidatorFor2Test, CandidateThatCannotBePlacedIsRefused)
     EXPECT_EQ(calls, 0);
 
     // The box must hold exactly the property's value type.
-    EXPECT_THROW(validator->validate(CURRENT, 1, transaction), std::bad_any_cast);
-    EXPECT_THROW(validator->validateCandidate(MAXIMUM, std::any(), transaction), std::bad_any_cast);
+    EXPECT_THROW(validator->validate(RATE_CURRENT, 1, transaction), std::bad_any_cast);
+    EXPECT_THROW(validator->validateCandidate(RATE_MAXIMUM, std::any(), transaction), std::bad_any_cast);
     EXPECT_EQ(calls, 0);
 
     // Properties of different value types: each side is unboxed as its own type.
@@ -137,11 +137,11 @@ TEST_F(DependencyValidatorFor2Test, CandidateThatCannotBePlacedIsRefused)
 
 TEST_F(DependencyValidatorFor2Test, EqualIdentifiersPlaceTheCandidateFirst)
 {
-    auto validator = makeValidator(nullptr, CURRENT);
-    EXPECT_EQ(validator->getPropertyIds(), std::set<PropertyId>{CURRENT});
+    auto validator = makeValidator(nullptr, RATE_CURRENT);
+    EXPECT_EQ(validator->getPropertyIds(), std::set<PropertyId>{RATE_CURRENT});
     const PropertyValues::Transaction transaction = store->createTransaction();
     current->setValue(rate(Framerate::FPS_60));
-    validator->validate(CURRENT, Framerate::FPS_30, transaction);
+    validator->validate(RATE_CURRENT, Framerate::FPS_30, transaction);
     ASSERT_TRUE(inputs);
     EXPECT_EQ(inputs->first, rate(Framerate::FPS_30));
     EXPECT_EQ(inputs->second, rate(Framerate::FPS_60));
@@ -166,7 +166,7 @@ TEST_F(DependencyValidatorFor2Test, HeldPairIsJudgedOnlyWhileNotSuspended)
     EXPECT_EQ(inputs->second, rate(Framerate::FPS_30));
 
     // Candidates are judged all the same: every write is checked.
-    EXPECT_EQ(suspended->validate(CURRENT, Framerate::FPS_60, transaction), verdict);
+    EXPECT_EQ(suspended->validate(RATE_CURRENT, Framerate::FPS_60, transaction), verdict);
     EXPECT_EQ(calls, 2);
 }
 

@@ -23,6 +23,7 @@
 #include "support/in_process_dev_oradiz.h"
 #include "support/temporary_directory.h"
 #include "support/zip_archive.h"
+#include "support/test_values.h"
 
 namespace {
 
@@ -46,11 +47,7 @@ FirmwarePackage rerez(const std::string& device)
     return core::FirmwareZoz1280{device, {1, 0, 0}, {1, 2, 3, 4}};
 }
 
-std::string cbor(const json::value& value)
-{
-    const auto bytes = core::encodeCbor(value);
-    return {bytes.value().begin(), bytes.value().end()};
-}
+using testing_support::cbor;
 
 // A target whose sets reach one simulated core through the in-process Vez plug-in, so the models' own
 // restarts can open the route again after each reset.

@@ -19,7 +19,7 @@
 namespace {
 
 using ::core::VoidResult;
-using Step = sim::UpdateScriptZoz1280::Step;
+using UpdateStep = sim::UpdateScriptZoz1280::Step;
 
 constexpr std::uint32_t ENTER = 0x40;
 constexpr std::uint32_t APPLY = 0x20;
@@ -108,7 +108,7 @@ TEST(FirmwareUpdateStatusTest, NamesAndFailureTexts)
 TEST_F(FirmwareUpdateZoz1280Test, GoodUpdateReportsEachRunningStepAndRestarts)
 {
     const auto script = std::make_shared<sim::UpdateScriptZoz1280>(
-        0, std::vector<Step>{{::core::milliseconds(50), 1}, {::core::milliseconds(150), 2}, {::core::milliseconds(250), 3},
+        0, std::vector<UpdateStep>{{::core::milliseconds(50), 1}, {::core::milliseconds(150), 2}, {::core::milliseconds(250), 3},
                              {::core::milliseconds(350), 4}, {::core::milliseconds(450), 5}});
     EXPECT_EQ(update(script), VoidResult::createOk());
 
@@ -134,7 +134,7 @@ TEST_F(FirmwareUpdateZoz1280Test, OutcomesReportedByTheCore)
     const struct {
         const char* name;
         std::uint32_t initial;
-        std::vector<Step> timeline;
+        std::vector<UpdateStep> timeline;
         VoidResult expected;
     } cases[] = {
         {"idle straight to a failure", 0, {{::core::milliseconds(50), 12}},
@@ -165,7 +165,7 @@ TEST_F(FirmwareUpdateZoz1280Test, DeadlinesOnTheFakeClock)
     const struct {
         const char* name;
         std::uint32_t initial;
-        std::vector<Step> timeline;
+        std::vector<UpdateStep> timeline;
         VoidResult expected;
         ::core::DurationNs minimum; // how long the host must have waited
         ::core::DurationNs maximum;
@@ -235,21 +235,21 @@ TEST_F(FirmwareUpdateZoz1280Test, FailuresBeforeApplyAndLeavingUpdateMode)
     // Nothing to upload: nothing is sent.
     const std::size_t before = core.requests().size();
     package.data.clear();
-    EXPECT_EQ(update(std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<Step>{})),
+    EXPECT_EQ(update(std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<UpdateStep>{})),
               VoidResult::createError("Invalid firmware!", "ZOZ1280 .rerez data is missing."));
     EXPECT_EQ(core.requests().size(), before);
     EXPECT_EQ(events, (std::vector<std::string>{"text Invalid firmware!"}));
     package.data.assign(64, 0x5A);
 
     // A core that does not enter update mode is not asked to leave it.
-    auto script = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<Step>{});
+    auto script = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<UpdateStep>{});
     script->ignoreEnterRequests();
     EXPECT_EQ(update(script), VoidResult::createError("Firmware update mode change timed out!",
                                                       "Device did not enter update mode within 10 seconds."));
     EXPECT_EQ(script->triggers(), (std::vector<std::uint32_t>{ENTER}));
 
     // An upload that fails takes the core out of update mode and reports the upload's error.
-    script = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<Step>{});
+    script = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<UpdateStep>{});
     core.injectFault(sim::Fault::errorStatus(sim::Status::OPERATION_UNAVAILABLE, 100).only(Command::FILE_OPEN));
     const VoidResult uploadFailed = update(script);
     core.clearFaults();
@@ -260,13 +260,13 @@ TEST_F(FirmwareUpdateZoz1280Test, FailuresBeforeApplyAndLeavingUpdateMode)
     EXPECT_TRUE(restarts.empty());
 
     // A word before APPLY that is no status: leave update mode, APPLY is never written.
-    script = std::make_shared<sim::UpdateScriptZoz1280>(40, std::vector<Step>{});
+    script = std::make_shared<sim::UpdateScriptZoz1280>(40, std::vector<UpdateStep>{});
     EXPECT_EQ(update(script), VoidResult::createError("Firmware update failed!",
                                                       "Unknown UPDATE_STATUS value: UNKNOWN (40)"));
     EXPECT_EQ(script->triggers(), (std::vector<std::uint32_t>{ENTER, LEAVE}));
 
     // OK, but the core stays in update mode.
-    script = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<Step>{{0, 4}, {::core::milliseconds(150), 5}});
+    script = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<UpdateStep>{{0, 4}, {::core::milliseconds(150), 5}});
     script->stayInUpdateMode();
     EXPECT_EQ(update(script), VoidResult::createError("Firmware update mode change timed out!",
                                                       "Device did not exit update mode within 10 seconds."));

@@ -11,17 +11,14 @@
 #include "support/file_contents.h"
 #include "support/temporary_directory.h"
 #include "support/zip_archive.h"
+#include "support/test_values.h"
 
 namespace {
 
 namespace json = boost::json;
 using testing_support::ZipMember;
 
-std::string cbor(const json::value& value)
-{
-    const auto bytes = core::encodeCbor(value);
-    return {bytes.value().begin(), bytes.value().end()};
-}
+using testing_support::cbor;
 
 const std::string GOOD_MANIFEST = cbor(json::object{{"device", "ZOZ1280"}, {"version", "1.22.333"}});
 

@@ -10,10 +10,11 @@
 #include "core/types/nuc_matrix.h"
 #include "core/types/snuc_matrix.h"
 #include "core/types/snuc_table.h"
+#include "support/test_values.h"
 
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using testing_support::NaN;
 
 TEST(CalibrationTablesTest, EqualWhenSameCountAndEqualElements)
 {

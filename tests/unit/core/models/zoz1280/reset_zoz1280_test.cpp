@@ -12,6 +12,7 @@
 #include "support/in_process_dev_oradiz.h"
 #include "support/progress_recorder.h"
 #include "zoz1280_fixture.h"
+#include "sim/outcome.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ using core::PropertiesZoz1280;
 using core::VoidResult;
 using core::connection::VezDevice;
 
-constexpr std::uint32_t TRIGGER_ADDRESS = 0x4;
-constexpr std::uint32_t SOFTWARE_RESET_WORD = 0x1;
-constexpr std::uint32_t FACTORY_DEFAULT_WORD = 0x10;
+using sim::TRIGGER_ADDRESS;
+constexpr std::uint32_t SOFTWARE_RESET_ZOZ1280 = 0x1;
+constexpr std::uint32_t FACTORY_DEFAULT_ZOZ1280 = 0x10;
 
 class Zoz1280ResetTest : public testing_support::Zoz1280Fixture {
 protected:
@@ -121,7 +122,7 @@ class Zoz1280ResetDeadlineTest : public Zoz1280ResetTest, public ::testing::With
 TEST_P(Zoz1280ResetDeadlineTest, ReconnectsWhileTheDeadlineRuns)
 {
     const ResetCase& c = GetParam();
-    restartsOn(c.factoryDefault ? FACTORY_DEFAULT_WORD : SOFTWARE_RESET_WORD, c.downTime);
+    restartsOn(c.factoryDefault ? FACTORY_DEFAULT_ZOZ1280 : SOFTWARE_RESET_ZOZ1280, c.downTime);
     ASSERT_EQ(connectVez(), VoidResult::createOk());
     const core::TimePointNs start = clock.now();
 
