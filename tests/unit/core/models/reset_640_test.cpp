@@ -176,8 +176,6 @@ TYPED_TEST(Reset640Test, ReconnectWithoutARouteFailsEveryAttempt)
     EXPECT_EQ(this->clock.now() - start, milliseconds(4000));
 }
 
-} // namespace
-
 // A cancel during the reconnect ends it before the next wait is over: no further reopen, the set stays
 // detached and keeps its route for a later reset.
 TYPED_TEST(Reset640Test, ACancelEndsTheReconnectBeforeTheNextAttempt)
@@ -198,3 +196,5 @@ TYPED_TEST(Reset640Test, ACancelEndsTheReconnectBeforeTheNextAttempt)
     EXPECT_EQ(this->set->getDataLink(), nullptr);
     EXPECT_TRUE(this->set->getLinkRoutes().lastEbusDevice.has_value());
 }
+
+} // namespace

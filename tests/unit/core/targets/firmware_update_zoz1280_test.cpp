@@ -198,8 +198,8 @@ TEST_F(FirmwareUpdateZoz1280Test, ACancelEndsTheWaitsAtTheNextPoll)
 {
     const auto* cancelled =
         ::core::connection::ResultDeviceInfo::get(::core::connection::ResultDeviceInfo::CANCELLED);
-    const auto stalled = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<Step>{{0, 4}});
-    const auto refused = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<Step>{});
+    const auto stalled = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<UpdateStep>{{0, 4}});
+    const auto refused = std::make_shared<sim::UpdateScriptZoz1280>(0, std::vector<UpdateStep>{});
     refused->ignoreEnterRequests();
     const struct {
         const char* name;
