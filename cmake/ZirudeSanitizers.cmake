@@ -39,15 +39,18 @@ if(ZIRUDE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
-# Sanitizer trees exist to run the tests: line tables are all a report's stack trace needs, and -O1
-# keeps the instrumented tests quick while compiling far faster than -O2 with full debug information.
-# These come after the build type's flags, so they win.
+# -O1 with line tables only: what code built to be tested needs. Line tables are all a stack trace
+# reads, and this compiles far faster than -O2 with full debug information. Added after the build
+# type's flags, so they win.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ZIRUDE_TEST_BUILD_OPTIONS -O1 -gline-tables-only)
+else()
+  set(ZIRUDE_TEST_BUILD_OPTIONS -O1 -g1)
+endif()
+
+# Sanitizer trees exist to run the tests, so everything in them is built that way.
 if(ZIRUDE_SANITIZE OR ZIRUDE_FUZZ)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options(-O1 -gline-tables-only)
-  else()
-    add_compile_options(-O1 -g1)
-  endif()
+  add_compile_options(${ZIRUDE_TEST_BUILD_OPTIONS})
 endif()
 
 if((ZIRUDE_SANITIZE OR ZIRUDE_FUZZ) AND ZIRUDE_BUILD_PYTHON)

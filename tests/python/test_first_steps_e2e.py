@@ -12,9 +12,9 @@ EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "first
 
 
 def shown_properties():
-    spec = importlib.util.spec_from_file_location("first_steps", EXAMPLE)
-    example = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(example)
+    found = importlib.util.spec_from_file_location("first_steps", EXAMPLE)
+    example = importlib.util.module_from_spec(found)
+    found.loader.exec_module(example)
     return example.IDENTITY + example.SETTINGS
 
 
