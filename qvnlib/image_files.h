@@ -8,6 +8,8 @@
 // writable file is written in place instead). An image without pixels is never saved. A failed load
 // may leave fields of the image filled (a TIFF load leaves it untouched), but never sets valid.
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "qvnlib/core_image.h"
@@ -19,7 +21,7 @@ enum ImageFileCode : int {
     NO_EXTENSION = 1,
     UNSUPPORTED_EXTENSION = 2,
     CANNOT_OPEN_FILE = 3,          // raw or CSV
-    RAW_WRONG_SIZE = 4,            // not exactly 640 x 480 x 2 bytes
+    RAW_WRONG_SIZE = 4,            // not exactly width x height x 2 bytes (640 x 480 for a file)
     RAW_READ_FAILED = 5,
     CSV_WRONG_LINE_LENGTH = 6,     // a line does not hold 640 values
     CSV_VALUE_OUT_OF_RANGE = 7,    // outside 0..65535
@@ -54,5 +56,9 @@ int loadTiffImage(const std::string& path, CoreImage& image);
 int saveTiffImage(const std::string& path, const CoreImage& image);
 int loadDuvImage(const std::string& path, CoreImage& image);
 int saveDuvImage(const std::string& path, const CoreImage& image);
+
+// What the raw loader does with a file's contents, for a frame of the given size (at least one pixel).
+// The files carry no size, so the loader always asks for 640 x 480.
+int readRawImage(std::span<const std::uint8_t> bytes, std::uint32_t width, std::uint32_t height, CoreImage& image);
 
 } // namespace qvnlib
