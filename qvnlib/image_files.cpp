@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <string_view>
 
 #include "core/base/atomic_file_write.h"
@@ -124,13 +125,18 @@ int loadCsvImage(const std::string& path, CoreImage& image)
     if (!file.is_open()) {
         return CANNOT_OPEN_FILE;
     }
-    image.width = FIXED_WIDTH;
-    image.height = FIXED_HEIGHT;
-    image.data.assign(FIXED_PIXEL_COUNT, 0);
+    return readCsvImage(file, FIXED_WIDTH, FIXED_HEIGHT, image);
+}
+
+int readCsvImage(std::istream& text, std::uint32_t width, std::uint32_t height, CoreImage& image)
+{
+    image.width = width;
+    image.height = height;
+    image.data.assign(std::size_t{width} * height, 0);
     std::size_t next = 0;
     std::string line;
     std::vector<std::string_view> pieces;
-    while (std::getline(file, line)) {
+    while (std::getline(text, line)) {
         std::string_view rest(line);
         // Files written with CR LF line ends: the CR belongs to the line end, not to the last value
         // (after a final separator it would otherwise count as one more value).

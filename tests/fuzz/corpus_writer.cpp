@@ -189,19 +189,19 @@ void images()
         }
         put(target, "image", readFile(path));
     }
-    // Small images too, so that mutations run fast. Raw files carry no size: their harness reads a small
-    // frame whose size a byte in front of the contents gives.
+    // Small images too, so that mutations run fast. Raw and CSV files carry no size: their harnesses
+    // read a small frame whose size a byte in front of the contents gives.
     qvnlib::CoreImage small = image;
     small.width = 16;
     small.height = 8;
     small.data.resize(16 * 8);
-    for (const auto& [extension, target] : {formats[0], formats[2], formats[3]}) {
+    for (const auto& [extension, target] : formats) {
         const std::string path = directory.file(std::string("small") + extension);
         if (qvnlib::saveImage(path, small) != qvnlib::IMAGE_FILE_OK) {
             throw std::runtime_error(std::string("cannot write the image ") + path);
         }
         Bytes bytes = readFile(path);
-        if (extension == std::string_view(".rbi")) {
+        if (extension == std::string_view(".rbi") || extension == std::string_view(".csv")) {
             bytes.insert(bytes.begin(), fuzzing::smallFrameByte(small.width, small.height));
         }
         put(target, "small", bytes);
