@@ -62,5 +62,8 @@ int saveDuvImage(const std::string& path, const CoreImage& image);
 // pixel). The files carry no size, so the loaders always ask for 640 x 480.
 int readRawImage(std::span<const std::uint8_t> bytes, std::uint32_t width, std::uint32_t height, CoreImage& image);
 int readCsvImage(std::istream& text, std::uint32_t width, std::uint32_t height, CoreImage& image);
+// The TIFF load with a tighter bound on the pixel count than its own, which lies far beyond any sensor;
+// a file claiming more is refused before anything is allocated.
+int loadTiffImage(const std::string& path, CoreImage& image, std::uint64_t maxPixels);
 
 } // namespace qvnlib
