@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <string_view>
 
 #include "core/base/atomic_file_write.h"
@@ -87,14 +88,23 @@ int loadRawImage(const std::string& path, CoreImage& image)
     if (std::filesystem::file_size(std::filesystem::path(path)) != RAW_FILE_SIZE) {
         return RAW_WRONG_SIZE;
     }
-    image.width = FIXED_WIDTH;
-    image.height = FIXED_HEIGHT;
     std::vector<std::uint8_t> bytes(RAW_FILE_SIZE);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         return RAW_READ_FAILED;
     }
-    image.data.resize(FIXED_PIXEL_COUNT);
-    bytesToPixels(bytes.data(), FIXED_PIXEL_COUNT, image.data.data());
+    return readRawImage(bytes, FIXED_WIDTH, FIXED_HEIGHT, image);
+}
+
+int readRawImage(std::span<const std::uint8_t> bytes, std::uint32_t width, std::uint32_t height, CoreImage& image)
+{
+    const std::size_t pixelCount = std::size_t{width} * height;
+    if (bytes.size() / 2 != pixelCount || bytes.size() % 2 != 0) {
+        return RAW_WRONG_SIZE;
+    }
+    image.width = width;
+    image.height = height;
+    image.data.resize(pixelCount);
+    bytesToPixels(bytes.data(), pixelCount, image.data.data());
     image.valid = true;
     return IMAGE_FILE_OK;
 }
@@ -115,13 +125,18 @@ int loadCsvImage(const std::string& path, CoreImage& image)
     if (!file.is_open()) {
         return CANNOT_OPEN_FILE;
     }
-    image.width = FIXED_WIDTH;
-    image.height = FIXED_HEIGHT;
-    image.data.assign(FIXED_PIXEL_COUNT, 0);
+    return readCsvImage(file, FIXED_WIDTH, FIXED_HEIGHT, image);
+}
+
+int readCsvImage(std::istream& text, std::uint32_t width, std::uint32_t height, CoreImage& image)
+{
+    image.width = width;
+    image.height = height;
+    image.data.assign(std::size_t{width} * height, 0);
     std::size_t next = 0;
     std::string line;
     std::vector<std::string_view> pieces;
-    while (std::getline(file, line)) {
+    while (std::getline(text, line)) {
         std::string_view rest(line);
         // Files written with CR LF line ends: the CR belongs to the line end, not to the last value
         // (after a final separator it would otherwise count as one more value).

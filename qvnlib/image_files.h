@@ -8,6 +8,9 @@
 // writable file is written in place instead). An image without pixels is never saved. A failed load
 // may leave fields of the image filled (a TIFF load leaves it untouched), but never sets valid.
 
+#include <cstdint>
+#include <iosfwd>
+#include <span>
 #include <string>
 
 #include "qvnlib/core_image.h"
@@ -19,11 +22,11 @@ enum ImageFileCode : int {
     NO_EXTENSION = 1,
     UNSUPPORTED_EXTENSION = 2,
     CANNOT_OPEN_FILE = 3,          // raw or CSV
-    RAW_WRONG_SIZE = 4,            // not exactly 640 x 480 x 2 bytes
+    RAW_WRONG_SIZE = 4,            // not exactly width x height x 2 bytes (640 x 480 for a file)
     RAW_READ_FAILED = 5,
-    CSV_WRONG_LINE_LENGTH = 6,     // a line does not hold 640 values
+    CSV_WRONG_LINE_LENGTH = 6,     // a line does not hold width values (640 for a file)
     CSV_VALUE_OUT_OF_RANGE = 7,    // outside 0..65535
-    CSV_WRONG_VALUE_COUNT = 8,     // not 640 x 480 values
+    CSV_WRONG_VALUE_COUNT = 8,     // not width x height values (640 x 480 for a file)
     CSV_NOT_A_NUMBER = 9,          // no leading number, or beyond 32-bit signed
     TIFF_CANNOT_OPEN = 10,
     TIFF_NOT_MIN_IS_BLACK = 11,
@@ -54,5 +57,13 @@ int loadTiffImage(const std::string& path, CoreImage& image);
 int saveTiffImage(const std::string& path, const CoreImage& image);
 int loadDuvImage(const std::string& path, CoreImage& image);
 int saveDuvImage(const std::string& path, const CoreImage& image);
+
+// What the raw and CSV loaders do with a file's contents, for a frame of the given size (at least one
+// pixel). The files carry no size, so the loaders always ask for 640 x 480.
+int readRawImage(std::span<const std::uint8_t> bytes, std::uint32_t width, std::uint32_t height, CoreImage& image);
+int readCsvImage(std::istream& text, std::uint32_t width, std::uint32_t height, CoreImage& image);
+// The TIFF load with a tighter bound on the pixel count than its own, which lies far beyond any sensor;
+// a file claiming more is refused before anything is allocated.
+int loadTiffImage(const std::string& path, CoreImage& image, std::uint64_t maxPixels);
 
 } // namespace qvnlib

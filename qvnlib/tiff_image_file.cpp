@@ -96,6 +96,11 @@ int writeTiff(TIFF* t, const CoreImage& image)
 
 int loadTiffImage(const std::string& path, CoreImage& image)
 {
+    return loadTiffImage(path, image, MAX_TIFF_PIXELS);
+}
+
+int loadTiffImage(const std::string& path, CoreImage& image, std::uint64_t maxPixels)
+{
     const TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
     if (!tiff) {
         return TIFF_CANNOT_OPEN;
@@ -121,7 +126,7 @@ int loadTiffImage(const std::string& path, CoreImage& image)
     // and every row must be exactly as long as the pixel buffer expects.
     const std::uint64_t pixelCount = std::uint64_t{width} * height;
     const std::uint64_t rowBytes = std::uint64_t{width} * 2;
-    if (pixelCount > MAX_TIFF_PIXELS || static_cast<std::uint64_t>(TIFFScanlineSize64(tiff.get())) != rowBytes ||
+    if (pixelCount > maxPixels || static_cast<std::uint64_t>(TIFFScanlineSize64(tiff.get())) != rowBytes ||
         !stripsHoldTheRows(tiff.get(), height, rowBytes)) {
         return TIFF_READ_FAILED;
     }

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "core/connection/rude_packet.h"
 #include "core/types/image_data.h"
 #include "core/types/version.h"
+#include "fuzz_small_frame.h"
 #include "qvnlib/core_image.h"
 #include "qvnlib/dead_pixels.h"
 #include "qvnlib/image_file_magic.h"
@@ -187,16 +189,22 @@ void images()
         }
         put(target, "image", readFile(path));
     }
-    // Small images too, so mutations of the formats that carry their size run fast.
+    // Small images too, so that mutations run fast. Raw and CSV files carry no size: their harnesses
+    // read a small frame whose size a byte in front of the contents gives.
     qvnlib::CoreImage small = image;
     small.width = 16;
     small.height = 8;
     small.data.resize(16 * 8);
-    for (const auto& [extension, target] : {formats[2], formats[3]}) {
+    for (const auto& [extension, target] : formats) {
         const std::string path = directory.file(std::string("small") + extension);
-        if (qvnlib::saveImage(path, small) == qvnlib::IMAGE_FILE_OK) {
-            put(target, "small", readFile(path));
+        if (qvnlib::saveImage(path, small) != qvnlib::IMAGE_FILE_OK) {
+            throw std::runtime_error(std::string("cannot write the image ") + path);
         }
+        Bytes bytes = readFile(path);
+        if (extension == std::string_view(".rbi") || extension == std::string_view(".csv")) {
+            bytes.insert(bytes.begin(), fuzzing::smallFrameByte(small.width, small.height));
+        }
+        put(target, "small", bytes);
     }
     // The Duv buffers on their own: size-prefixed buffers one after another behind the file magic,
     // the header first and then the frame.
