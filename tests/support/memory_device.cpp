@@ -73,6 +73,12 @@ std::vector<std::uint8_t> MemoryDevice::bytes(std::uint32_t address, std::size_t
     return result;
 }
 
+void MemoryDevice::clear()
+{
+    std::lock_guard lock(mutex_);
+    pages_.clear();
+}
+
 void MemoryDevice::setWord(std::uint32_t address, std::uint32_t value)
 {
     setBytes(address, {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),

@@ -32,6 +32,8 @@ public:
 
     void setBytes(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
     std::vector<std::uint8_t> bytes(std::uint32_t address, std::size_t count) const;
+    // Forgets every stored byte, so all memory reads as zero again; failures, hook and counters stay.
+    void clear();
     // Four bytes, least significant first.
     void setWord(std::uint32_t address, std::uint32_t value);
     std::uint32_t word(std::uint32_t address) const;
@@ -46,7 +48,7 @@ public:
     std::size_t writeCount() const;
 
 private:
-    static constexpr std::size_t PAGE_SIZE = 4096;
+    static constexpr std::size_t PAGE_SIZE = 256;
     // Zero-filled when first written to.
     using Page = std::array<std::uint8_t, PAGE_SIZE>;
 

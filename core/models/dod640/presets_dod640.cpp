@@ -5,15 +5,17 @@
 
 namespace core {
 
-PresetBuilders640 PropertiesDod640::presetBuilders()
+PresetBuilders640 presetBuildersDod640(const BuilderContext640& context,
+                                       std::function<void(const ValueAdapterPair&)> registerPair,
+                                       std::function<VoidResult(const AddressRange&, PropertyId)> checkAddressRange)
 {
-    const BuilderContext640 context = builderContext();
     return PresetBuilders640{
         .context = context,
-        .registerPair = [this](const ValueAdapterPair& pair) { registerPair(pair); },
-        .checkAddressRange
-        = [this](const AddressRange& range, PropertyId id) { return checkAddressRangeConflicts(range, id); },
-        .addCint = [this](PropertyId id, const AddressRange& range) { addCintAdapter(id, range, true); },
+        .registerPair = registerPair,
+        .checkAddressRange = std::move(checkAddressRange),
+        .addCint = [context, registerPair](PropertyId id, const AddressRange& range) {
+            registerPair(makeCintAdapterDod640(context, id, range, true));
+        },
         // This core's SNUC matrix holds unsigned weights.
         .makeSnucMatrix =
             [context](PropertyId id, std::uint32_t address, const std::string& name) {
@@ -22,6 +24,13 @@ PresetBuilders640 PropertiesDod640::presetBuilders()
             },
         .timestampRange = TimestampRange640::WRAP,
     };
+}
+
+PresetBuilders640 PropertiesDod640::presetBuilders()
+{
+    return presetBuildersDod640(
+        builderContext(), [this](const ValueAdapterPair& pair) { registerPair(pair); },
+        [this](const AddressRange& range, PropertyId id) { return checkAddressRangeConflicts(range, id); });
 }
 
 void PropertiesDod640::addDynamicPresetAdapters(const ConnectionExclusiveTransaction& transaction)

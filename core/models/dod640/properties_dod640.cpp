@@ -292,12 +292,20 @@ void PropertiesDod640::addVideoFormatAdapter(PropertyId videoFormat, const Addre
     addRule<Plugin::Item, VideoFormat::Item>(Ids::PLUGIN_TYPE, videoFormat, validatePluginVideoFormat);
 }
 
+ValueAdapterPair makeCintAdapterDod640(const BuilderContext640& context, PropertyId id, const AddressRange& range,
+                                       bool writable)
+{
+    using D = DeviceFlags640;
+    using M = ModeFlags640;
+    return makeEnumAdapter640<SensorCintDod640>(
+        context, id, range,
+        {D::MAIN, M::ANY, writable ? D::MAIN : D::NONE, writable ? M::ADMIN : M::NONE}, {},
+        [](const SensorCint::Item& item, const PropertyValues::Transaction&) { return normalizeSensorCint640(item); });
+}
+
 void PropertiesDod640::addCintAdapter(PropertyId id, const AddressRange& range, bool writable)
 {
-    addEnumDeviceValueSimpleAdapter<SensorCintDod640>(
-        id, range, DeviceFlags::MAIN, ModeFlags::ANY, writable ? DeviceFlags::MAIN : DeviceFlags::NONE,
-        writable ? ModeFlags::ADMIN : ModeFlags::NONE, {},
-        [](const SensorCint::Item& item, const PropertyValues::Transaction&) { return normalizeSensorCint640(item); });
+    registerPair(makeCintAdapterDod640(builderContext(), id, range, writable));
 }
 
 // ---- Triggers ----
@@ -338,10 +346,16 @@ VoidResult PropertiesDod640::activateResetTrigger(const ConnectionExclusiveTrans
 
 // ---- Memory ranges of calibration properties ----
 
-VoidResult PropertiesDod640::checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const
+VoidResult checkAddressRangeConflictsDod640(const Properties& set, const MemorySpace640& memory,
+                                            const AddressRange& range, PropertyId id)
 {
     static const std::array<DeviceType, 2> mainFirmware{DeviceTypeDod640::ADMIN, DeviceTypeDod640::USER};
-    return checkAddressRangeConflicts640(*this, device_->getMemorySpace(), range, id, mainFirmware);
+    return checkAddressRangeConflicts640(set, memory, range, id, mainFirmware);
+}
+
+VoidResult PropertiesDod640::checkAddressRangeConflicts(const AddressRange& range, PropertyId id) const
+{
+    return checkAddressRangeConflictsDod640(*this, device_->getMemorySpace(), range, id);
 }
 
 // ---- Builders ----

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,20 @@ namespace core {
 
 using DeviceInterfaceDod640 =
     connection::RudeFlashDeviceInterfaceBase<MemorySpaceDod640, MemoryDescriptorDod640, MemoryTypeDod640, 8>;
+
+// The Dod640's CINT property: this core's CINT enumeration, writable with an admin login when
+// `writable`.
+ValueAdapterPair makeCintAdapterDod640(const BuilderContext640& context, PropertyId id, const AddressRange& range,
+                                       bool writable);
+// The Dod640's check of a calibration table's place in `set` over the memory map: in flash, and no
+// overlap with another property the admin or the user firmware reaches.
+VoidResult checkAddressRangeConflictsDod640(const Properties& set, const MemorySpace640& memory,
+                                            const AddressRange& range, PropertyId id);
+// The Dod640's preset builders for a set that registers through `registerPair` and checks a table's
+// place through `checkAddressRange`: a writable CINT, unsigned SNUC weights, time stamps that wrap.
+PresetBuilders640 presetBuildersDod640(const BuilderContext640& context,
+                                       std::function<void(const ValueAdapterPair&)> registerPair,
+                                       std::function<VoidResult(const AddressRange&, PropertyId)> checkAddressRange);
 
 class PropertiesDod640 : public Properties, public ResetOperations640<PropertiesDod640> {
 public:
