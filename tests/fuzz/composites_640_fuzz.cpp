@@ -6,10 +6,13 @@
 // the rest is the device memory from address 0. Every reader must answer a value or an error; the
 // fixed-point writer must either leave the bits outside its field as they were or write nothing.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -20,6 +23,44 @@
 #include "core/types/image_flip.h"
 #include "support/memory_device.h"
 #include "support/test_properties.h"
+
+namespace {
+
+// A property set over a memory device with the composite adapters of one range length, built once per
+// run: building and registering the adapters costs far more than reading them. Every input rewrites
+// the device memory up to the furthest byte an earlier input wrote, sets the read failure, and forces
+// the reads, so nothing read for an earlier input is left in the values. (The composite adapters also
+// keep the first structure they received as the base of component edits, which no input makes.)
+struct Fixture {
+    std::shared_ptr<testing_support::MemoryDevice> device = std::make_shared<testing_support::MemoryDevice>();
+    std::shared_ptr<testing_support::TestProperties> properties = testing_support::TestProperties::create(device);
+    std::size_t written = 0;
+
+    explicit Fixture(const core::AddressRange& range)
+    {
+        const core::BuilderContext640 context{{core::DeviceTypeDod640::USER, core::DeviceTypeDod640::ADMIN,
+                                               core::DeviceTypeDod640::LOADER},
+                                              properties->taskCreator()};
+        const core::AccessPairs640 access{core::DeviceFlags640::MAIN, core::ModeFlags640::ANY,
+                                          core::DeviceFlags640::MAIN, core::ModeFlags640::ANY};
+        for (const auto& pairs :
+             {core::makeImageFlipAdapters640(context, properties->getPropertyValues(),
+                                             core::PropertyIds::IMAGE_FLIP_CURRENT,
+                                             core::PropertyIds::FLIP_IMAGE_HORIZONTALLY_CURRENT,
+                                             core::PropertyIds::FLIP_IMAGE_VERTICALLY_CURRENT, range, access),
+              core::makeConbrightAdapters640(context, properties->getPropertyValues(),
+                                             core::PropertyIds::MGC_CONTRAST_BRIGHTNESS_CURRENT,
+                                             core::PropertyIds::MGC_CONTRAST_CURRENT,
+                                             core::PropertyIds::MGC_BRIGHTNESS_CURRENT, range, access)}) {
+            for (const core::ValueAdapterPair& pair : pairs) {
+                properties->addValueAdapter(pair.value, pair.adapter);
+            }
+        }
+        properties->connect(core::DeviceTypeDod640::USER);
+    }
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -32,28 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&requested, data + 3, sizeof(requested));
     const bool failReads = (data[11] & 1) != 0;
 
-    auto device = std::make_shared<testing_support::MemoryDevice>();
-    device->setBytes(0, std::vector<std::uint8_t>(data + 12, data + size));
-    auto properties = testing_support::TestProperties::create(device);
-    const core::BuilderContext640 context{{core::DeviceTypeDod640::USER, core::DeviceTypeDod640::ADMIN,
-                                           core::DeviceTypeDod640::LOADER},
-                                          properties->taskCreator()};
-    const core::AccessPairs640 access{core::DeviceFlags640::MAIN, core::ModeFlags640::ANY, core::DeviceFlags640::MAIN,
-                                      core::ModeFlags640::ANY};
     const core::AddressRange range{0, length - 1};
-    for (const auto& pairs :
-         {core::makeImageFlipAdapters640(context, properties->getPropertyValues(), core::PropertyIds::IMAGE_FLIP_CURRENT,
-                                         core::PropertyIds::FLIP_IMAGE_HORIZONTALLY_CURRENT,
-                                         core::PropertyIds::FLIP_IMAGE_VERTICALLY_CURRENT, range, access),
-          core::makeConbrightAdapters640(context, properties->getPropertyValues(),
-                                         core::PropertyIds::MGC_CONTRAST_BRIGHTNESS_CURRENT,
-                                         core::PropertyIds::MGC_CONTRAST_CURRENT, core::PropertyIds::MGC_BRIGHTNESS_CURRENT,
-                                         range, access)}) {
-        for (const core::ValueAdapterPair& pair : pairs) {
-            properties->addValueAdapter(pair.value, pair.adapter);
-        }
+    static std::array<std::unique_ptr<Fixture>, 16> fixtures;
+    std::unique_ptr<Fixture>& slot = fixtures[length - 1];
+    if (!slot) {
+        slot = std::make_unique<Fixture>(range);
     }
-    properties->connect(core::DeviceTypeDod640::USER);
+    Fixture& fixture = *slot;
+    const std::shared_ptr<testing_support::MemoryDevice>& device = fixture.device;
+    const std::shared_ptr<testing_support::TestProperties>& properties = fixture.properties;
+    std::vector<std::uint8_t> memory(data + 12, data + size);
+    fixture.written = std::max(fixture.written, memory.size());
+    memory.resize(fixture.written, 0);
+    device->failReads(std::nullopt);
+    device->setBytes(0, memory);
     if (failReads) {
         device->failReads(core::VoidResult::createError("Read error!", "fuzz"));
     }

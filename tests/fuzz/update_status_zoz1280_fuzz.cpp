@@ -7,13 +7,18 @@
 // watch that never does), succeed only when the core reported OK and left update mode, and fail
 // with a message otherwise.
 //
-// The watch polls every 100 ms and gives a running step two minutes: on the exact fake clock a single
-// input could cost over a thousand exchanges. The harness's sleeps overrun twenty-fold, as on a loaded
-// host, which keeps every deadline and cuts the polls to a twentieth.
+// The watch polls every 100 ms and gives a running step two minutes: on an exact fake clock a single
+// input could cost thousands of exchanges, nearly all of them reading a status that has not changed.
+// The harness's sleeps overrun instead, as on a loaded host, up to just before the core's next status
+// step (and past every deadline once the timeline is over): the watch still reads every step, and a
+// step that outlasts a deadline is still read after it expired, at a few exchanges per step.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -28,9 +33,27 @@ namespace {
 
 using Step = sim::UpdateScriptZoz1280::Step;
 
-class OverrunningClock : public core::ManualTimeSource {
+class SteppingClock : public core::ManualTimeSource {
 public:
-    void sleepFor(core::DurationNs duration) override { ManualTimeSource::sleepFor(duration * 20); }
+    void follow(const sim::UpdateScriptZoz1280* script) { script_ = script; }
+
+    void sleepFor(core::DurationNs duration) override
+    {
+        // A sleep for nothing (a link read whose answer is there) stays one.
+        const core::TimePointNs asked = core::saturatingAdd(now(), duration);
+        if (duration <= 0 || script_ == nullptr || !script_->applied()) {
+            set(asked);
+            return;
+        }
+        const std::optional<core::TimePointNs> next = script_->nextStepAfter(now());
+        set(std::max(asked, next ? *next - 1 : core::saturatingAdd(now(), PAST_EVERY_DEADLINE)));
+    }
+
+private:
+    // Longer than any wait of the update (two minutes for a running step).
+    static constexpr core::DurationNs PAST_EVERY_DEADLINE = core::milliseconds(600'000);
+
+    const sim::UpdateScriptZoz1280* script_ = nullptr;
 };
 
 // The property set without its builders: the update reads and writes its registers through the
@@ -48,6 +71,26 @@ private:
     using PropertiesZoz1280::PropertiesZoz1280;
 };
 
+// One link and set for the run, attached once as the target object stays connected between updates:
+// attaching identifies the core and builds the set's descriptor adapters, which would cost more than
+// most watches. Each input gets a core of its own behind the link, identical to the one attached.
+struct Fixture {
+    std::shared_ptr<sim::InMemoryLink> link = std::make_shared<sim::InMemoryLink>();
+    std::shared_ptr<UpdateSet> set = UpdateSet::create();
+
+    Fixture()
+    {
+        sim::SimulatedCore core;
+        sim::becomeZoz1280(core);
+        link->setPeer([&core](std::span<const std::uint8_t> bytes) { return core.receive(bytes); });
+        if (!set->setDeviceInterface(set->createConnectionStateTransaction(), link, {}).isOk()) {
+            throw std::logic_error("attach failed");
+        }
+        link->setPeer({});
+        link->forgetWrites();
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -55,11 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return 0;
     }
-    static OverrunningClock clock;
+    static SteppingClock clock;
     static const core::ScopedTimeSource installed(clock);
-    // One set for the run, attached to each input's core as the target object keeps its set across
-    // connections.
-    static const std::shared_ptr<UpdateSet> set = UpdateSet::create();
+    static Fixture fixture;
     std::vector<Step> timeline;
     core::DurationNs after = 0;
     bool okReported = false;
@@ -74,20 +115,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> status = simulated.memory().peek(sim::STATUS_WORD_ADDRESS_ZOZ1280, 4);
     status[0] = static_cast<std::uint8_t>(status[0] | sim::UPDATE_MODE_BIT_ZOZ1280);
     simulated.memory().poke(sim::STATUS_WORD_ADDRESS_ZOZ1280, status);
-    simulated.setScript(std::make_shared<sim::UpdateScriptZoz1280>(data[0], timeline));
-    const auto link = sim::InMemoryLink::to(simulated);
-    if (!set->setDeviceInterface(set->createConnectionStateTransaction(), link, {}).isOk()) {
-        throw std::logic_error("attach failed");
-    }
+    const auto script = std::make_shared<sim::UpdateScriptZoz1280>(data[0], timeline);
+    simulated.setScript(script);
+    clock.follow(script.get());
+    fixture.link->setPeer([&simulated](std::span<const std::uint8_t> bytes) { return simulated.receive(bytes); });
 
     core::VoidResult applied;
     {
-        const auto transaction = set->createConnectionExclusiveTransaction(false);
+        const auto transaction = fixture.set->createConnectionExclusiveTransaction(false);
         applied = core::runUpdateTriggerZoz1280(transaction, core::APPLY_UPDATE, {});
     }
-    if (!set->setDeviceInterface(set->createConnectionStateTransaction(), nullptr, {}).isOk()) {
-        throw std::logic_error("detach failed");
-    }
+    clock.follow(nullptr);
+    fixture.link->setPeer({});
+    // The run's link keeps nothing of the input, so libFuzzer's leak check has nothing to chase.
+    fixture.link->forgetWrites();
     if (applied.isOk()) {
         const bool inUpdateMode =
             (simulated.memory().peek(sim::STATUS_WORD_ADDRESS_ZOZ1280, 1)[0] & sim::UPDATE_MODE_BIT_ZOZ1280) != 0;

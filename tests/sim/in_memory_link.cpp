@@ -193,6 +193,12 @@ std::vector<std::vector<std::uint8_t>> InMemoryLink::writes() const
     return writes_;
 }
 
+void InMemoryLink::forgetWrites()
+{
+    std::scoped_lock lock(mutex_);
+    writes_.clear();
+}
+
 unsigned InMemoryLink::dropCount() const
 {
     std::scoped_lock lock(mutex_);

@@ -49,6 +49,8 @@ public:
     void failNextWrite(core::VoidResult error);
 
     std::vector<std::vector<std::uint8_t>> writes() const;
+    // Drops the record of writes, so a link that serves a whole run of sessions does not grow with it.
+    void forgetWrites();
     unsigned dropCount() const;
     std::size_t pendingBytes() const;
 

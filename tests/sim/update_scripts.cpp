@@ -54,6 +54,20 @@ std::uint32_t UpdateScriptZoz1280::currentStatus() const
     return status;
 }
 
+std::optional<core::TimePointNs> UpdateScriptZoz1280::nextStepAfter(core::TimePointNs now) const
+{
+    std::optional<core::TimePointNs> next;
+    if (appliedAt_) {
+        for (const Step& step : timeline_) {
+            const core::TimePointNs at = core::saturatingAdd(*appliedAt_, step.after);
+            if (at > now && (!next || at < *next)) {
+                next = at;
+            }
+        }
+    }
+    return next;
+}
+
 void UpdateScriptZoz1280::beforeRead(SimulatedCore& core, std::uint32_t address, std::uint32_t count)
 {
     if (covers(address, count, UPDATE_STATUS_ADDRESS_ZOZ1280)) {

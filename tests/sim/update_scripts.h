@@ -46,6 +46,11 @@ public:
 
     // Every word written to the trigger register, in order.
     const std::vector<std::uint32_t>& triggers() const { return triggers_; }
+    // Whether APPLY was written, and the clock time of the first timeline step later than `now` (none
+    // once the last step has passed). Read without the core's lock: for a caller on the thread that
+    // talks to the core.
+    bool applied() const { return appliedAt_.has_value(); }
+    std::optional<core::TimePointNs> nextStepAfter(core::TimePointNs now) const;
 
     void beforeRead(SimulatedCore& core, std::uint32_t address, std::uint32_t count) override;
     void afterWrite(SimulatedCore& core, std::uint32_t address, std::span<const std::uint8_t> data) override;
