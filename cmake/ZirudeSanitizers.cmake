@@ -48,9 +48,13 @@ else()
   set(ZIRUDE_TEST_BUILD_OPTIONS -O1 -g1)
 endif()
 
-# Sanitizer trees exist to run the tests, so everything in them is built that way.
-if(ZIRUDE_SANITIZE OR ZIRUDE_FUZZ)
+# Sanitizer trees exist to run the tests, so everything in them is built that way. The libFuzzer tree
+# exists to run as many inputs as it can and is not built by CI: it keeps -O2, which runs the
+# instrumented code about half as fast again as -O1.
+if(ZIRUDE_SANITIZE)
   add_compile_options(${ZIRUDE_TEST_BUILD_OPTIONS})
+elseif(ZIRUDE_FUZZ)
+  add_compile_options(-O2 -gline-tables-only)
 endif()
 
 if((ZIRUDE_SANITIZE OR ZIRUDE_FUZZ) AND ZIRUDE_BUILD_PYTHON)
