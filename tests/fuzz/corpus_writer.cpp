@@ -296,6 +296,17 @@ void veziPackages()
            {"main.bin", part, true}});
 }
 
+// A 1280-class package as a whole file (first byte odd), its manifest deflated as a packager may write
+// it: the generated archives of the other form store it.
+void rerezPackages()
+{
+    const Bytes manifest = cbor(boost::json::object{{"device", "ZOZ1280"}, {"version", "1.22.333"}});
+    const testing_support::TemporaryDirectory directory;
+    const std::string path = directory.file("package.rerez");
+    testing_support::writeZipArchive(path, {{"manifest.cbor", std::string(manifest.begin(), manifest.end()), true}});
+    put("rerez_package", "valid_deflated", concat({Bytes{1}, readFile(path)}));
+}
+
 // A field of the fuzz inputs that take texts as [length][bytes].
 Bytes field(const std::string& text)
 {
@@ -438,6 +449,7 @@ int main(int argc, char** argv)
     texts();
     video();
     veziPackages();
+    rerezPackages();
     zoz1280Registers();
     wholeFiles();
     videoDeviceScans();
