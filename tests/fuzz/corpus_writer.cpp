@@ -286,6 +286,13 @@ void veziPackages()
         put("vezi_package", name, readFile(path));
     };
     write("valid_deflated", {{"config.json", boost::json::serialize(config), true}, {"main.bin", part, true}});
+    // Within the part cap of the fuzz target, so a deflated part is read whole and digested there too.
+    const std::string smallPart(200 * 1024, '\0');
+    boost::json::object smallConfig = config;
+    smallConfig["update_files"].as_array()[0].as_object()["hash"] =
+        core::sha256Hex(Bytes(smallPart.begin(), smallPart.end()));
+    write("valid_deflated_small",
+          {{"config.json", boost::json::serialize(smallConfig), true}, {"main.bin", smallPart, true}});
     write("unnamed_member_bomb", {{"config.json", boost::json::serialize(config), true},
                                   {"main.bin", part, true},
                                   {"padding.bin", std::string(16 * 1024 * 1024, '\0'), true}});

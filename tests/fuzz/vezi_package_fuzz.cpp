@@ -5,7 +5,7 @@
 // pairs of member name and member contents (a name ending in "/" makes a directory entry); these members
 // are stored, and the archive holds at most 32. An input that begins with a zip member signature is the
 // package file itself, so compressed members (one that inflates far beyond the archive among them) and
-// damaged archives reach the reader too.
+// damaged archives reach the reader too. The reader runs with lower caps on what it inflates (below).
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +41,12 @@ std::optional<std::string> archiveOf(const std::vector<std::string_view>& parts)
     return fuzzing::storedZipArchive(entries);
 }
 
+// Caps far below the product's (1 MiB of configuration, a part up to the end of its flash region,
+// hundreds of megabytes): a member that inflates past them is refused by the same check after a few
+// hundred kilobytes rather than megabytes, and a deflated part under them is still read in several
+// steps and digested.
+const core::VeziReadLimits LIMITS{.configBytes = 64 * 1024, .partBytes = 256 * 1024};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -56,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     try {
-        const core::ValueResult<core::FirmwareDod640> package = core::readVazUpdatePackage(path);
+        const core::ValueResult<core::FirmwareDod640> package = core::extractVazUpdatePackage(path, LIMITS);
         if (package.isOk()) {
             // A package that was read answers the questions the update asks without raising.
             const core::FirmwareDod640& firmware = package.value();
