@@ -135,12 +135,12 @@ private:
     std::map<std::string, zip_uint64_t> files_;
 };
 
-ValueResult<std::string> readConfigText(const PackageMembers& members)
+ValueResult<std::string> readConfigText(const PackageMembers& members, std::size_t cap)
 {
     using Result = ValueResult<std::string>;
     const std::string path = members.pathOf(CONFIG_NAME);
     // Bytes read before a read error are kept, as for a part: the checks of what they hold decide.
-    const std::optional<ZipMemberBytes> config = members.read(CONFIG_NAME, MAX_VEZI_CONFIG_SIZE);
+    const std::optional<ZipMemberBytes> config = members.read(CONFIG_NAME, cap);
     if (!config) {
         return Result::createError(DATA_ERROR, format("unable to open file {}", path));
     }
@@ -148,13 +148,14 @@ ValueResult<std::string> readConfigText(const PackageMembers& members)
         return Result::createError("Failed to open file in zip archive.", path);
     }
     if (config->outcome == ZipMemberBytes::Outcome::TOO_LARGE) {
-        return readError<std::string>(format("file {} is larger than {} bytes", CONFIG_NAME, MAX_VEZI_CONFIG_SIZE));
+        return readError<std::string>(format("file {} is larger than {} bytes", CONFIG_NAME, cap));
     }
     return std::string(config->bytes.begin(), config->bytes.end());
 }
 
 // The part is filled in place, so its bytes are never copied on their way into the package.
-VoidResult readUpdateFile(const boost::json::value& element, const PackageMembers& members, UpdateData& part)
+VoidResult readUpdateFile(const boost::json::value& element, const PackageMembers& members, std::size_t cap,
+                          UpdateData& part)
 {
     if (!element.is_object()) {
         return readFailure("update_files is not an array of json objects");
@@ -189,7 +190,7 @@ VoidResult readUpdateFile(const boost::json::value& element, const PackageMember
     if (region == nullptr) {
         return checkFlashPlacement(loaderSpace(), filename, first, 1);
     }
-    const std::size_t room = std::size_t{region->last} - first + 1;
+    const std::size_t room = std::min(std::size_t{region->last} - first + 1, cap);
     // A member that ends in a read error keeps the bytes read before it: the size and digest checks
     // below refuse a part that is short or damaged, and accept one whose declared size alone was wrong.
     std::optional<ZipMemberBytes> read = members.read(filename, room);
@@ -222,7 +223,7 @@ VoidResult readUpdateFile(const boost::json::value& element, const PackageMember
     return VoidResult::createOk();
 }
 
-VoidResult readUpdateFiles(const boost::json::object& configuration, const PackageMembers& members,
+VoidResult readUpdateFiles(const boost::json::object& configuration, const PackageMembers& members, std::size_t cap,
                            std::vector<UpdateData>& updates)
 {
     const boost::json::array& elements = configuration.at("update_files").as_array();
@@ -231,7 +232,7 @@ VoidResult readUpdateFiles(const boost::json::object& configuration, const Packa
     }
     updates.resize(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const VoidResult update = readUpdateFile(elements[i], members, updates[i]);
+        const VoidResult update = readUpdateFile(elements[i], members, cap, updates[i]);
         if (!update.isOk()) {
             updates.clear();
             return readFailure(update.getDetail());
@@ -242,7 +243,8 @@ VoidResult readUpdateFiles(const boost::json::object& configuration, const Packa
 
 // Parses and checks the configuration and reads the parts it names. Checks run in a fixed order and
 // the first failure is returned.
-ValueResult<FirmwareDod640> parseVazUpdateConfig(const std::string& text, const PackageMembers& members)
+ValueResult<FirmwareDod640> parseVazUpdateConfig(const std::string& text, const PackageMembers& members,
+                                                 std::size_t partCap)
 {
     using Result = ValueResult<FirmwareDod640>;
     FirmwareDod640 package;
@@ -260,7 +262,7 @@ ValueResult<FirmwareDod640> parseVazUpdateConfig(const std::string& text, const 
 
     // Every check runs, so the parts are read and digested even when an earlier key is bad; the first
     // failure in this order is the one reported.
-    const VoidResult parts = readUpdateFiles(config, members, package.updates);
+    const VoidResult parts = readUpdateFiles(config, members, partCap, package.updates);
     const VoidResult failure = firstFailure({
         readJsonStringKey(config, "device").toVoidResult(),
         FirmwareDod640::parseDeviceType(config).toVoidResult(),
@@ -285,7 +287,7 @@ ValueResult<FirmwareDod640> readVazUpdatePackage(const std::string& path)
     return extractVazUpdatePackage(path);
 }
 
-ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path)
+ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path, const VeziReadLimits& limits)
 {
     std::error_code ignored;
     if (fs::is_directory(path, ignored)) {
@@ -303,11 +305,11 @@ ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path)
     if (!indexed.isOk()) {
         return errorAs<FirmwareDod640>(indexed);
     }
-    const ValueResult<std::string> config = readConfigText(members);
+    const ValueResult<std::string> config = readConfigText(members, limits.configBytes);
     if (!config.isOk()) {
         return errorAs<FirmwareDod640>(config);
     }
-    return parseVazUpdateConfig(config.value(), members);
+    return parseVazUpdateConfig(config.value(), members, limits.partBytes);
 }
 
 ValueResult<std::string> readJsonStringKey(const boost::json::object& object, std::string_view key)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,12 +84,21 @@ inline constexpr std::size_t MAX_VEZI_CONFIG_SIZE = 1024 * 1024;
 // Reads a package whose name ends in ".vezi" (lower case).
 ValueResult<FirmwareDod640> readVazUpdatePackage(const std::string& path);
 
+// The most the reader holds of a member. The package reader uses the defaults; a caller that must keep
+// each read cheap (the fuzz target) lowers them, and reaches the same refusal with fewer bytes inflated.
+struct VeziReadLimits {
+    std::size_t configBytes = MAX_VEZI_CONFIG_SIZE;
+    // A part never holds more than the loader flash from its address to the end of its region; this
+    // caps it further.
+    std::size_t partBytes = std::numeric_limits<std::size_t>::max();
+};
+
 // Reads "config.json" and the parts it names straight from the archive into memory, each at most once
-// and never more than its cap: MAX_VEZI_CONFIG_SIZE for the configuration, the loader flash from the
+// and never more than its cap: `limits.configBytes` for the configuration, the loader flash from the
 // part's address to the end of its region for a part. Other members are never read and nothing is
 // written to disk. A member name that is absolute or leads out of the package refuses it. Checks run in
 // a fixed order and the first failure is returned; invalid JSON raises the library's exceptions.
-ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path);
+ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path, const VeziReadLimits& limits = {});
 
 ValueResult<std::string> readJsonStringKey(const boost::json::object& object, std::string_view key);
 // The array under the key, every element checked as a version restriction.

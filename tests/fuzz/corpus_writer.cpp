@@ -294,6 +294,13 @@ void veziPackages()
         put("vezi_package", name, readFile(path));
     };
     write("valid_deflated", {{"config.json", boost::json::serialize(config), true}, {"main.bin", part, true}});
+    // Within the part cap of the fuzz target, so a deflated part is read whole and digested there too.
+    const std::string smallPart(200 * 1024, '\0');
+    boost::json::object smallConfig = config;
+    smallConfig["update_files"].as_array()[0].as_object()["hash"] =
+        core::sha256Hex(Bytes(smallPart.begin(), smallPart.end()));
+    write("valid_deflated_small",
+          {{"config.json", boost::json::serialize(smallConfig), true}, {"main.bin", smallPart, true}});
     write("unnamed_member_bomb", {{"config.json", boost::json::serialize(config), true},
                                   {"main.bin", part, true},
                                   {"padding.bin", std::string(16 * 1024 * 1024, '\0'), true}});
@@ -302,6 +309,17 @@ void veziPackages()
     write("config_bomb",
           {{"config.json", boost::json::serialize(config) + std::string(2 * 1024 * 1024, ' '), true},
            {"main.bin", part, true}});
+}
+
+// A 1280-class package as a whole file (first byte odd), its manifest deflated as a packager may write
+// it: the generated archives of the other form store it.
+void rerezPackages()
+{
+    const Bytes manifest = cbor(boost::json::object{{"device", "ZOZ1280"}, {"version", "1.22.333"}});
+    const testing_support::TemporaryDirectory directory;
+    const std::string path = directory.file("package.rerez");
+    testing_support::writeZipArchive(path, {{"manifest.cbor", std::string(manifest.begin(), manifest.end()), true}});
+    put("rerez_package", "valid_deflated", concat({Bytes{1}, readFile(path)}));
 }
 
 // A field of the fuzz inputs that take texts as [length][bytes].
@@ -446,6 +464,7 @@ int main(int argc, char** argv)
     texts();
     video();
     veziPackages();
+    rerezPackages();
     zoz1280Registers();
     wholeFiles();
     videoDeviceScans();

@@ -1,39 +1,17 @@
 // The 1280-class package reader against hostile packages. The first input byte chooses the form:
-// even - the rest is "manifest.cbor" of a well-formed archive (the manifest decoder and its checks);
-// odd  - the rest is the package file itself (libzip's reading of a damaged archive).
+// even - the rest is "manifest.cbor", stored in a well-formed archive (the manifest decoder and its checks);
+// odd  - the rest is the package file itself (libzip's reading of a damaged archive, compressed manifests).
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <zip.h>
 
 #include "core/targets/rerez_package.h"
 #include "support/file_contents.h"
 #include "fuzz_input_file.h"
-
-namespace {
-
-bool writeArchive(const std::string& path, std::string_view manifest)
-{
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) {
-        return false;
-    }
-    zip_source_t* source = zip_source_buffer(archive, manifest.data(), manifest.size(), 0);
-    if (source != nullptr && zip_file_add(archive, "manifest.cbor", source, ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(source);
-    }
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
+#include "fuzz_zip_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -41,11 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string path = (fuzzing::freshDirectory("work") / "package.rerez").string();
+    // The reader writes nothing beside the package, so one file is overwritten for every input.
+    const std::string path = (fuzzing::scratchDirectory() / "package.rerez").string();
     if (data[0] % 2 == 0) {
-        if (!writeArchive(path, rest)) {
+        const std::optional<std::string> archive = fuzzing::storedZipArchive({{"manifest.cbor", rest}});
+        if (!archive) {
             return 0;
         }
+        testing_support::writeFile(path, *archive);
     } else {
         testing_support::writeFile(path, rest);
     }

@@ -425,6 +425,27 @@ TEST_F(VeziPackageTest, MembersPastTheirCapAreRefused)
     EXPECT_TRUE(read(exact).isOk());
 }
 
+// Lower caps stop the configuration and a part sooner by the same checks; a part at the cap is read.
+TEST_F(VeziPackageTest, LowerCapsRefuseByTheSameChecks)
+{
+    const core::VeziReadLimits limits{.configBytes = 2048, .partBytes = 16};
+    Package longConfig = validPackage();
+    longConfig.rawConfig = json::serialize(longConfig.config) + std::string(2048, ' ');
+    const auto refusedConfig = core::extractVazUpdatePackage(write(longConfig), limits);
+    EXPECT_EQ(refusedConfig.getDetail(), "file config.json is larger than 2048 bytes");
+
+    Package longPart = validPackage();
+    longPart.setPart(0, std::string(20, '\x5A'));
+    const auto refusedPart = core::extractVazUpdatePackage(write(longPart), limits);
+    EXPECT_EQ(refusedPart.getDetail(), "file main.bin is larger than the 16 bytes of flash from 0xD0100000 on");
+
+    Package partAtCap = validPackage();
+    partAtCap.setPart(0, std::string(16, '\x5A'));
+    const auto read = core::extractVazUpdatePackage(write(partAtCap), limits);
+    ASSERT_TRUE(read.isOk()) << read.getMessage() << ": " << read.getDetail();
+    EXPECT_EQ(read.value().updates.at(0).data.size(), 16u);
+}
+
 // Members the configuration does not name are never unpacked, and nothing goes to disk.
 TEST_F(VeziPackageTest, OnlyTheConfigurationAndItsPartsAreUnpacked)
 {
