@@ -70,13 +70,7 @@ Row fixedPoint(G group, PropertyId id, AddressRange range, FixedPointField640 fi
     return row;
 }
 
-Row withTwin(Row row, PropertyId twin)
-{
-    row.twin = twin;
-    return row;
-}
-
-Row withTwin(Row row, PropertyId twin, AccessPairs640 twinAccess)
+Row withTwin(Row row, PropertyId twin, std::optional<AccessPairs640> twinAccess)
 {
     row.twin = twin;
     row.twinAccess = twinAccess;

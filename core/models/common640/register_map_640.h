@@ -133,9 +133,8 @@ RegisterRow640 mcp9804(RegisterGroup640 group, PropertyId id, AddressRange range
                        double maximum, AccessPairs640 access);
 RegisterRow640 fixedPoint(RegisterGroup640 group, PropertyId id, AddressRange range, FixedPointField640 field,
                           double minimum, double maximum, AccessPairs640 access);
-RegisterRow640 withTwin(RegisterRow640 row, PropertyId twin);
-// The twin with access pairs of its own.
-RegisterRow640 withTwin(RegisterRow640 row, PropertyId twin, AccessPairs640 twinAccess);
+// The twin; with access pairs of its own where given, else the row's.
+RegisterRow640 withTwin(RegisterRow640 row, PropertyId twin, std::optional<AccessPairs640> twinAccess = std::nullopt);
 RegisterRow640 withPartners(RegisterRow640 row, std::array<std::optional<PropertyId>, 2> partners,
                             std::array<std::optional<PropertyId>, 2> twinPartners = {});
 

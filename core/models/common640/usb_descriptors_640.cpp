@@ -1,6 +1,7 @@
 #include "core/models/common640/usb_descriptors_640.h"
 
 #include "core/adapters/value_adapter_usb_string_descriptor.h"
+#include "core/models/common640/register_map_640.h"
 #include "core/types/enumerations.h"
 #include "core/types/property_ids.h"
 
@@ -45,8 +46,7 @@ void updateUsbDescriptorAdapters640(Properties& set, const std::function<void(co
                                     const std::shared_ptr<connection::IDataLinkInterface>& link,
                                     const std::shared_ptr<const connection::IUsbStringDescriptorProvider>& provider)
 {
-    const AccessPairs640 readOnly{DeviceFlags640::ANY, ModeFlags640::ANY, DeviceFlags640::NONE, ModeFlags640::NONE};
-    updateUsbDescriptorAdapters(set, registerPair, context.statusFunction(readOnly), context.taskCreator, link,
+    updateUsbDescriptorAdapters(set, registerPair, context.statusFunction(rows640::ANY_READ), context.taskCreator, link,
                                 provider);
 }
 

@@ -46,9 +46,8 @@ public:
     using DeviceFlags = DeviceFlags640;
     using ModeFlags = ModeFlags640;
 
-    // The status register, and where the start-up copy of a register lives.
+    // The status register.
     static constexpr AddressRange STATUS_RANGE{0x0000000C, 0x0000000F};
-    static constexpr std::uint32_t FLASH_TWIN_OFFSET = 0xD0800000;
 
     // Either plug-in may be null (its library was not loaded); neither is owned.
     static std::shared_ptr<PropertiesRed640A2> create(Mode mode,

@@ -28,7 +28,6 @@ using Ids = PropertyIds;
 
 using namespace access_zoz1280;
 
-constexpr AddressRange ARTICLE_NUMBER_RANGE = PropertiesZoz1280::ARTICLE_NUMBER_RANGE;
 constexpr AddressRange FIRMWARE_VERSION_RANGE{0x100, 0x103};
 constexpr double LOWEST_TEMPERATURE = -273.15;
 constexpr double HIGHEST_TEMPERATURE = 1000.0;
@@ -46,7 +45,8 @@ std::map<typename E::Item, std::string> itemNames(std::initializer_list<typename
 
 ValueResult<ArticleNumber> readArticleNumber(connection::IDeviceInterface* device)
 {
-    const ValueResult<std::string> text = PropertiesZoz1280::readDeviceString(device, ARTICLE_NUMBER_RANGE);
+    const ValueResult<std::string> text =
+        PropertiesZoz1280::readDeviceString(device, PropertiesZoz1280::ARTICLE_NUMBER_RANGE);
     if (!text.isOk()) {
         return errorAs<ArticleNumber>(text);
     }
