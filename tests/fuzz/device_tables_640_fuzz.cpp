@@ -20,22 +20,17 @@
 #include "core/models/common640/dead_pixels_memory_640.h"
 #include "core/models/common640/palettes_memory_640.h"
 #include "support/memory_device.h"
+#include "fuzz_require.h"
 
 namespace {
+
+using fuzzing::requireMessage;
 
 const core::DeadPixelBlocks640 LIST{{0x00000000, 0x00001FFF}, {0x00002000, 0x00009FFF}};
 const core::PaletteBlocks640 SLOT{{0x00010000, 0x0001000F}, {0x00010010, 0x0001040F}};
 const core::AddressRange SNUC_TABLE{0x00020000, 0x000203FF};
 const core::AddressRange GSK_TABLE{0x00030000, 0x000301FF};
 const core::AddressRange SNUC_MATRIX = core::tableRange640(0x00100000, core::MATRIX_BYTES_640);
-
-template <typename Result>
-void requireMessage(const Result& result)
-{
-    if (!result.isOk() && result.getMessage().empty()) {
-        throw std::logic_error("error without message");
-    }
-}
 
 // Every signed word reads, as a value of [-2, 2): the matrix holds the words 0 to 65535 in turn, so
 // each occurs at least four times.

@@ -35,8 +35,11 @@
 #include "qvnlib/image_files.h"
 #include "qvnlib/palette.h"
 #include "fuzz_input_file.h"
+#include "fuzz_require.h"
 
 namespace {
+
+using fuzzing::require;
 
 class Fields {
 public:
@@ -81,13 +84,6 @@ private:
 
     std::span<const std::uint8_t> bytes_;
 };
-
-void require(bool condition, const char* fault)
-{
-    if (!condition) {
-        throw std::logic_error(fault);
-    }
-}
 
 std::string pathFor(const std::string& name)
 {

@@ -30,6 +30,7 @@
 #include "core/models/dod640/properties_dod640.h"
 #include "core/types/device_types.h"
 #include "core/types/property_ids.h"
+#include "sim/outcome.h"
 #include "support/memory_device.h"
 #include "support/test_properties.h"
 
@@ -104,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::span<const std::uint8_t> bytes(answer);
         device.write(bytes.first(4), core::PRESET_ATTRIBUTE_ANSWER_640, {});
-        const std::uint32_t placed = std::uint32_t{answer[0]} | std::uint32_t{answer[1]} << 8 |
-                                     std::uint32_t{answer[2]} << 16 | std::uint32_t{answer[3]} << 24;
+        const std::uint32_t placed = sim::readLittleEndian32(bytes);
         if (placed <= 0xFFFFFFFC) {
             device.write(bytes.last(4), placed, {});
         }

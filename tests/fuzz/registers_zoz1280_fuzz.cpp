@@ -22,34 +22,20 @@
 #include "core/models/zoz1280/register_conversions_zoz1280.h"
 #include "core/types/firmware_update_status.h"
 #include "core/types/status_zoz1280.h"
+#include "sim/outcome.h"
 #include "support/memory_device.h"
+#include "fuzz_require.h"
 
 namespace {
+
+using fuzzing::require;
+using fuzzing::requireMessage;
 
 using Bytes = std::vector<std::uint8_t>;
 using core::PropertiesZoz1280;
 
 constexpr core::connection::AddressRange ARTICLE_NUMBER{0x130, 0x14F};
 constexpr std::uint32_t WORD_ADDRESS = 0x200;
-
-void require(bool condition, const char* fault)
-{
-    if (!condition) {
-        throw std::logic_error(fault);
-    }
-}
-
-template <typename Result>
-void requireMessage(const Result& result)
-{
-    require(result.isOk() || !result.getMessage().empty(), "an error without message");
-}
-
-std::uint32_t littleEndian32(const std::uint8_t* bytes)
-{
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
 
 // A field read from the word writes back into a register holding other bits and reads the same.
 template <typename Holder>
@@ -159,10 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::uint8_t input[48] = {};
     std::memcpy(input, data, std::min(size, sizeof input));
-    const std::uint32_t word = littleEndian32(input + 32);
-    const std::uint32_t mask = littleEndian32(input + 36);
-    const double number = std::bit_cast<double>(std::uint64_t{littleEndian32(input + 40)} |
-                                                std::uint64_t{littleEndian32(input + 44)} << 32);
+    const std::uint32_t word = sim::readLittleEndian32({input + 32, 4});
+    const std::uint32_t mask = sim::readLittleEndian32({input + 36, 4});
+    const double number = std::bit_cast<double>(std::uint64_t{sim::readLittleEndian32({input + 40, 4})} |
+                                                std::uint64_t{sim::readLittleEndian32({input + 44, 4})} << 32);
 
     testing_support::MemoryDevice device;
     device.setBytes(ARTICLE_NUMBER.firstAddress, Bytes(input, input + 32));

@@ -25,6 +25,7 @@
 #include "core/base/time_source.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/targets/firmware_update_zoz1280.h"
+#include "core/types/firmware_update_status.h"
 #include "sim/core_zoz1280.h"
 #include "sim/in_memory_link.h"
 #include "sim/update_scripts.h"
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i + 1 < size; i += 2) {
         after += core::milliseconds(std::int64_t{data[i]} * 1000);
         timeline.push_back({after, data[i + 1]});
-        okReported = okReported || data[i + 1] == 5;
+        okReported = okReported || core::isUpdateStatusOk(data[i + 1]);
     }
     sim::SimulatedCore simulated;
     sim::becomeZoz1280(simulated);

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -21,9 +20,13 @@
 #include <vector>
 
 #include "core/connection/uart_stream.h"
+#include "support/file_contents.h"
 #include "fuzz_input_file.h"
+#include "fuzz_require.h"
 
 namespace {
+
+using fuzzing::require;
 
 namespace fs = std::filesystem;
 
@@ -55,11 +58,6 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-void writeFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
 // A name the file system can hold: no separator, no terminator, not "." or "..".
 std::optional<std::string> entryName(std::string name)
 {
@@ -69,13 +67,6 @@ std::optional<std::string> entryName(std::string name)
         return std::nullopt;
     }
     return name;
-}
-
-void require(bool condition, const char* fault)
-{
-    if (!condition) {
-        throw std::logic_error(fault);
-    }
 }
 
 } // namespace
@@ -103,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fs::path usb = root / "devices" / "usb1" / usbName;
         const fs::path interface = usb / (usbName + ":1.0");
         fs::create_directories(interface);
-        writeFile(usb / "serial", serial);
+        testing_support::writeFile((usb / "serial").string(), serial);
         if ((flags & 4) == 0) {
-            writeFile(usb / "idVendor", "04b4\n");
+            testing_support::writeFile((usb / "idVendor").string(), "04b4\n");
         }
         if (!firstDevice) {
             firstDevice.emplace(interface, (flags & 4) == 0 ? serial : std::string());
@@ -113,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fs::path node = nodes / *name;
         fs::create_directory(node);
         if ((flags & 1) == 0) {
-            writeFile(node / "index", indexText);
+            testing_support::writeFile((node / "index").string(), indexText);
         }
         std::optional<std::string> reached;
         if ((flags & 2) == 0) {

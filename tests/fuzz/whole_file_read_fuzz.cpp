@@ -23,8 +23,12 @@
 #include "core/connection/rude_file_system.h"
 #include "core/connection/rude_packet.h"
 #include "sim/in_memory_link.h"
+#include "sim/outcome.h"
+#include "fuzz_require.h"
 
 namespace {
+
+using fuzzing::require;
 
 using Bytes = std::vector<std::uint8_t>;
 using core::connection::RUDEPacket;
@@ -42,8 +46,7 @@ public:
             return {};
         }
         const auto id = static_cast<std::uint8_t>(request[0] & 0x0F);
-        const std::uint32_t address = std::uint32_t{request[2]} | std::uint32_t{request[3]} << 8 |
-                                      std::uint32_t{request[4]} << 16 | std::uint32_t{request[5]} << 24;
+        const std::uint32_t address = sim::readLittleEndian32(request.subspan(2, 4));
         const auto reply = [&](const RUDEPacket& packet) { return std::vector<sim::Reply>{{0, packet.getPacketData()}}; };
         switch (static_cast<Command>(request[1])) {
         case Command::FILE_OPEN:
@@ -82,13 +85,6 @@ private:
     std::vector<Bytes> served_;
 };
 
-void require(bool condition, const char* fault)
-{
-    if (!condition) {
-        throw std::logic_error(fault);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -98,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     core::ManualTimeSource clock;
     const core::ScopedTimeSource installed(clock);
-    const std::uint32_t announced = std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 |
-                                    std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 24;
+    const std::uint32_t announced = sim::readLittleEndian32({data, 4});
     const auto server = std::make_shared<PieceServer>(announced, std::span<const std::uint8_t>(data + 5, size - 5));
     const auto link = std::make_shared<sim::InMemoryLink>(
         [server](std::span<const std::uint8_t> request) { return server->answer(request); });

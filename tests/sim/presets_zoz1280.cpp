@@ -19,7 +19,6 @@ namespace {
 constexpr std::uint32_t PRESENT_PRESETS_ADDRESS_ZOZ1280 = 0x900;
 constexpr std::uint32_t CURRENT_PRESET_ADDRESS_ZOZ1280 = 0x904;
 constexpr std::uint32_t SELECTED_PRESET_ADDRESS_ZOZ1280 = 0x90C;
-constexpr std::uint32_t PRESET_TRIGGER_ADDRESS_ZOZ1280 = 0x4;
 constexpr std::uint32_t SET_SELECTED_PRESET_ZOZ1280 = 0x8;
 constexpr std::uint32_t PRESET_INDEX_BITS_ZOZ1280 = 0xF;
 
@@ -48,7 +47,7 @@ void servePresetsZoz1280(SimulatedCore& core, const std::vector<core::PresetId>&
     }
     core.memory().poke(PRESENT_PRESETS_ADDRESS_ZOZ1280, presetRegisterWordZoz1280(present));
     core.addWriteObserver([](SimMemory& memory, std::uint32_t address, std::span<const std::uint8_t> bytes) {
-        if (const auto trigger = wordWrittenTo(PRESET_TRIGGER_ADDRESS_ZOZ1280, address, bytes);
+        if (const auto trigger = wordWrittenTo(TRIGGER_ADDRESS, address, bytes);
             trigger && (*trigger & SET_SELECTED_PRESET_ZOZ1280) != 0) {
             const std::uint32_t selected = readLittleEndian32(memory.peek(SELECTED_PRESET_ADDRESS_ZOZ1280, 4));
             memory.poke(CURRENT_PRESET_ADDRESS_ZOZ1280, presetRegisterWordZoz1280(selected & PRESET_INDEX_BITS_ZOZ1280));
