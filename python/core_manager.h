@@ -151,8 +151,8 @@ private:
     void disconnectTarget();
     // Runs a call that reaches the connected core. On a manager whose target was detached after a
     // lost link it raises the not-connected error ("Unable to write - no connection!" for a call that
-    // writes, "Unable to read - no connection!" otherwise) without calling; when the link is found
-    // lost during the call, the call fails with "Connection lost!" whatever it gave.
+    // writes, "Unable to read - no connection!" otherwise) without calling. A call that succeeds while
+    // the link is found lost fails with "Connection lost!"; a call that fails keeps its own error.
     template <typename Call>
     auto onConnectedCore(bool writes, Call&& call) -> std::invoke_result_t<Call&>;
     void refuseWhenDetachedAfterLoss(bool writes) const;

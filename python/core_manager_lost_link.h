@@ -2,9 +2,7 @@
 // CoreManager::onConnectedCore, shared by the sources of the members that reach the connected core.
 
 #include <cstdint>
-#include <optional>
 #include <type_traits>
-#include <utility>
 
 #include "python/core_manager.h"
 
@@ -17,24 +15,14 @@ auto CoreManager::onConnectedCore(bool writes, Call&& call) -> std::invoke_resul
     refuseWhenDetachedAfterLoss(writes);
     const std::uint64_t lostBefore = m_linksLost;
     if constexpr (std::is_void_v<Result>) {
-        try {
-            call();
-        } catch (...) {
-            // The loss is what went wrong, whatever error the call ran into because of it.
-            raiseIfLinkLostSince(lostBefore);
-            throw;
-        }
+        // A call that failed keeps its own error ("Too many errors!", "Read error!"): only a success
+        // that was reached while the link was found lost is turned into the loss.
+        call();
         raiseIfLinkLostSince(lostBefore);
     } else {
-        std::optional<Result> result;
-        try {
-            result.emplace(call());
-        } catch (...) {
-            raiseIfLinkLostSince(lostBefore);
-            throw;
-        }
+        Result result = call();
         raiseIfLinkLostSince(lostBefore);
-        return std::move(*result);
+        return result;
     }
 }
 

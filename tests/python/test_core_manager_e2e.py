@@ -254,8 +254,8 @@ def test_a_lost_link_fails_the_call_then_says_not_connected_until_a_reconnect(mo
     zirude_testing.attachUart(manager, core.port, {"dod640": 0, "red640a2": 1, "zoz1280": 2}[model])
     assert manager.isCameraNotReady() is False
     core.stop()
-    # The call during which the link is found lost fails, whatever it read before.
-    with pytest.raises(RuntimeError, match="^Connection lost!$"):
+    # The call during which the link is found lost fails with its own error.
+    with pytest.raises(RuntimeError, match="^Read error!$"):
         manager.isCameraNotReady()
     assert manager.getPropertyIds() == [] and manager.getPortName() == ""
     for call in (manager.isCameraNotReady, lambda: manager.getPropertyValue("PALETTE_INDEX_CURRENT")):

@@ -270,14 +270,19 @@ def test_a_value_whose_conversion_fails_leaves_the_core_as_it_was(model):
 
 
 @pytest.mark.parametrize("model", sorted(PALETTE_INDEX))
-def test_a_core_gone_silent_is_reported_lost_and_a_later_write_reaches_nothing(model):
+def test_a_core_gone_silent_fails_the_call_with_its_own_error_and_a_later_write_reaches_nothing(model):
     with connected(model) as (manager, core):
         manager.setPropertyValue("PALETTE_INDEX_CURRENT", 5)
-        core.fallSilent(1000)
-        # The call during which the set gives the silent core up fails; it never reads as success.
-        # The serial link waits in real time: giving the core up takes its three request deadlines.
-        with pytest.raises(RuntimeError, match="^Connection lost!$"):
+        # Five unanswered requests reach the retry limit; the core answers again afterwards.
+        # The serial link waits in real time: each silent request takes its request deadline.
+        core.fallSilent(5)
+        # The call fails with the retry limit's own error, never as a success, and the set is detached.
+        with pytest.raises(RuntimeError, match="^Too many errors!$"):
             manager.isCameraNotReady()
+        with pytest.raises(RuntimeError, match="^Unable to read - no connection!$"):
+            manager.getPropertyValue("PALETTE_INDEX_CURRENT")
         with pytest.raises(RuntimeError, match="^Unable to write - no connection!$"):
             manager.setPropertyValue("PALETTE_INDEX_CURRENT", 7)
         assert core.peek(PALETTE_INDEX[model], 4) == word(5)
+        manager.connectUart(core.port)
+        assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 5
