@@ -1,6 +1,7 @@
 #include "core/properties/uart_baudrate_change.h"
 
 #include "core/base/format.h"
+#include "core/base/standard_errors.h"
 #include "core/base/timeout.h"
 #include "core/types/property_ids.h"
 
@@ -8,7 +9,8 @@ namespace core {
 
 VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& transaction,
                               const std::shared_ptr<connection::IDataLinkInterface>& link, Baudrate::Item baudrate,
-                              const WriteBaudrateRegister& writeRegister, const IdentifyCore& identify)
+                              const OffersBaudrate& offers, const WriteBaudrateRegister& writeRegister,
+                              const IdentifyCore& identify)
 {
     const auto uart = std::dynamic_pointer_cast<connection::IDataLinkWithBaudrate>(link);
     if (!uart) {
@@ -19,6 +21,19 @@ VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& 
     if (current.isOk() && current.value() == baudrate) {
         properties.invalidateProperty(PropertyIds::UART_BAUDRATE_CURRENT);
         return VoidResult::createOk();
+    }
+    if (!offers(baudrate)) {
+        throwInvalidMapKey();
+    }
+    if (current.isOk()) {
+        // A trial switch, while no request is under way: the port refuses a rate it cannot run at
+        // here, before the core has heard of it.
+        if (const VoidResult tried = uart->setBaudrate(baudrate); !tried.isOk()) {
+            return tried;
+        }
+        if (const VoidResult back = uart->setBaudrate(current.value()); !back.isOk()) {
+            return back;
+        }
     }
     const VoidResult written = writeRegister(transaction, baudrate);
     if (!written.isOk()) {

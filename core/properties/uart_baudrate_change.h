@@ -23,18 +23,25 @@ inline constexpr std::uint32_t UART_BAUDRATE_ADDRESS = 0x400;
 inline constexpr DurationNs BAUDRATE_SEARCH_DEADLINE = milliseconds(5000);
 inline constexpr DurationNs BAUDRATE_SEARCH_PAUSE = milliseconds(100);
 
+// Whether the model offers a rate: an item of its baud-rate table.
+using OffersBaudrate = std::function<bool(Baudrate::Item)>;
 using WriteBaudrateRegister =
     std::function<VoidResult(const Properties::ConnectionExclusiveTransaction&, Baudrate::Item)>;
 using IdentifyCore =
     std::function<ValueResult<DeviceType>(const Properties::ConnectionExclusiveTransaction&, ProgressController)>;
 
 // `link` is the link attached to the transaction's set. "Unable to set baudrate - no uart connection!"
-// for a link without a bit rate (or none); the rate the port already runs at writes nothing. A failed
-// register write or port switch is returned unchanged; a core that is not found within the deadline
-// gives "Set baudrate failed!" ("baudrate: {} - invalid device type"), both ends left at the new rate.
-// On success and on the same rate UART_BAUDRATE_CURRENT loses its held value.
+// for a link without a bit rate (or none); the rate the port already runs at writes nothing. Before
+// the register is written, the rate must be one the model offers (std::out_of_range "invalid map<K, T>
+// key" otherwise) and one the host port takes: the port is switched to it and back, and a port that
+// refuses returns its error. Both leave the core and the port as they were, since a core told a rate
+// its host cannot follow is out of reach. A failed register write or port switch is returned
+// unchanged; a core that is not found within the deadline gives "Set baudrate failed!" ("baudrate: {}
+// - invalid device type"), both ends left at the new rate. On success and on the same rate
+// UART_BAUDRATE_CURRENT loses its held value.
 VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& transaction,
                               const std::shared_ptr<connection::IDataLinkInterface>& link, Baudrate::Item baudrate,
-                              const WriteBaudrateRegister& writeRegister, const IdentifyCore& identify);
+                              const OffersBaudrate& offers, const WriteBaudrateRegister& writeRegister,
+                              const IdentifyCore& identify);
 
 } // namespace core

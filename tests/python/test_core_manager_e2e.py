@@ -248,6 +248,27 @@ def test_a_baud_rate_switch_the_core_refuses_leaves_it_disconnected(model):
 
 
 @pytest.mark.parametrize("model", ["dod640", "red640a2", "zoz1280"])
+def test_a_baud_rate_the_model_does_not_offer_leaves_the_core_register_and_link_as_they_were(model):
+    core = zirude_testing.ThreadedSimCore(model)
+    manager = zirude.CoreManager()
+    try:
+        manager.connectUart(core.port)
+        rate = manager.getPropertyValue("UART_BAUDRATE_CURRENT")
+        stored = core.peek(0x400, 4)
+        for refused in (zirude.Baudrate(99), zirude.Baudrate(6)):
+            for write in (manager.setPropertyValue, manager.setPropertyValueAndConfirm):
+                with pytest.raises(IndexError, match="^invalid map<K, T> key$"):
+                    write("UART_BAUDRATE_CURRENT", refused)
+                assert core.peek(0x400, 4) == stored
+        # Still connected at the old rate.
+        assert manager.getPortName() == core.port
+        assert manager.getPropertyValue("UART_BAUDRATE_CURRENT") == rate
+    finally:
+        manager.disconnect()
+        core.stop()
+
+
+@pytest.mark.parametrize("model", ["dod640", "red640a2", "zoz1280"])
 def test_a_lost_link_fails_the_call_then_says_not_connected_until_a_reconnect(model):
     core = SimCore(model)
     manager = zirude.CoreManager()

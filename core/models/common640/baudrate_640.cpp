@@ -4,7 +4,14 @@
 #include <cstdint>
 #include <span>
 
+#include "core/models/common640/model_holders_640.h"
+
 namespace core {
+
+bool offersBaudrate640(Baudrate::Item baudrate)
+{
+    return Baudrate640::nameTable.contains(baudrate);
+}
 
 VoidResult writeBaudrateRegister640(const Properties::ConnectionExclusiveTransaction& transaction,
                                     Baudrate::Item baudrate)

@@ -9,6 +9,10 @@
 
 namespace core {
 
+// The rates of the 640-class baud-rate table; the register could hold any item number, but the core
+// runs at none other.
+bool offersBaudrate640(Baudrate::Item baudrate);
+
 // The item number, then three zero bytes, at the baud-rate register.
 VoidResult writeBaudrateRegister640(const Properties::ConnectionExclusiveTransaction& transaction,
                                     Baudrate::Item baudrate);
@@ -19,8 +23,8 @@ template <typename Set>
 VoidResult setBaudrate640(const Properties::ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
 {
     const auto* set = dynamic_cast<const Set*>(&transaction.getPropertiesTransaction().getProperties());
-    return changeUartBaudrate(transaction, set ? set->getDataLink() : nullptr, baudrate, writeBaudrateRegister640,
-                              &Set::identifyDevice);
+    return changeUartBaudrate(transaction, set ? set->getDataLink() : nullptr, baudrate, &offersBaudrate640,
+                              writeBaudrateRegister640, &Set::identifyDevice);
 }
 
 } // namespace core

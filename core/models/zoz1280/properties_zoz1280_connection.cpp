@@ -221,7 +221,9 @@ VoidResult PropertiesZoz1280::setBaudrate(const ConnectionExclusiveTransaction& 
         return exclusive.writeDataSimpleAndWait<std::uint32_t>(std::span<const std::uint32_t>(&code, 1),
                                                                UART_BAUDRATE_ADDRESS);
     };
-    return changeUartBaudrate(transaction, set ? set->dataLink : nullptr, baudrate, writeCode, &identifyDevice);
+    const auto offers = [](Baudrate::Item item) { return BaudrateZoz1280::nameTable.contains(item); };
+    return changeUartBaudrate(transaction, set ? set->dataLink : nullptr, baudrate, offers, writeCode,
+                              &identifyDevice);
 }
 
 } // namespace core

@@ -120,8 +120,8 @@ TEST_F(BaudrateChangeTest, TheRegisterTakesTheModelsValueAndBothEndsMove)
     };
     // 640-class: the item number as four bytes; Zoz1280: the rate's position among its three.
     const Case cases[] = {
-        {0, Baudrate::B_921600, 7, 921600}, {1, Baudrate::B_3000000, 9, 3000000}, {1, Baudrate::B_460800, 6, 460800},
-        {2, Baudrate::B_3000000, 2, 3000000}, {2, Baudrate::B_921600, 1, 921600},
+        {0, Baudrate::B_921600, 7, 921600}, {1, Baudrate::B_3000000, 9, 3000000}, {2, Baudrate::B_3000000, 2, 3000000},
+        {2, Baudrate::B_921600, 1, 921600},
     };
     for (const Case& c : cases) {
         const Model m = models()[c.model];
@@ -137,20 +137,32 @@ TEST_F(BaudrateChangeTest, TheRegisterTakesTheModelsValueAndBothEndsMove)
     }
 }
 
-TEST_F(BaudrateChangeTest, Zoz1280RefusesARateItDoesNotOfferBeforeWriting)
+TEST_F(BaudrateChangeTest, ARateTheModelDoesNotOfferIsRefusedBeforeAnythingIsWritten)
 {
-    const Model m = models()[2];
-    sim::SimulatedCore simCore;
-    const auto properties = connect(m, simCore);
-    const std::size_t before = writes(simCore);
-    try {
-        m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_460800);
-        ADD_FAILURE() << "no exception";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "invalid map<K, T> key");
+    // Each model offers 115200, 921600 and 3000000 bit/s; its register would take the others, and a
+    // core moved to one of them reads "Value out of range!" from then on, or is out of reach.
+    const Baudrate::Item refused[] = {Baudrate::B_460800, Baudrate::B_9600, static_cast<Baudrate::Item>(99),
+                                      static_cast<Baudrate::Item>(-1)};
+    for (const Model& m : models()) {
+        for (const Baudrate::Item item : refused) {
+            SCOPED_TRACE(std::string(m.name) + " " + std::to_string(static_cast<int>(item)));
+            sim::SimulatedCore simCore;
+            const auto properties = connect(m, simCore);
+            const std::uint32_t stored = sim::registerWord(simCore, 0x400);
+            const std::size_t before = writes(simCore);
+            try {
+                m.setBaudrate(properties->createConnectionExclusiveTransaction(false), item);
+                ADD_FAILURE() << "no exception";
+            } catch (const std::out_of_range& error) {
+                EXPECT_STREQ(error.what(), "invalid map<K, T> key");
+            }
+            EXPECT_EQ(writes(simCore), before);
+            EXPECT_EQ(sim::registerWord(simCore, 0x400), stored);
+            // The core still answers at the old rate.
+            EXPECT_EQ(link->getBaudrate().value(), Baudrate::B_115200);
+            EXPECT_TRUE(m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_921600).isOk());
+        }
     }
-    EXPECT_EQ(writes(simCore), before);
-    EXPECT_EQ(link->getBaudrate().value(), Baudrate::B_115200);
 }
 
 TEST_F(BaudrateChangeTest, Failures)
@@ -178,12 +190,17 @@ TEST_F(BaudrateChangeTest, Failures)
             EXPECT_EQ(link->getBaudrate().value(), Baudrate::B_115200);
         }
         {
-            // A port that cannot switch hands back its own error.
+            // A port that cannot run at the rate hands back its own error before the core is told it.
             sim::SimulatedCore simCore;
             const auto properties = connect(m, simCore);
+            const std::uint32_t stored = sim::registerWord(simCore, 0x400);
+            const std::size_t before = writes(simCore);
             link->switchError = VoidResult::createError("Port error!", "ioctl");
             EXPECT_EQ(m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_921600),
                       link->switchError);
+            EXPECT_EQ(writes(simCore), before);
+            EXPECT_EQ(sim::registerWord(simCore, 0x400), stored);
+            EXPECT_EQ(link->getBaudrate().value(), Baudrate::B_115200);
         }
         {
             // Over a link without a bit rate (a plug-in's) nothing is tried.
