@@ -270,14 +270,19 @@ def test_a_value_whose_conversion_fails_leaves_the_core_as_it_was(model):
 
 
 @pytest.mark.parametrize("model", sorted(PALETTE_INDEX))
-def test_a_core_gone_silent_fails_the_call_with_its_own_error_and_a_later_write_reaches_nothing(model):
+@pytest.mark.parametrize("silent, error", [
+    # Three unanswered requests in a row mark the link lost, and the fourth attempt is answered: the
+    # call would succeed, and fails with the loss instead.
+    (3, "Connection lost!"),
+    # Five reach the retry limit: the call fails with the limit's own error.
+    (5, "Too many errors!"),
+])
+def test_a_core_gone_silent_fails_the_call_and_a_later_write_reaches_nothing(model, silent, error):
     with connected(model) as (manager, core):
         manager.setPropertyValue("PALETTE_INDEX_CURRENT", 5)
-        # Five unanswered requests reach the retry limit; the core answers again afterwards.
         # The serial link waits in real time: each silent request takes its request deadline.
-        core.fallSilent(5)
-        # The call fails with the retry limit's own error, never as a success, and the set is detached.
-        with pytest.raises(RuntimeError, match="^Too many errors!$"):
+        core.fallSilent(silent)
+        with pytest.raises(RuntimeError, match=f"^{error}$"):
             manager.isCameraNotReady()
         with pytest.raises(RuntimeError, match="^Unable to read - no connection!$"):
             manager.getPropertyValue("PALETTE_INDEX_CURRENT")
