@@ -1,6 +1,7 @@
 #pragma once
-// Paths and port names from Python reach the system as C strings, which end at the first NUL: a name
-// holding one would silently name another file or port.
+// Paths, port names and text values from Python reach the system as C strings, which end at the first
+// NUL: a name holding one would silently name another file or port, and a text would be stored cut
+// short while the write reported success.
 
 #include <filesystem>
 #include <string>
@@ -16,6 +17,15 @@ inline const std::string& checkedPath(const std::string& path)
         throw pybind11::value_error("embedded null character in path");
     }
     return path;
+}
+
+// The text itself; ValueError "embedded null character" when it holds a NUL.
+inline const std::string& checkedText(const std::string& text)
+{
+    if (text.find('\0') != std::string::npos) {
+        throw pybind11::value_error("embedded null character");
+    }
+    return text;
 }
 
 // A path given as str, bytes or path-like object, encoded as os.fsencode does; ValueError as above.

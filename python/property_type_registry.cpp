@@ -33,6 +33,7 @@
 #include "python/dead_pixels.h"
 #include "python/enum_class.h"
 #include "python/enum_tables.h"
+#include "python/path_argument.h"
 #include "python/image_data.h"
 #include "python/palette.h"
 #include "python/pixel_coordinates.h"
@@ -135,11 +136,17 @@ CoreT convertFromPython(const py::object& object, const std::function<core::Valu
 {
     if constexpr (std::is_same_v<CoreT, PyT>) {
         if (!converter) {
+            if constexpr (std::is_same_v<CoreT, std::string>) {
+                return checkedText(py::cast<std::string>(object));
+            }
             return py::cast<CoreT>(object);
         }
     }
     if (!converter) {
         throw std::logic_error("entry without a converter between different types");
+    }
+    if constexpr (std::is_same_v<PyT, std::string>) {
+        return valueOrThrow(converter(checkedText(py::cast<std::string>(object))));
     }
     return valueOrThrow(converter(py::cast<PyT>(object)));
 }

@@ -15,6 +15,8 @@ MODELS_640 = ["dod640", "red640a2"]
 
 STATUS_640 = 0x0C
 ADMIN_STATUS_640 = bytes([0x10, 0, 0, 0])  # bits 3-4: admin firmware
+STATUS_ZOZ1280 = 0x08
+ADMIN_STATUS_ZOZ1280 = bytes([0, 0, 0, 0x80])  # bit 31: admin firmware
 # Main firmware 9.0.0 (patch, patch high byte, minor, major): every setting is served.
 FIRMWARE_VERSION_640 = (0x100, bytes([0, 0, 0, 9]))
 FPS_LOCK = {"dod640": 0x220, "red640a2": 0x220, "zoz1280": 0x15C}
@@ -42,6 +44,8 @@ def connected(model, admin=False, **set_up):
             core.poke(*FIRMWARE_VERSION_640)
             if admin:
                 core.poke(STATUS_640, ADMIN_STATUS_640)
+        elif admin:
+            core.poke(STATUS_ZOZ1280, ADMIN_STATUS_ZOZ1280)
         for address, data in set_up.get("memory", {}).items():
             core.poke(address, data)
         for path, document in set_up.get("files", {}).items():
@@ -114,6 +118,21 @@ def test_a_field_edit_on_an_article_number_that_fails_its_check_writes_nothing()
         with pytest.raises(RuntimeError, match="^Invalid FPS lock!$"):
             manager.setPropertyValue("CORE_TYPE_CURRENT", zirude.Core.RADIOMETRIC)
         assert core.peek(ARTICLE_NUMBER_ZOZ1280, 32) == article
+
+
+@pytest.mark.parametrize("name, address, value", [
+    ("SERIAL_NUMBER_CURRENT", 0x110, "SN-1\0SN-2"),
+    ("ARTICLE_NUMBER_CURRENT", ARTICLE_NUMBER_ZOZ1280, "ZOZ1280-N-P-H34-30\0"),
+])
+def test_a_text_holding_a_nul_is_refused_and_the_core_keeps_its_text(name, address, value):
+    # The core's texts end at the first NUL: the rest would be dropped while the write said success.
+    stored = text("ZOZ1280-N-P-H34-9")
+    with connected("zoz1280", admin=True, memory={address: stored}) as (manager, core):
+        assert manager.isPropertyWritable(name)
+        for write in (manager.setPropertyValue, manager.setPropertyValueAndConfirm):
+            with pytest.raises(ValueError, match="^embedded null character$"):
+                write(name, value)
+            assert core.peek(address, 32) == stored
 
 
 @pytest.mark.parametrize("model", MODELS_640)
