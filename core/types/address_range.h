@@ -22,6 +22,8 @@ struct AddressRange {
         return AddressRange{first, last < first ? first : last};
     }
 
+    // How many addresses, and so bytes, the range spans: 2^32 for the whole address space.
+    constexpr std::uint64_t byteCount() const { return std::uint64_t{lastAddress} - firstAddress + 1; }
     // Both ends of `other` lie inside this range.
     bool contains(const AddressRange& other) const;
     // The ranges share at least one address; touching ranges do not overlap.

@@ -72,13 +72,6 @@ constexpr FactoryWord REPORTS_640[] = {
     {0xD0800000, 0},     // BOOT_TO_LOADER_IN_FLASH: start the main firmware
 };
 
-std::uint32_t wordAt(SimulatedCore& core, std::uint32_t address)
-{
-    const std::vector<std::uint8_t> bytes = core.memory().peek(address, 4);
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
-
 } // namespace
 
 void becomeDod640(SimulatedCore& core, Firmware640 firmware, std::uint32_t statusFlags,
@@ -114,7 +107,7 @@ void setRegister(SimulatedCore& core, std::uint32_t address, std::uint32_t word)
 
 std::uint32_t registerWord(SimulatedCore& core, std::uint32_t address)
 {
-    return wordAt(core, address);
+    return core.memory().peekWord(address);
 }
 
 void setFlashTwin(SimulatedCore& core, std::uint32_t address, std::uint32_t word)

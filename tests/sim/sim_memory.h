@@ -49,6 +49,8 @@ public:
     // host or a test stored stays when a model's set-up runs again (after a restart, say).
     void pokeUnwritten(std::uint32_t address, std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> peek(std::uint32_t address, std::size_t count) const;
+    // The little-endian word of the four bytes at `address`.
+    std::uint32_t peekWord(std::uint32_t address) const { return readLittleEndian32(peek(address, 4)); }
 
     // The memory requests, with the region rules:
     // outside every region or misaligned address -> WRONG ADDRESS; misaligned or too large count ->

@@ -6,18 +6,6 @@ namespace sim {
 
 namespace {
 
-std::uint32_t wordOf(std::span<const std::uint8_t> bytes)
-{
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
-
-std::uint32_t wordAt(SimulatedCore& core, std::uint32_t address)
-{
-    const std::vector<std::uint8_t> bytes = core.memory().peek(address, 4);
-    return wordOf(bytes);
-}
-
 void setWordAt(SimulatedCore& core, std::uint32_t address, std::uint32_t word)
 {
     std::vector<std::uint8_t> bytes;
@@ -75,7 +63,7 @@ void UpdateScriptZoz1280::beforeRead(SimulatedCore& core, std::uint32_t address,
         setWordAt(core, UPDATE_STATUS_ADDRESS_ZOZ1280, status);
         if (appliedAt_ && leavesWhenFinished_ && status >= 5 && status <= 16) {
             setWordAt(core, STATUS_WORD_ADDRESS_ZOZ1280,
-                      wordAt(core, STATUS_WORD_ADDRESS_ZOZ1280) & ~UPDATE_MODE_BIT_ZOZ1280);
+                      core.memory().peekWord(STATUS_WORD_ADDRESS_ZOZ1280) & ~UPDATE_MODE_BIT_ZOZ1280);
         }
     }
 }
@@ -85,9 +73,9 @@ void UpdateScriptZoz1280::afterWrite(SimulatedCore& core, std::uint32_t address,
     if (address != TRIGGER_ADDRESS || data.size() != 4) {
         return;
     }
-    const std::uint32_t word = wordOf(data);
+    const std::uint32_t word = readLittleEndian32(data);
     triggers_.push_back(word);
-    const std::uint32_t status = wordAt(core, STATUS_WORD_ADDRESS_ZOZ1280);
+    const std::uint32_t status = core.memory().peekWord(STATUS_WORD_ADDRESS_ZOZ1280);
     if (word == ENTER_UPDATE_MODE && !ignoreEnter_) {
         setWordAt(core, STATUS_WORD_ADDRESS_ZOZ1280, status | UPDATE_MODE_BIT_ZOZ1280);
     } else if (word == LEAVE_UPDATE_MODE) {
@@ -101,7 +89,7 @@ void LoaderScript640::restartInto(SimulatedCore& core, Firmware640 firmware)
 {
     // Only the memory side of become640: the script runs under the core's lock, and the rest of the
     // core's set-up (its baud-rate register) does not change with the firmware.
-    const std::uint32_t flags = wordAt(core, STATUS_WORD_ADDRESS_640) & ~DEVICE_TYPE_MASK_640;
+    const std::uint32_t flags = core.memory().peekWord(STATUS_WORD_ADDRESS_640) & ~DEVICE_TYPE_MASK_640;
     core.memory().setMap(memoryMap640(firmware));
     setWordAt(core, STATUS_WORD_ADDRESS_640, statusWord640(firmware, flags));
     restarts_.push_back(firmware);
@@ -116,8 +104,8 @@ void LoaderScript640::afterWrite(SimulatedCore& core, std::uint32_t address, std
     if (address != TRIGGER_ADDRESS || data.size() != 4) {
         return;
     }
-    const std::uint32_t word = wordOf(data);
-    const bool inLoader = ((wordAt(core, STATUS_WORD_ADDRESS_640) & DEVICE_TYPE_MASK_640) >> 3) ==
+    const std::uint32_t word = readLittleEndian32(data);
+    const bool inLoader = ((core.memory().peekWord(STATUS_WORD_ADDRESS_640) & DEVICE_TYPE_MASK_640) >> 3) ==
                           static_cast<std::uint32_t>(Firmware640::LOADER);
     if (!inLoader && word == TO_LOADER) {
         restartInto(core, loaderRefused_ ? main_ : Firmware640::LOADER);

@@ -12,11 +12,6 @@ namespace core {
 
 namespace {
 
-std::uint64_t blockSize(const AddressRange& range)
-{
-    return std::uint64_t{range.lastAddress} - range.firstAddress + 1;
-}
-
 connection::DeviceMemoryReader memoryReader(connection::IDeviceInterface* device, const AddressRange& range)
 {
     // Chunk reads report nothing; the decoders count items on the read's sub-task instead.
@@ -47,7 +42,7 @@ ValueResult<EncodedDeadPixels640> encodeDeadPixels640(const DeadPixelBlocks640& 
                              expected.height));
     }
     // The pixel block holds the numbers and the end mark, four bytes each.
-    const std::uint64_t pixelBlockSize = blockSize(blocks.pixels);
+    const std::uint64_t pixelBlockSize = blocks.pixels.byteCount();
     const std::uint64_t maxPixels = pixelBlockSize / 4 - 1;
     if (list.count() > maxPixels) {
         return refuse(format("Too many dead pixels! pixels size: {} max size: {}", list.count(), maxPixels));
@@ -64,7 +59,7 @@ ValueResult<EncodedDeadPixels640> encodeDeadPixels640(const DeadPixelBlocks640& 
         return refuse(
             format("Too many dead pixels! data size: {} max size: {}", encoded.pixels.size(), pixelBlockSize));
     }
-    const std::uint64_t replacementBlockSize = blockSize(blocks.replacements);
+    const std::uint64_t replacementBlockSize = blocks.replacements.byteCount();
     if (encoded.replacements.size() > replacementBlockSize) {
         return refuse(format("Too many dead pixels replacements! data size: {} max size: {}",
                              encoded.replacements.size(), replacementBlockSize));

@@ -19,13 +19,13 @@ namespace core {
 namespace {
 
 using Ids = PropertyIds;
-using Transaction = Properties::PropertiesTransaction;
+using PropertiesTransaction = Properties::PropertiesTransaction;
 
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 const char* const CAPTURE_TASK = "Image capture";
 const char* const CAPTURE_FAILED = "Image capture failed!";
 
-bool readable(PropertyId id, const Transaction& transaction)
+bool readable(PropertyId id, const PropertiesTransaction& transaction)
 {
     if (transaction.isPropertyReadable(id)) {
         return true;
@@ -36,7 +36,7 @@ bool readable(PropertyId id, const Transaction& transaction)
 
 // The typed value, read from the core when missing; empty when the set has no such property.
 template <typename T>
-OptionalResult<T> valueOf(PropertyId id, const Transaction& transaction)
+OptionalResult<T> valueOf(PropertyId id, const PropertiesTransaction& transaction)
 {
     return transaction.getValue<T>(id);
 }
@@ -56,7 +56,8 @@ T valueOr(const std::optional<T>& member, const T& fallback)
 } // namespace
 
 template <typename T>
-void readImageParameter(std::optional<T>& member, PropertyId id, const T& fallback, const Transaction& transaction)
+void readImageParameter(std::optional<T>& member, PropertyId id, const T& fallback,
+                        const PropertiesTransaction& transaction)
 {
     if (!readable(id, transaction)) {
         member = fallback;
@@ -73,19 +74,20 @@ void readImageParameter(std::optional<T>& member, PropertyId id, const T& fallba
     member = value.value().isOk() ? value.value().value() : fallback;
 }
 
-template void readImageParameter<bool>(std::optional<bool>&, PropertyId, const bool&, const Transaction&);
+template void readImageParameter<bool>(std::optional<bool>&, PropertyId, const bool&, const PropertiesTransaction&);
 template void readImageParameter<std::uint32_t>(std::optional<std::uint32_t>&, PropertyId, const std::uint32_t&,
-                                                const Transaction&);
-template void readImageParameter<double>(std::optional<double>&, PropertyId, const double&, const Transaction&);
+                                                const PropertiesTransaction&);
+template void readImageParameter<double>(std::optional<double>&, PropertyId, const double&,
+                                          const PropertiesTransaction&);
 template void readImageParameter<std::array<std::uint32_t, 3>>(std::optional<std::array<std::uint32_t, 3>>&,
                                                                PropertyId, const std::array<std::uint32_t, 3>&,
-                                                               const Transaction&);
+                                                               const PropertiesTransaction&);
 template void readImageParameter<std::string>(std::optional<std::string>&, PropertyId, const std::string&,
-                                              const Transaction&);
+                                              const PropertiesTransaction&);
 
 // ---- Parameters ----
 
-void CoreImageParameters640::readParameters(const Transaction& transaction)
+void CoreImageParameters640::readParameters(const PropertiesTransaction& transaction)
 {
     size = frameSize_.value_or(Size{});
     timestamp = boost::posix_time::microsec_clock::local_time();
@@ -286,7 +288,7 @@ ValueResult<CoreImages> captureImages640(const Properties::ConnectionExclusiveTr
         return Result::createError(CAPTURE_FAILED,
                                    format("frame count: {} (allowed 1 to {})", count, MAX_CAPTURE_COUNT_640));
     }
-    const Transaction& properties = transaction.getPropertiesTransaction();
+    const PropertiesTransaction& properties = transaction.getPropertiesTransaction();
     const OptionalResult<bool> frozen = properties.getValue<bool>(Ids::IMAGE_FREEZE);
     if (frozen && frozen.value().isOk() && frozen.value().value() && count != 1) {
         const std::string message = "Single frozen image capture is only allowed";

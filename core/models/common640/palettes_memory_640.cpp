@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::size_t ENTRY_BYTES = 4;
 
-std::size_t blockSize(const AddressRange& range)
-{
-    return static_cast<std::size_t>(std::uint64_t{range.lastAddress} - range.firstAddress + 1);
-}
-
 } // namespace
 
 PropertyAdapterValueDevice<qvnlib::Palette>::ProgressReader createPaletteReader640(const PaletteBlocks640& blocks,
@@ -26,7 +21,7 @@ PropertyAdapterValueDevice<qvnlib::Palette>::ProgressReader createPaletteReader6
     return [blocks, progressName](connection::IDeviceInterface* device,
                                   ProgressController progress) -> ValueResult<qvnlib::Palette> {
         const ProgressController task = progress.createSubTask(
-            format("reading {}", progressName), static_cast<int>(blockSize(blocks.name) + blockSize(blocks.table)),
+            format("reading {}", progressName), static_cast<int>(blocks.name.byteCount() + blocks.table.byteCount()),
             true);
         const ValueResult<std::vector<std::uint8_t>> name = device->readAddressRange(blocks.name, task);
         if (!name.isOk()) {
@@ -60,8 +55,8 @@ PropertyAdapterValueDevice<qvnlib::Palette>::ProgressWriter createPaletteWriter6
     return [blocks, progressName](connection::IDeviceInterface* device, const qvnlib::Palette& palette,
                                   ProgressController progress) -> VoidResult {
         std::vector<std::uint8_t> name(palette.getName().begin(), palette.getName().end());
-        name.resize(blockSize(blocks.name), 0);
-        std::vector<std::uint8_t> table(blockSize(blocks.table), 0xFF);
+        name.resize(blocks.name.byteCount(), 0);
+        std::vector<std::uint8_t> table(blocks.table.byteCount(), 0xFF);
         const qvnlib::Palette::Table& yCbCr = palette.getYCbCr();
         for (std::size_t i = 0; i < yCbCr.size() && ENTRY_BYTES * (i + 1) <= table.size(); ++i) {
             std::uint8_t* entry = table.data() + ENTRY_BYTES * i;

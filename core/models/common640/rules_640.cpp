@@ -8,7 +8,7 @@ namespace core {
 
 namespace {
 
-using Status = ConstraintStatus640;
+using Status = PropertyAdapterBase::Status;
 
 template <typename T>
 std::optional<T> heldValue(const PropertyValues::Transaction& transaction, PropertyId id)

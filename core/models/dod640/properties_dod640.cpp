@@ -37,7 +37,7 @@ namespace {
 
 using Ids = PropertyIds;
 
-const DeviceTypes640& deviceTypes()
+const DeviceTypes640& deviceTypesDod640()
 {
     static const DeviceTypes640 types{DeviceTypeDod640::USER, DeviceTypeDod640::ADMIN, DeviceTypeDod640::LOADER};
     return types;
@@ -84,12 +84,12 @@ std::shared_ptr<PropertiesDod640> PropertiesDod640::create(Mode mode,
 PropertyAdapterBase::StatusFunction PropertiesDod640::createStatusFunction(DeviceFlags readDevice, ModeFlags readMode,
                                                                            DeviceFlags writeDevice, ModeFlags writeMode)
 {
-    return createStatusFunction640(deviceTypes(), readDevice, readMode, writeDevice, writeMode);
+    return createStatusFunction640(deviceTypesDod640(), readDevice, readMode, writeDevice, writeMode);
 }
 
 BuilderContext640 PropertiesDod640::builderContext() const
 {
-    return {deviceTypes(), AdapterTaskCreator(getWeakSelf())};
+    return {deviceTypesDod640(), AdapterTaskCreator(getWeakSelf())};
 }
 
 void PropertiesDod640::registerPair(const ValueAdapterPair& pair)
@@ -312,13 +312,13 @@ void PropertiesDod640::addCintAdapter(PropertyId id, const AddressRange& range, 
 
 const TriggerTable& PropertiesDod640::commonTriggerTable()
 {
-    static const TriggerTable table = commonTriggerTable640(deviceTypes());
+    static const TriggerTable table = commonTriggerTable640(deviceTypesDod640());
     return table;
 }
 
 const TriggerTable& PropertiesDod640::resetTriggerTable()
 {
-    static const TriggerTable table = resetTriggerTable640(deviceTypes());
+    static const TriggerTable table = resetTriggerTable640(deviceTypesDod640());
     return table;
 }
 

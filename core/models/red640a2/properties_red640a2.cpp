@@ -26,7 +26,7 @@ using Ids = PropertyIds;
 using D = DeviceFlags640;
 using M = ModeFlags640;
 
-const DeviceTypes640& deviceTypes()
+const DeviceTypes640& deviceTypesRed640A2()
 {
     static const DeviceTypes640 types{DeviceTypeRed640A2::USER, DeviceTypeRed640A2::ADMIN, DeviceTypeRed640A2::LOADER};
     return types;
@@ -67,7 +67,7 @@ PropertyAdapterBase::StatusFunction PropertiesRed640A2::createStatusFunction(Dev
                                                                              DeviceFlags writeDevice,
                                                                              ModeFlags writeMode)
 {
-    return createStatusFunction640(deviceTypes(), readDevice, readMode, writeDevice, writeMode);
+    return createStatusFunction640(deviceTypesRed640A2(), readDevice, readMode, writeDevice, writeMode);
 }
 
 Size PropertiesRed640A2::frameSizeForDeviceType(const DeviceType& deviceType)
@@ -80,7 +80,7 @@ Size PropertiesRed640A2::frameSizeForDeviceType(const DeviceType& deviceType)
 
 BuilderContext640 PropertiesRed640A2::builderContext() const
 {
-    return {deviceTypes(), AdapterTaskCreator(getWeakSelf())};
+    return {deviceTypesRed640A2(), AdapterTaskCreator(getWeakSelf())};
 }
 
 void PropertiesRed640A2::registerPair(const ValueAdapterPair& pair)

@@ -6,13 +6,13 @@ namespace core {
 
 namespace {
 
-constexpr MemoryDescriptorZoz1280 noDeviceTypeTable[] = {
+constexpr MemoryDescriptorZoz1280 noDeviceTypeTableZoz1280[] = {
     {0x00000000, 0x00000003, 1, 1, 128}, // identifier
     {0x00000004, 0x00000007, 1, 1, 128}, // trigger
     {0x00000008, 0x0000000B, 1, 1, 128}, // status word
 };
 
-constexpr MemoryDescriptorZoz1280 mainTable[] = {
+constexpr MemoryDescriptorZoz1280 mainTableZoz1280[] = {
     {0x00000000, 0x00000B07, 1, 1, 128},
     {0x00000B08, 0xFFFFFFFF, 1, 1, 128},
 };
@@ -20,8 +20,8 @@ constexpr MemoryDescriptorZoz1280 mainTable[] = {
 } // namespace
 
 MemorySpaceZoz1280::MemorySpaceZoz1280(const std::optional<DeviceType>& deviceType)
-    : table_(deviceType ? std::span<const MemoryDescriptorZoz1280>(mainTable)
-                        : std::span<const MemoryDescriptorZoz1280>(noDeviceTypeTable))
+    : table_(deviceType ? std::span<const MemoryDescriptorZoz1280>(mainTableZoz1280)
+                        : std::span<const MemoryDescriptorZoz1280>(noDeviceTypeTableZoz1280))
 {
 }
 

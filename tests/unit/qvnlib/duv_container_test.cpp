@@ -46,7 +46,7 @@ Bytes dataOf(const Buffer& frame)
 }
 
 // A file with a small header and the frames; the writer is destroyed without closing unless `close`.
-void writeFile(const std::string& path, int frames, bool close = true)
+void writeDuvFile(const std::string& path, int frames, bool close = true)
 {
     auto writer = qvnlib::createFileWriter(path);
     ASSERT_TRUE(writer);
@@ -189,7 +189,7 @@ TEST(DuvWriterTest, ThreeFramesReadBackInOrderThroughAnIndexThatPointsAtTheirSiz
 {
     const TemporaryDirectory dir;
     const auto path = dir.file("three.duv");
-    writeFile(path, 3);
+    writeDuvFile(path, 3);
     const auto file = readFileBytes(path);
     ASSERT_GT(file.size(), 7u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 3), "QVF");
@@ -229,7 +229,7 @@ TEST(DuvWriterTest, FileClosedRightAfterItsHeaderHasNoFrames)
 {
     const TemporaryDirectory dir;
     const auto path = dir.file("empty.duv");
-    writeFile(path, 0);
+    writeDuvFile(path, 0);
     const auto reader = qvnlib::createFileReader(path);
     ASSERT_TRUE(reader);
     EXPECT_NE(layoutOf(readFileBytes(path)).indexPosition, 0u);
@@ -299,8 +299,8 @@ TEST(DuvReaderTest, OpenCodesAndRecoveryOfDamagedFiles)
     const TemporaryDirectory dir;
     const auto closedPath = dir.file("closed.duv");
     const auto openPath = dir.file("open.duv");
-    writeFile(closedPath, 3, true);
-    writeFile(openPath, 3, false);
+    writeDuvFile(closedPath, 3, true);
+    writeDuvFile(openPath, 3, false);
     ASSERT_EQ(layoutOf(readFileBytes(openPath)).indexPosition, 0u);
     for (const auto& c : cases) {
         auto file = readFileBytes(c.closed ? closedPath : openPath);
@@ -328,7 +328,7 @@ TEST(DuvReaderTest, DamagedFrameInAnIndexedFileIsLeftOutAndTheOthersStayReadable
 {
     const TemporaryDirectory dir;
     const auto path = dir.file("damaged.duv");
-    writeFile(path, 3);
+    writeDuvFile(path, 3);
     auto file = readFileBytes(path);
     putU32(file, frameOffset(file, 1) + 4, 0xFFFFFF); // the second frame's root offset
     writeFileBytes(path, file);
@@ -363,7 +363,7 @@ TEST(DuvReaderTest, ReadFramesClampsItsRangeToTheFrameCount)
 {
     const TemporaryDirectory dir;
     const auto path = dir.file("seven.duv");
-    writeFile(path, 7);
+    writeDuvFile(path, 7);
     const auto reader = qvnlib::createFileReader(path);
     ASSERT_TRUE(reader);
     constexpr auto MAX = std::numeric_limits<std::uint32_t>::max();
@@ -390,7 +390,7 @@ TEST(DuvReaderTest, IndexEntriesOfNoSaneSizeOrPlaceAreRefusedWithoutSpoilingTheR
 {
     const TemporaryDirectory dir;
     const auto path = dir.file("entries.duv");
-    writeFile(path, 2);
+    writeDuvFile(path, 2);
     auto file = readFileBytes(path);
     const auto layout = layoutOf(file);
     const Buffer index(Bytes(file.begin() + static_cast<std::ptrdiff_t>(layout.indexPosition), file.end()));
@@ -427,7 +427,7 @@ TEST(DuvReaderTest, IndexNamingOneFrameOverAndOverIsRecoveredByScanning)
     const TemporaryDirectory dir;
     // Found by fuzzing: one frame named three times by the index.
     const auto path = dir.file("repeated.duv");
-    writeFile(path, 1);
+    writeDuvFile(path, 1);
     auto file = readFileBytes(path);
     replaceIndex(file, {entryOf(file, 0), entryOf(file, 0), entryOf(file, 0)});
     EXPECT_EQ(testing_support::fuzzFinding("duv_image", "index-names-frame-thrice"), file);

@@ -16,7 +16,7 @@ namespace {
 
 using qvnlib::ImageColorization;
 using core::ImageData;
-using Pixels = ImageColorization::Pixels;
+using ColoredPixels = ImageColorization::Pixels;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int ALPHA = 0xA5;
@@ -56,7 +56,7 @@ Bytes littleEndian16(const std::vector<std::uint16_t>& values)
     return bytes;
 }
 
-Pixels colorize(std::optional<qvnlib::Palette> palette, ImageData::Type type, Bytes bytes)
+ColoredPixels colorize(std::optional<qvnlib::Palette> palette, ImageData::Type type, Bytes bytes)
 {
     return ImageColorization::colorizeAsync(std::move(palette), ImageData{type, std::move(bytes)}, packArgb, ALPHA)
         .get();
@@ -67,7 +67,7 @@ TEST(ImageColorizationTest, SixteenBitFramesStretchOverTheirOwnRange)
     struct Case {
         const char* what;
         std::vector<std::uint16_t> values;
-        Pixels expected;
+        ColoredPixels expected;
     };
     const Case cases[] = {
         {"between min and max", {100, 200, 150, 101, 199}, {entry(0), entry(255), entry(127), entry(2), entry(252)}},
@@ -93,7 +93,7 @@ TEST(ImageColorizationTest, EveryOffsetOfAnyRangeGetsTheIndexOfTheSinglePrecisio
     const qvnlib::Palette palette = distinctPalette();
     for (const auto& [minimum, range] : minimumAndRange) {
         std::vector<std::uint16_t> values;
-        Pixels expected;
+        ColoredPixels expected;
         // Descending, so the extremes are not simply the first and last pixels.
         for (std::uint32_t offset = range + 1; offset-- > 0;) {
             values.push_back(static_cast<std::uint16_t>(minimum + offset));
@@ -108,21 +108,21 @@ TEST(ImageColorizationTest, EveryOffsetOfAnyRangeGetsTheIndexOfTheSinglePrecisio
 TEST(ImageColorizationTest, EightBitFramesIndexThePalette)
 {
     EXPECT_EQ(colorize(distinctPalette(), ImageData::POST_IGC, {0, 5, 255, 5}),
-              (Pixels{entry(0), entry(5), entry(255), entry(5)}));
+              (ColoredPixels{entry(0), entry(5), entry(255), entry(5)}));
 }
 
 TEST(ImageColorizationTest, NoPaletteMeansGray)
 {
-    EXPECT_EQ(colorize(std::nullopt, ImageData::POST_IGC, {37}), Pixels{argb(37, 37, 37)});
+    EXPECT_EQ(colorize(std::nullopt, ImageData::POST_IGC, {37}), ColoredPixels{argb(37, 37, 37)});
     EXPECT_EQ(colorize(std::nullopt, ImageData::PRE_IGC, littleEndian16({7, 9})),
-              (Pixels{argb(0, 0, 0), argb(255, 255, 255)}));
+              (ColoredPixels{argb(0, 0, 0), argb(255, 255, 255)}));
 }
 
 TEST(ImageColorizationTest, YuyvGoldenPixels)
 {
     struct Case {
         Bytes yuyv;
-        Pixels expected;
+        ColoredPixels expected;
     };
     const Case cases[] = {
         {{16, 128, 235, 128}, {argb(0, 0, 0), argb(255, 255, 255)}},   // black and white share chroma
@@ -142,7 +142,7 @@ TEST(ImageColorizationTest, IncompleteTrailingBytes)
     struct Case {
         ImageData::Type type;
         Bytes bytes;
-        Pixels expected;
+        ColoredPixels expected;
     };
     const Case cases[] = {
         {ImageData::PRE_IGC, {100, 0, 200, 0, 0xFF}, {entry(0), entry(255)}}, // odd byte ignored
@@ -160,7 +160,7 @@ TEST(ImageColorizationTest, IncompleteTrailingBytes)
 TEST(ImageColorizationTest, OtherKindsGiveAFutureWithoutState)
 {
     for (const auto type : {ImageData::POST_COLORING_RGB, static_cast<ImageData::Type>(7)}) {
-        std::future<Pixels> result =
+        std::future<ColoredPixels> result =
             ImageColorization::colorizeAsync(std::nullopt, ImageData{type, {1, 2, 3, 4}}, packArgb, ALPHA);
         EXPECT_FALSE(result.valid());
     }
@@ -214,7 +214,7 @@ TEST(ImageColorizationTest, ParallelMatchesSerial)
     using qvnlib::colorization::Execution;
     struct Case {
         ImageData::Type type;
-        Pixels serial;
+        ColoredPixels serial;
     };
     const Case cases[] = {
         {ImageData::PRE_IGC, qvnlib::colorization::colorizeMono16(palette, frame, packArgb, ALPHA, Execution::SERIAL)},
@@ -223,7 +223,7 @@ TEST(ImageColorizationTest, ParallelMatchesSerial)
     };
     for (const Case& c : cases) {
         calls = 0;
-        const Pixels parallel = ImageColorization::colorizeAsync(palette, ImageData{c.type, frame}, counting, ALPHA).get();
+        const ColoredPixels parallel = ImageColorization::colorizeAsync(palette, ImageData{c.type, frame}, counting, ALPHA).get();
         EXPECT_EQ(calls.load(), c.serial.size()) << c.type;
         EXPECT_TRUE(parallel == c.serial) << c.type;
     }

@@ -1,11 +1,10 @@
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "qvnlib/palette.h"
+#include "support/file_contents.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -40,18 +39,8 @@ std::string rampText(const std::string& lineEnd = "\n", int at = -1, const std::
     return text;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::readFile;
+using testing_support::writeFile;
 
 TEST(PaletteTest, DefaultIsTheGrayRamp)
 {

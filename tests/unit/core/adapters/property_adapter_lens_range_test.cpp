@@ -36,13 +36,13 @@ using testing_support::statusForAll;
 using testing_support::TestProperties;
 using testing_support::addWordAdapter;
 
-using P = TestProperties;
+using LensSet = TestProperties;
 using Index = core::PropertyAdapterValueDeviceSimple<unsigned int>;
 using PresetIdAdapter = core::PropertyAdapterValueDeviceSimple<PresetId>;
 using Presets = core::IPropertyAdapterPresetIds::PresetIdAdapters;
 
-constexpr std::uint32_t CURRENT_INDEX_ADDRESS = 0x10;
-constexpr std::uint32_t SELECTED_INDEX_ADDRESS = 0x14;
+constexpr std::uint32_t CURRENT_INDEX_REGISTER = 0x10;
+constexpr std::uint32_t SELECTED_INDEX_REGISTER = 0x14;
 constexpr std::uint32_t PRESETS_ADDRESS = 0x100;
 
 PresetId preset(Lens::Item lens, Range::Item range)
@@ -77,11 +77,11 @@ class LensRangeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        currentIndex = addWordAdapter<unsigned int>(*properties, PropertyIds::CURRENT_PRESET_INDEX, CURRENT_INDEX_ADDRESS,
+        currentIndex = addWordAdapter<unsigned int>(*properties, PropertyIds::CURRENT_PRESET_INDEX, CURRENT_INDEX_REGISTER,
                                                     statusForAll(Status::READ));
         selectedIndex =
             addWordAdapter<unsigned int>(*properties, PropertyIds::SELECTED_PRESET_INDEX_CURRENT,
-                                                     SELECTED_INDEX_ADDRESS, statusForAll(Status::READ_WRITE));
+                                                     SELECTED_INDEX_REGISTER, statusForAll(Status::READ_WRITE));
         const PresetId onCore[] = {preset(Lens::VAZ_35, Range::R1), preset(Lens::VAZ_35, Range::R2),
                                    preset(Lens::NOT_DEFINED, Range::R1), preset(Lens::VAZ_25, Range::NOT_DEFINED)};
         for (std::uint32_t i = 0; i < 4; ++i) {
@@ -92,12 +92,12 @@ protected:
             presets.push_back(addPresetId(*properties, i));
         }
         const auto values = properties->getPropertyValues();
-        active = std::make_shared<core::PropertyAdapterCurrentLensRangeVaz<P>>(
+        active = std::make_shared<core::PropertyAdapterCurrentLensRangeVaz<LensSet>>(
             PropertyIds::ACTIVE_LENS_RANGE, statusForAll(Status::READ), properties->taskCreator(), values, currentIndex);
-        selected = std::make_shared<core::PropertyAdapterSelectedLensRangeVaz<P>>(
+        selected = std::make_shared<core::PropertyAdapterSelectedLensRangeVaz<LensSet>>(
             PropertyIds::SELECTED_LENS_RANGE_CURRENT, statusForAll(Status::READ_WRITE), properties->taskCreator(), values,
             selectedIndex);
-        allValid = std::make_shared<core::PropertyAdapterAllValidLensRangesVaz<P>>(
+        allValid = std::make_shared<core::PropertyAdapterAllValidLensRangesVaz<LensSet>>(
             PropertyIds::ALL_VALID_LENS_RANGES, statusForAll(Status::READ), properties->taskCreator(), values);
         properties->addValueAdapter(std::make_shared<core::PropertyValue<PresetId>>(PropertyIds::ACTIVE_LENS_RANGE),
                                     active);
@@ -128,9 +128,9 @@ protected:
     std::shared_ptr<Index> currentIndex;
     std::shared_ptr<Index> selectedIndex;
     std::vector<std::shared_ptr<core::PropertyAdapterValue<PresetId>>> presets;
-    std::shared_ptr<core::PropertyAdapterCurrentLensRangeVaz<P>> active;
-    std::shared_ptr<core::PropertyAdapterSelectedLensRangeVaz<P>> selected;
-    std::shared_ptr<core::PropertyAdapterAllValidLensRangesVaz<P>> allValid;
+    std::shared_ptr<core::PropertyAdapterCurrentLensRangeVaz<LensSet>> active;
+    std::shared_ptr<core::PropertyAdapterSelectedLensRangeVaz<LensSet>> selected;
+    std::shared_ptr<core::PropertyAdapterAllValidLensRangesVaz<LensSet>> allValid;
 };
 
 TEST_F(LensRangeTest, RangeAtTheIndexIsThatPresetsStoredIdentifier)
@@ -222,7 +222,7 @@ TEST_F(LensRangeTest, HandingOverPresetsExchangesTheSources)
               (std::set<PropertyId>{PropertyIds::presetPresetId(0), PropertyIds::presetPresetId(1)}));
 
     // Reading a lens range reads its index and the presets handed over; the value follows.
-    device->setWord(CURRENT_INDEX_ADDRESS, 1);
+    device->setWord(CURRENT_INDEX_REGISTER, 1);
     const auto open = properties->createTransaction();
     EXPECT_EQ(active->getValue(open.getValuesTransaction()),
               ValueResult<PresetId>(preset(Lens::VAZ_35, Range::R2)));
@@ -259,7 +259,7 @@ TEST_F(LensRangeTest, SelectionIsCheckedInOrderAndWrittenAsTheIndex)
         EXPECT_EQ(open.getValuesTransaction().getValue<PresetId>(PropertyIds::SELECTED_LENS_RANGE_CURRENT),
                   ValueResult<PresetId>(preset(Lens::VAZ_35, Range::R2)));
     }
-    EXPECT_EQ(device->word(SELECTED_INDEX_ADDRESS), 1u);
+    EXPECT_EQ(device->word(SELECTED_INDEX_REGISTER), 1u);
     EXPECT_EQ(device->writeCount(), 1u);
     {
         // Already selected: nothing written.

@@ -40,7 +40,7 @@ using LoginRoleAdapter = core::PropertyAdapterValueDerivedFrom1<LoginRole::Item,
 using Temperature = core::PropertyAdapterValueDerivedFrom2<double, unsigned int, unsigned int>;
 using Fahrenheit = core::PropertyAdapterValueDerivedFrom1<double, double>;
 
-constexpr std::uint32_t STATUS_ADDRESS = 0x0C;
+constexpr std::uint32_t STATUS_WORD_ADDRESS = 0x0C;
 constexpr std::uint32_t VOFF_ADDRESS = 0x20;
 constexpr std::uint32_t ADC_ADDRESS = 0x24;
 // Bits 3 and 4 of the status word name the device type: 1 user, 2 admin.
@@ -68,10 +68,10 @@ class DerivedAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        device->setWord(STATUS_ADDRESS, USER_STATUS);
+        device->setWord(STATUS_WORD_ADDRESS, USER_STATUS);
         device->setWord(VOFF_ADDRESS, 100);
         device->setWord(ADC_ADDRESS, 20);
-        status = addWordAdapter<StatusDod640>(*properties, PropertyIds::STATUS, STATUS_ADDRESS, statusForAll(Status::READ));
+        status = addWordAdapter<StatusDod640>(*properties, PropertyIds::STATUS, STATUS_WORD_ADDRESS, statusForAll(Status::READ));
         voff = addWordAdapter<unsigned int>(*properties, PropertyIds::CURRENT_VOFF_DAC, VOFF_ADDRESS, statusForAll(Status::READ));
         adc = addWordAdapter<unsigned int>(*properties, PropertyIds::BOLOMETER_TEMPERATURE_ADC, ADC_ADDRESS, statusForAll(Status::READ));
         loginRole = std::make_shared<LoginRoleAdapter>(
@@ -135,7 +135,7 @@ TEST_F(DerivedAdapterTest, ValueFollowsItsSourceInTheSameTransaction)
         // Reading the derived value reads its source, whose change computes the value at once.
         EXPECT_EQ(loginRole->getValue(open.getValuesTransaction()), ValueResult<LoginRole::Item>(LoginRole::USER));
     }
-    device->setWord(STATUS_ADDRESS, ADMIN_STATUS);
+    device->setWord(STATUS_WORD_ADDRESS, ADMIN_STATUS);
     {
         const auto open = properties->createTransaction();
         open.forceReadProperty(PropertyIds::STATUS);
@@ -152,7 +152,7 @@ TEST_F(DerivedAdapterTest, ValueFollowsItsSourceInTheSameTransaction)
     }
     EXPECT_EQ(loginRoleComputed, computed);
     // A status change in another bit computes the role again, which stays as it was: no signal.
-    device->setWord(STATUS_ADDRESS, ADMIN_STATUS | 1u);
+    device->setWord(STATUS_WORD_ADDRESS, ADMIN_STATUS | 1u);
     {
         const auto open = properties->createTransaction();
         open.forceReadProperty(PropertyIds::STATUS);
@@ -210,7 +210,7 @@ TEST_F(DerivedAdapterTest, ValueAppearsWhenTheAdapterBecomesReadableAfterItsSour
     loginRoleShown = false;
     properties->connect(core::DeviceTypeDod640::ADMIN);
     const int computed = loginRoleComputed;
-    device->setWord(STATUS_ADDRESS, ADMIN_STATUS);
+    device->setWord(STATUS_WORD_ADDRESS, ADMIN_STATUS);
     {
         const auto open = properties->createTransaction();
         open.forceReadProperty(PropertyIds::STATUS);

@@ -88,7 +88,7 @@ VoidResult checkGsk(const GskTable& table)
     return VoidResult::createOk();
 }
 
-OptionalResult<GskTable> held(std::vector<std::uint16_t> values)
+OptionalResult<GskTable> heldTable(std::vector<std::uint16_t> values)
 {
     return ValueResult<GskTable>(GskTable{std::move(values)});
 }
@@ -136,7 +136,7 @@ TEST_F(DeviceFileAdapterTest, ReadsTheFileThroughAFileTaskOfItsPath)
     EXPECT_EQ(adapter->getValue(values)->getMessage(), "File open error!");
     core.files().addFile(PATH, encode(GskTable{{7647, 9000, GSK_MAX}}));
     adapter->forceRead(values);
-    EXPECT_EQ(values.getValue<GskTable>(GSK), held({7647, 9000, GSK_MAX}));
+    EXPECT_EQ(values.getValue<GskTable>(GSK), heldTable({7647, 9000, GSK_MAX}));
     // A value read back from the core is judged by the value's own check.
     core.files().addFile(PATH, encode(GskTable{{GSK_MAX + 1}}));
     adapter->forceRead(values);
@@ -156,10 +156,10 @@ TEST_F(DeviceFileAdapterTest, WriteStoresWhatTheFileThenHolds)
         std::string lastWriteMessage;
         std::size_t tasks; // file tasks: the read of the first getValue (when readable), then the write
     } cases[] = {
-        {"written", std::nullopt, true, {8000}, held({9000, 9100}), {9000, 9100}, "", 2},
-        {"not opened, read back", Command::FILE_OPEN, true, {8000}, held({8000}), {8000}, "File open error!", 2},
+        {"written", std::nullopt, true, {8000}, heldTable({9000, 9100}), {9000, 9100}, "", 2},
+        {"not opened, read back", Command::FILE_OPEN, true, {8000}, heldTable({8000}), {8000}, "File open error!", 2},
         // Opening for writing has emptied the file.
-        {"refused after opening, read back", Command::FILE_WRITE, true, {8000}, held({}), {}, "Write error!", 2},
+        {"refused after opening, read back", Command::FILE_WRITE, true, {8000}, heldTable({}), {}, "Write error!", 2},
         {"not opened, read back out of range", Command::FILE_OPEN, true, {GSK_MAX + 1},
          core::makeOptionalError<GskTable>("GSK value out of range!", "16194"), {GSK_MAX + 1}, "File open error!", 2},
         // Emptied by the write, and nothing read back tells what the file holds now.
@@ -224,7 +224,7 @@ TEST_F(DeviceFileAdapterTest, QueuedWriteEmptiesThePropertyAtOnceAndCoversReadsO
     {
         const auto open = properties->createTransaction();
         const PropertyValues::Transaction& values = open.getValuesTransaction();
-        dynamic_cast<core::PropertyValue<GskTable>&>(*values.getValue(GSK)).setValue(held({8000}));
+        dynamic_cast<core::PropertyValue<GskTable>&>(*values.getValue(GSK)).setValue(heldTable({8000}));
         EXPECT_EQ(adapter->setValue(GskTable{{9000}}, values), VoidResult::createOk());
         // Gone before the task could run: it needs this transaction's lock to store its outcome.
         EXPECT_FALSE(values.hasValue(GSK));
@@ -233,7 +233,7 @@ TEST_F(DeviceFileAdapterTest, QueuedWriteEmptiesThePropertyAtOnceAndCoversReadsO
     }
     // Waits for the running task, letting the values lock go meanwhile.
     const auto exclusive = properties->createConnectionExclusiveTransaction(false);
-    EXPECT_EQ(exclusive.getPropertiesTransaction().getValuesTransaction().getValue<GskTable>(GSK), held({9000}));
+    EXPECT_EQ(exclusive.getPropertiesTransaction().getValuesTransaction().getValue<GskTable>(GSK), heldTable({9000}));
     EXPECT_EQ(core.files().fileContent(PATH), encode(GskTable{{9000}}));
     const std::string text = log.text();
     EXPECT_NE(text.find("task added WRITE_FILE " + PATH + " "), std::string::npos);

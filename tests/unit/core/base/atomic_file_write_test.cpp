@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,19 +12,14 @@
 
 #include "core/base/atomic_file_write.h"
 #include "support/child_process.h"
+#include "support/file_contents.h"
 #include "support/temporary_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
 
 TEST(AtomicFileWriteTest, FailureWhileWritingKeepsThePreviousFile)
 {

@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::nanoseconds shortDeadline = 30ms;
 
-Bytes pattern(std::size_t size)
+Bytes bytePattern(std::size_t size)
 {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) {
@@ -72,7 +72,7 @@ TEST_F(DataLinkUartTest, ReadsAndWritesExactlyTheRequestedBytes)
     EXPECT_EQ(link->maxPacketSize(), UINT64_MAX);
     EXPECT_EQ(link->getPortInfo(), port());
 
-    const Bytes sent = pattern(10);
+    const Bytes sent = bytePattern(10);
     ASSERT_EQ(pty.writeAll(sent), sent.size());
     Bytes first(4);
     Bytes second(6);
@@ -81,7 +81,7 @@ TEST_F(DataLinkUartTest, ReadsAndWritesExactlyTheRequestedBytes)
     EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 4), first);
     EXPECT_EQ(Bytes(sent.begin() + 4, sent.end()), second);
 
-    const Bytes answer = pattern(7);
+    const Bytes answer = bytePattern(7);
     ASSERT_TRUE(link->write(answer, 1s).isOk());
     EXPECT_EQ(pty.readUpTo(answer.size()), answer);
     EXPECT_TRUE(pty.readUpTo(1, 20ms).empty());
@@ -98,8 +98,8 @@ TEST_F(DataLinkUartTest, AnswerToARequestIsTakenWhetherItIsLateOrAlreadyWaiting)
 {
     // The read after a request waits for the answer before it reads; an answer that is there already
     // is taken at once.
-    const Bytes request = pattern(9);
-    const Bytes answer = pattern(263);
+    const Bytes request = bytePattern(9);
+    const Bytes answer = bytePattern(263);
     const struct {
         const char* name;
         bool answerFirst;
@@ -153,7 +153,7 @@ TEST_F(DataLinkUartTest, AnswerToARequestIsTakenWhetherItIsLateOrAlreadyWaiting)
 TEST_F(DataLinkUartTest, TransfersLargerThanOnePortOperationArriveWhole)
 {
     // Far more than the line buffers and the 64 KiB the port is driven with at once.
-    const Bytes payload = pattern(300 * 1024);
+    const Bytes payload = bytePattern(300 * 1024);
 
     std::thread device([&] { pty.writeAll(payload, 5000ms); });
     Bytes received(payload.size());

@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Command = RUDEPacket::Command;
 using testing_support::expectError;
 
-Bytes pattern(std::size_t size, std::uint32_t seed)
+Bytes burstPattern(std::size_t size, std::uint32_t seed)
 {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) {
@@ -89,7 +89,7 @@ TEST_F(FlashBurstWriteTest, SectorsFollowAbsoluteBoundaries)
         const std::size_t sentBefore = sent().size();
         const std::uint64_t burstsBefore = status->burstCount();
         const std::size_t logBefore = count(log.text(), "burst next sector");
-        const Bytes data = pattern(c.size, ++seed);
+        const Bytes data = burstPattern(c.size, ++seed);
 
         ASSERT_TRUE(device->write(data, c.address, progress).isOk()) << c.name;
         EXPECT_EQ(core.memory().peek(c.address, data.size()), data) << c.name;
@@ -118,9 +118,9 @@ TEST_F(FlashBurstWriteTest, SectorsFollowAbsoluteBoundaries)
 
 TEST_F(FlashBurstWriteTest, WritesOutsideFlashSendNoBursts)
 {
-    const Bytes words = pattern(8, 3);
+    const Bytes words = burstPattern(8, 3);
     ASSERT_TRUE(device->write(words, 0x00000100, progress).isOk());
-    ASSERT_TRUE(device->write(pattern(256, 4), 0xE0000000, progress).isOk());
+    ASSERT_TRUE(device->write(burstPattern(256, 4), 0xE0000000, progress).isOk());
     EXPECT_TRUE(burstStarts().empty());
     EXPECT_TRUE(burstEnds().empty());
     EXPECT_EQ(status->burstCount(), 0u);
@@ -132,11 +132,11 @@ TEST_F(FlashBurstWriteTest, FlashRequestsWaitLongerThanPlainOnes)
 {
     // Every request of a flash write is given 5 s: answers after 4.5 s need no repeat.
     core.injectFault(sim::Fault::slow(core::milliseconds(4500), 3));
-    ASSERT_TRUE(device->write(pattern(4, 1), 0xD0000000, progress).isOk());
+    ASSERT_TRUE(device->write(burstPattern(4, 1), 0xD0000000, progress).isOk());
     EXPECT_EQ(sent().size(), 3u);
     // A plain write gives up on its request after 1 s and sends it again.
     core.injectFault(sim::Fault::slow(core::milliseconds(1500), 1));
-    ASSERT_TRUE(device->write(pattern(4, 2), 0x100, progress).isOk());
+    ASSERT_TRUE(device->write(burstPattern(4, 2), 0x100, progress).isOk());
     EXPECT_EQ(sent().size(), 5u);
 }
 
@@ -177,7 +177,7 @@ TEST_F(FlashBurstWriteTest, FailingSectorIsRepeatedAtMostThreeTimes)
         const std::uint64_t burstsBefore = status->burstCount();
         const std::size_t retriesBefore = count(log.text(), "trying failed sector again");
         core.injectFault(c.fault);
-        const Bytes data = pattern(504, 5);
+        const Bytes data = burstPattern(504, 5);
 
         const VoidResult result = device->write(data, 0xD0000000, progress);
         if (c.message.empty()) {
@@ -217,7 +217,7 @@ TEST_F(FlashBurstWriteTest, CancellingStopsAtTheNextRequest)
         core.clearFaults();
         const std::size_t before = sent().size();
         cancelAtRequest(c.cancelAt);
-        const VoidResult result = device->write(pattern(0x10000 - 252 + 8, 6), 0xD0000000 + 252, progress);
+        const VoidResult result = device->write(burstPattern(0x10000 - 252 + 8, 6), 0xD0000000 + 252, progress);
         expectError(result, "Write error!", "User cancelled", 7, c.name);
         EXPECT_EQ(sent().size() - before, c.requests) << c.name;
         EXPECT_EQ(progressDone(), c.progress) << c.name;
@@ -227,7 +227,7 @@ TEST_F(FlashBurstWriteTest, CancellingStopsAtTheNextRequest)
 TEST_F(FlashBurstWriteTest, ImageIsWrittenAndReadBackByteExact)
 {
     // 256 KiB from the middle of a sector: five bursts, each closed only once complete.
-    const Bytes image = pattern(0x40000, 11);
+    const Bytes image = burstPattern(0x40000, 11);
     const std::uint32_t address = 0x003F8000;
     ASSERT_TRUE(device->write(image, address, progress).isOk());
     EXPECT_EQ(status->burstCount(), 5u);

@@ -30,7 +30,7 @@ OptionalResult<T> some(T value)
 }
 
 template <typename T>
-OptionalResult<T> failed()
+OptionalResult<T> failedValue()
 {
     return core::makeOptionalError<T>("Read error!", "no answer");
 }
@@ -48,9 +48,9 @@ TEST(Rules640Test, FramerateAgainstItsMaximum)
         {"lowest rate without maximum", some(Framerate::FPS_8_57), F(), RankedValidationResult::createOk()},
         {"no maximum", some(Framerate::FPS_30), F(), RankedValidationResult::createNotReady("unknown max framerate")},
         {"no rate", F(), some(Framerate::FPS_30), RankedValidationResult::createNotReady("unknown framerate")},
-        {"maximum failed", some(Framerate::FPS_30), failed<Framerate::Item>(),
+        {"maximum failed", some(Framerate::FPS_30), failedValue<Framerate::Item>(),
          RankedValidationResult::createError("Invalid max framerate!", "")},
-        {"rate failed", failed<Framerate::Item>(), some(Framerate::FPS_30), RankedValidationResult::createOk()},
+        {"rate failed", failedValue<Framerate::Item>(), some(Framerate::FPS_30), RankedValidationResult::createOk()},
         {"above", some(Framerate::FPS_60), some(Framerate::FPS_30),
          RankedValidationResult::createError("Invalid framerate!", "value: 60 max: 30")},
         {"equal", some(Framerate::FPS_30), some(Framerate::FPS_30), RankedValidationResult::createOk()},
@@ -81,9 +81,9 @@ TEST(Rules640Test, FpsLockHoldsTheMaximumAtTheLowestRate)
         {"unlocked", some(false), some(Framerate::FPS_60), RankedValidationResult::createOk()},
         {"lock unknown", B(), some(Framerate::FPS_60), RankedValidationResult::createNotReady("unknown fps lock")},
         {"maximum unknown", some(true), F(), RankedValidationResult::createNotReady("unknown max framerate")},
-        {"maximum failed", some(true), failed<Framerate::Item>(),
+        {"maximum failed", some(true), failedValue<Framerate::Item>(),
          RankedValidationResult::createError("Invalid max framerate!", "")},
-        {"lock failed", failed<bool>(), some(Framerate::FPS_30), RankedValidationResult::createError("Invalid FPS lock!", "")},
+        {"lock failed", failedValue<bool>(), some(Framerate::FPS_30), RankedValidationResult::createError("Invalid FPS lock!", "")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +135,7 @@ TEST_F(ConstraintSources, FocusTypeDecidesTheMotorAndLensProperties)
     };
     const Case cases[] = {
         {OptionalResult<Focus::Item>(), Status::NONE, Status::NONE},
-        {failed<Focus::Item>(), Status::NONE, Status::NONE},
+        {failedValue<Focus::Item>(), Status::NONE, Status::NONE},
         {some(Focus::MANUAL_H25), Status::NONE, Status::NONE},
         {some(Focus::MANUAL_H34), Status::NONE, Status::NONE},
         {some(Focus::MOTORIC_E25), Status::READ_WRITE, Status::NONE},
@@ -156,7 +156,7 @@ TEST_F(ConstraintSources, ImageFreezeLeavesTheTestPatternWritableOnlyWhileLive)
 {
     for (const auto& [held, expected] : {std::pair{some(false), Status::READ_WRITE}, std::pair{some(true), Status::READ},
                                          std::pair{OptionalResult<bool>(), Status::READ},
-                                         std::pair{failed<bool>(), Status::READ}}) {
+                                         std::pair{failedValue<bool>(), Status::READ}}) {
         freeze->setValue(held);
         EXPECT_EQ(core::imageFreezeConstraint640(values->createTransaction()), expected);
     }
@@ -180,7 +180,7 @@ TEST_F(ConstraintSources, PluginTypeDecidesVideoFormatAuxiliaryPinsAndVideoStand
     };
     const Case cases[] = {
         {OptionalResult<Plugin::Item>(), R, R, R, RW, RW, N, N},
-        {failed<Plugin::Item>(), R, R, R, RW, RW, N, N},
+        {failedValue<Plugin::Item>(), R, R, R, RW, RW, N, N},
         {some(Plugin::ONVIF), RW, RW, RW, RW, N, N, N},
         {some(Plugin::HDMI), RW, RW, RW, RW, RW, RW, N},
         {some(Plugin::VEZ), RW, RW, RW, RW, N, N, N},

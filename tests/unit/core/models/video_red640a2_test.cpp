@@ -21,7 +21,7 @@ using core::RankedValidationResult;
 using Ids = core::PropertyIds;
 using sim::Firmware640;
 
-constexpr std::uint32_t PLUGIN_TYPE_ADDRESS = 0x104;
+constexpr std::uint32_t PLUGIN_TYPE_REGISTER = 0x104;
 
 class VideoRed640A2Test : public ::testing::Test {
 protected:
@@ -103,7 +103,7 @@ TEST_F(VideoRed640A2Test, TheVideoFormatMustSuitThePlugin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.plugin));
-        sim::setRegister(core, PLUGIN_TYPE_ADDRESS, core::deviceValueOf(Plugin::nameTable, c.plugin).value());
+        sim::setRegister(core, PLUGIN_TYPE_REGISTER, core::deviceValueOf(Plugin::nameTable, c.plugin).value());
         read({Ids::PLUGIN_TYPE});
         const RankedValidationResult verdict = validate(Ids::VIDEO_FORMAT_CURRENT, c.format);
         EXPECT_EQ(verdict.isOk(), c.detail.empty());

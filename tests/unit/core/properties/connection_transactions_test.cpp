@@ -22,7 +22,7 @@ using core::TransactionSummary;
 using core::VoidResult;
 using testing_support::MemoryDevice;
 using testing_support::TestProperties;
-using Ids = std::set<PropertyId>;
+using IdSet = std::set<PropertyId>;
 using Mode = Properties::Mode;
 
 const PropertyId FRAMERATE = PropertyIds::FRAMERATE_CURRENT;
@@ -82,7 +82,7 @@ TEST(AdapterTaskTest, DirectReadIsStoredBeforeTheCallReturnsAndSummarisedWithIt)
                   core::OptionalResult<std::uint32_t>(core::ValueResult<std::uint32_t>(25)));
     }
     ASSERT_EQ(log.all().size(), 1u);
-    EXPECT_EQ(log.all()[0].getChanges().valueChangedIds, Ids{FRAMERATE});
+    EXPECT_EQ(log.all()[0].getChanges().valueChangedIds, IdSet{FRAMERATE});
 }
 
 TEST(AdapterTaskTest, QueuedReadArrivesInALaterSummaryOfItsOwn)
@@ -98,7 +98,7 @@ TEST(AdapterTaskTest, QueuedReadArrivesInALaterSummaryOfItsOwn)
         EXPECT_FALSE(transaction.getValuesTransaction().hasValue(FRAMERATE));
     }
     const TransactionSummary summary = rateChanged.get();
-    EXPECT_EQ(summary.getChanges().valueChangedIds, Ids{FRAMERATE});
+    EXPECT_EQ(summary.getChanges().valueChangedIds, IdSet{FRAMERATE});
     EXPECT_EQ(log.all().size(), 1u);
     const auto transaction = properties->createTransaction();
     EXPECT_TRUE(transaction.getValuesTransaction().hasValue(FRAMERATE));
@@ -166,7 +166,7 @@ TEST(AdapterTaskTest, ConnectionTransactionLetsRunningTasksStoreWhileItWaits)
     }
     const auto summaries = log.all();
     ASSERT_EQ(summaries.size(), 1u);
-    EXPECT_EQ(summaries[0].getChanges().valueChangedIds, Ids{FRAMERATE});
+    EXPECT_EQ(summaries[0].getChanges().valueChangedIds, IdSet{FRAMERATE});
 }
 
 TEST(ConnectionStateTest, DeviceTypeChangeIsReportedEvenForTheSameType)
@@ -202,8 +202,8 @@ TEST(ConnectionStateTest, EndAppliesTheTypeAndReadsTheRefreshList)
     ASSERT_EQ(log.all().size(), 1u);
     const core::TransactionChanges& changes = log.all()[0].getChanges();
     EXPECT_TRUE(changes.deviceTypeChanged);
-    EXPECT_EQ(changes.statusChangedIds, Ids{FRAMERATE});
-    EXPECT_EQ(changes.valueChangedIds, Ids{FRAMERATE});
+    EXPECT_EQ(changes.statusChangedIds, IdSet{FRAMERATE});
+    EXPECT_EQ(changes.valueChangedIds, IdSet{FRAMERATE});
     EXPECT_EQ(rate->readsStarted(), 1);
 }
 

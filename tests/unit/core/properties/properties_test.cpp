@@ -30,7 +30,7 @@ using testing_support::MemoryDevice;
 using testing_support::RuleValidator;
 using testing_support::Status;
 using testing_support::TestProperties;
-using Ids = std::set<PropertyId>;
+using IdSet = std::set<PropertyId>;
 
 const PropertyId RATE = PropertyIds::FRAMERATE_CURRENT;
 const PropertyId RATE_FLASH = PropertyIds::FRAMERATE_IN_FLASH;
@@ -67,14 +67,14 @@ TEST_F(PropertiesTest, OnlyTransactionsThatChangedSomethingAreSignalled)
 
     enableAdapters();
     ASSERT_EQ(summaries.size(), 1u);
-    EXPECT_EQ(summaries[0].getChanges().statusChangedIds, Ids{RATE});
+    EXPECT_EQ(summaries[0].getChanges().statusChangedIds, IdSet{RATE});
 
     {
         const auto transaction = properties->createTransaction();
         EXPECT_EQ(transaction.getPropertyValueAsString(RATE), "25");
     }
     ASSERT_EQ(summaries.size(), 2u);
-    EXPECT_EQ(summaries[1].getChanges().valueChangedIds, Ids{RATE});
+    EXPECT_EQ(summaries[1].getChanges().valueChangedIds, IdSet{RATE});
 
     // Reading the same value again changes nothing.
     {
@@ -106,9 +106,9 @@ TEST_F(PropertiesTest, SummaryCollectsStatusValueAndWriteOutcomes)
     ASSERT_EQ(summaries.size(), 1u);
     const core::TransactionChanges& changes = summaries[0].getChanges();
     EXPECT_TRUE(changes.statusChangedIds.empty());
-    EXPECT_EQ(changes.valueChangedIds, (Ids{RATE, MAX_RATE}));
+    EXPECT_EQ(changes.valueChangedIds, (IdSet{RATE, MAX_RATE}));
     // The failure stays reported next to the later success; the detail survives, the info does not.
-    EXPECT_EQ(changes.writeSucceededIds, Ids{RATE});
+    EXPECT_EQ(changes.writeSucceededIds, IdSet{RATE});
     ASSERT_EQ(changes.writeErrors.size(), 2u);
     EXPECT_EQ(changes.writeErrors.at(RATE), VoidResult::createError("Camera is busy!", "busy"));
     EXPECT_EQ(changes.writeErrors.at(RATE_FLASH), VoidResult::createError("Camera is busy!", "busy"));
@@ -135,7 +135,7 @@ TEST_F(PropertiesTest, RangeIndexSharesEqualKeysAndSkipsPartialOverlaps)
     struct Case {
         AddressRange range;
         DeviceType type;
-        Ids expected;
+        IdSet expected;
     };
     const Case cases[] = {
         {{0x100, 0x100}, DeviceTypeDod640::USER, {RATE, RATE_FLASH}},
@@ -152,7 +152,7 @@ TEST_F(PropertiesTest, RangeIndexSharesEqualKeysAndSkipsPartialOverlaps)
 
     properties->removeAdapter(RATE);
     properties->removeAdapter(RATE);
-    EXPECT_EQ(properties->findPropertyIdsInRanges({0x100, 0x100}, DeviceTypeDod640::USER), Ids{RATE_FLASH});
+    EXPECT_EQ(properties->findPropertyIdsInRanges({0x100, 0x100}, DeviceTypeDod640::USER), IdSet{RATE_FLASH});
     properties->removeAdapter(RATE_FLASH);
     // A range left without identifiers is dropped from the index.
     EXPECT_TRUE(properties->findPropertyIdsInRanges({0x0, 0x1FF}, DeviceTypeDod640::USER).empty());
@@ -236,7 +236,7 @@ TEST_F(PropertiesTest, ValueRequestedTwiceInOneTransactionIsReadOnce)
     auto wanted = properties->addWordProperty(MAX_RATE, 0x30, testing_support::statusForAll(Status::NONE));
     for (const PropertyId id : {RATE, RATE_FLASH}) {
         properties->addDependencyValidator(std::make_shared<RuleValidator>(
-            Ids{id, MAX_RATE}, properties->getPropertyValues(), nullptr,
+            IdSet{id, MAX_RATE}, properties->getPropertyValues(), nullptr,
             [] { return core::RankedValidationResult::createOk(); }));
     }
     enableAdapters();
@@ -274,14 +274,14 @@ TEST_F(PropertiesTest, IdentifierWithoutAdapterAnswersEmpty)
               core::makeOptionalError<std::uint32_t>(
                   "Unsupported property!", "Requested property id does not exist for current device: MAX_FRAMERATE_CURRENT"));
     EXPECT_FALSE(transaction.getValue<int>(RATE).has_value());
-    EXPECT_EQ(transaction.getPropertyIds(), Ids{RATE});
+    EXPECT_EQ(transaction.getPropertyIds(), IdSet{RATE});
 }
 
 TEST_F(PropertiesTest, RegistrationLookupsOfMissingAdaptersThrow)
 {
     auto rate = properties->addWordProperty(RATE, 0x10);
     // Identifier order: the adapters before the missing one keep the validator.
-    auto validator = std::make_shared<RuleValidator>(Ids{RATE, RATE_FLASH}, properties->getPropertyValues(), nullptr,
+    auto validator = std::make_shared<RuleValidator>(IdSet{RATE, RATE_FLASH}, properties->getPropertyValues(), nullptr,
                                                      [] { return core::RankedValidationResult::createOk(); });
     EXPECT_THROW(properties->addDependencyValidator(validator), std::out_of_range);
     EXPECT_EQ(rate->getDependencyValidators().size(), 1u);

@@ -9,6 +9,7 @@
 #include "core/properties/reset_stream.h"
 #include "sim/in_memory_link.h"
 #include "support/captured_log.h"
+#include "support/streaming_link.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ private:
     const VoidResult closeResult_;
 };
 
-class StreamingLink : public sim::InMemoryLink, public core::IStreamSource {
-public:
-    explicit StreamingLink(std::shared_ptr<core::IStream> stream) : stream_(std::move(stream)) {}
-    core::ValueResult<std::shared_ptr<core::IStream>> getStream() override { return stream_; }
-    core::ValueResult<std::shared_ptr<core::IStream>> getCurrentStream() override { return stream_; }
-
-private:
-    const std::shared_ptr<core::IStream> stream_;
-};
+using testing_support::StreamingLink;
 
 TEST(ResetStreamTest, ClosesTheRunningStreamAndOnlyLogsAFailure)
 {

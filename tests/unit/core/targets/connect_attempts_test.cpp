@@ -18,7 +18,7 @@ namespace {
 using core::VoidResult;
 using core::connection::SerialPortInfo;
 
-SerialPortInfo port(const std::string& name, std::uint16_t vendor = 0, std::uint16_t product = 0)
+SerialPortInfo portRecord(const std::string& name, std::uint16_t vendor = 0, std::uint16_t product = 0)
 {
     return SerialPortInfo("/dev/" + name, name, "", vendor, product);
 }
@@ -97,7 +97,7 @@ protected:
 TEST_F(PortScanTest, TriesRatesOuterAndListedPortsInner)
 {
     // As the port list orders them: the USB bridge first, then by name descending.
-    std::vector<SerialPortInfo> ports{port("COM1"), port("COM10"), port("COM3", 0x0403, 0x6015)};
+    std::vector<SerialPortInfo> ports{portRecord("COM1"), portRecord("COM10"), portRecord("COM3", 0x0403, 0x6015)};
     core::connection::sortSerialPorts(ports);
 
     EXPECT_EQ(scan(ports), VoidResult::createError("Error, unable to connect to any port.", ""));
@@ -117,21 +117,21 @@ TEST_F(PortScanTest, FailureNamesThePortCount)
 {
     EXPECT_EQ(scan({}), VoidResult::createError("Error, no ports available.", ""));
     EXPECT_TRUE(tries.empty());
-    EXPECT_EQ(scan({port("ttyUSB0")}),
+    EXPECT_EQ(scan({portRecord("ttyUSB0")}),
               VoidResult::createError("Connect failed.",
                                       "baudrate 3000000: z\nd\nr\nbaudrate 921600: z\nd\nr\nbaudrate 115200: z\nd\nr"));
-    EXPECT_EQ(scan({port("ttyUSB0"), port("ttyUSB1")}),
+    EXPECT_EQ(scan({portRecord("ttyUSB0"), portRecord("ttyUSB1")}),
               VoidResult::createError("Error, unable to connect to any port.", ""));
 }
 
 TEST_F(PortScanTest, StopsAtTheFirstConnectOrCancel)
 {
-    EXPECT_EQ(scan({port("A"), port("B")}, {"B", 3000000}), VoidResult::createOk());
+    EXPECT_EQ(scan({portRecord("A"), portRecord("B")}, {"B", 3000000}), VoidResult::createOk());
     EXPECT_EQ(tries.size(), 2u);
 
     tries.clear();
     onTry = [this] { notifier->cancel(); };
-    EXPECT_EQ(scan({port("A"), port("B")}), VoidResult::createOk());
+    EXPECT_EQ(scan({portRecord("A"), portRecord("B")}), VoidResult::createOk());
     EXPECT_EQ(tries.size(), 1u);
 
     // Cancelled by an observer of the attempt's message: the attempt is not made.
@@ -140,7 +140,7 @@ TEST_F(PortScanTest, StopsAtTheFirstConnectOrCancel)
     {
         const boost::signals2::scoped_connection cancelOnMessage =
             notifier->messageSent.connect([this](const std::string&) { notifier->cancel(); });
-        EXPECT_EQ(scan({port("A")}), VoidResult::createOk());
+        EXPECT_EQ(scan({portRecord("A")}), VoidResult::createOk());
     }
     EXPECT_TRUE(tries.empty());
 
@@ -149,7 +149,7 @@ TEST_F(PortScanTest, StopsAtTheFirstConnectOrCancel)
     recorder.take();
     const core::ProgressController sequence = notifier->getProgressSequence();
     notifier->cancel();
-    EXPECT_EQ(core::scanPortsForTargets({port("A")}, sequence,
+    EXPECT_EQ(core::scanPortsForTargets({portRecord("A")}, sequence,
                                         [&](const SerialPortInfo&, core::Baudrate::Item, core::ProgressController,
                                             std::vector<std::string>*) {
                                             tries.emplace_back("A", 0);

@@ -9,7 +9,7 @@ using core::connection::AddressRanges;
 using core::connection::parseAddressRange;
 using core::connection::toHexDigits;
 using core::connection::toHexString;
-using R = AddressRange;
+using AR = AddressRange;
 using List = std::vector<AddressRange>;
 
 TEST(AddressRangeTest, Normalisation)
@@ -32,38 +32,38 @@ TEST(AddressRangeTest, Normalisation)
     for (const auto& c : cases) {
         EXPECT_EQ(AddressRanges(c.input).ranges(), c.expected);
     }
-    EXPECT_EQ((AddressRanges(R{0x0, 0x7}) + AddressRanges(R{0x8, 0xF})).ranges(), (List{{0x0, 0xF}}));
+    EXPECT_EQ((AddressRanges(AR{0x0, 0x7}) + AddressRanges(AR{0x8, 0xF})).ranges(), (List{{0x0, 0xF}}));
 }
 
 TEST(AddressRangeTest, ContainsAndOverlaps)
 {
-    const AddressRanges whole(R{0x0, 0xF});
+    const AddressRanges whole(AR{0x0, 0xF});
     const AddressRanges split(List{{0x0, 0x7}, {0x9, 0xF}});
     const AddressRanges empty;
     EXPECT_TRUE(whole.contains(whole));
     EXPECT_FALSE(whole.contains(empty));
     EXPECT_FALSE(empty.contains(whole));
     EXPECT_TRUE(whole.contains(AddressRanges(List{{0x2, 0x3}, {0x8, 0x9}})));
-    EXPECT_FALSE(split.contains(AddressRanges(R{0x6, 0xA})));
+    EXPECT_FALSE(split.contains(AddressRanges(AR{0x6, 0xA})));
     EXPECT_TRUE(split.contains(AddressRanges(List{{0x1, 0x2}, {0xA, 0xF}})));
 
-    EXPECT_FALSE(whole.overlaps(AddressRanges(R{0x10, 0x1F})));
-    EXPECT_TRUE(whole.overlaps(AddressRanges(R{0xF, 0x10})));
+    EXPECT_FALSE(whole.overlaps(AddressRanges(AR{0x10, 0x1F})));
+    EXPECT_TRUE(whole.overlaps(AddressRanges(AR{0xF, 0x10})));
     EXPECT_FALSE(whole.overlaps(empty));
-    EXPECT_FALSE(split.overlaps(AddressRanges(R{0x8, 0x8})));
-    EXPECT_TRUE(AddressRanges(R{0x20, 0x30}).overlaps(AddressRanges(List{{0x0, 0x1}, {0x30, 0x40}})));
+    EXPECT_FALSE(split.overlaps(AddressRanges(AR{0x8, 0x8})));
+    EXPECT_TRUE(AddressRanges(AR{0x20, 0x30}).overlaps(AddressRanges(List{{0x0, 0x1}, {0x30, 0x40}})));
 
-    EXPECT_TRUE((R{0x10, 0x1F}.contains(R{0x10, 0x1F})));
-    EXPECT_FALSE((R{0x10, 0x1F}.overlaps(R{0x20, 0x2F})));
+    EXPECT_TRUE((AR{0x10, 0x1F}.contains(AR{0x10, 0x1F})));
+    EXPECT_FALSE((AR{0x10, 0x1F}.overlaps(AR{0x20, 0x2F})));
 }
 
 TEST(AddressRangeTest, Ordering)
 {
-    EXPECT_TRUE(AddressRanges(R{0xF0, 0xFF}) < AddressRanges(List{{0x0, 0x1}, {0x5, 0x6}}));
-    EXPECT_TRUE(AddressRanges(R{0x10, 0x1F}) < AddressRanges(R{0x10, 0x20}));
-    EXPECT_TRUE(AddressRanges(R{0x10, 0x20}) < AddressRanges(R{0x11, 0x12}));
-    EXPECT_FALSE(AddressRanges(R{0x10, 0x20}) < AddressRanges(R{0x10, 0x20}));
-    EXPECT_TRUE((R{0x10, 0x1F} < R{0x10, 0x20}));
+    EXPECT_TRUE(AddressRanges(AR{0xF0, 0xFF}) < AddressRanges(List{{0x0, 0x1}, {0x5, 0x6}}));
+    EXPECT_TRUE(AddressRanges(AR{0x10, 0x1F}) < AddressRanges(AR{0x10, 0x20}));
+    EXPECT_TRUE(AddressRanges(AR{0x10, 0x20}) < AddressRanges(AR{0x11, 0x12}));
+    EXPECT_FALSE(AddressRanges(AR{0x10, 0x20}) < AddressRanges(AR{0x10, 0x20}));
+    EXPECT_TRUE((AR{0x10, 0x1F} < AR{0x10, 0x20}));
 }
 
 TEST(AddressRangeTest, HexTexts)
@@ -78,7 +78,7 @@ TEST(AddressRangeTest, HexTexts)
     EXPECT_EQ(toHexString(0), "0x00000000");
     EXPECT_EQ(toHexString(0x1A), "0x0000001A");
     EXPECT_EQ(toHexString(0xFFFFFFFF), "0xFFFFFFFF");
-    EXPECT_EQ((R{0x0, 0xFF}).toString(), "[0x00000000 - 0x000000FF]");
+    EXPECT_EQ((AR{0x0, 0xFF}).toString(), "[0x00000000 - 0x000000FF]");
 }
 
 TEST(AddressRangeTest, Parse)
@@ -87,7 +87,7 @@ TEST(AddressRangeTest, Parse)
         std::string text;
         std::uint32_t size;
         std::string detail; // empty: success
-        R expected;
+        AR expected;
     };
     const std::string noPrefix = "address range does not start with 0x";
     const std::string noConvert = "address range failed to convert to uint32_t";

@@ -14,7 +14,7 @@ namespace {
 enum Kind { NONE, USER, ADMIN, LOADER };
 
 template <typename Constants>
-std::optional<core::DeviceType> typeOf(Kind kind)
+std::optional<core::DeviceType> typeOfKind(Kind kind)
 {
     switch (kind) {
     case USER:
@@ -46,9 +46,9 @@ TEST(StatusWordTest, DeviceTypeOfEachModel)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
-        EXPECT_EQ(core::StatusDod640(c.word).getDeviceType(), typeOf<core::DeviceTypeDod640>(c.kind640));
-        EXPECT_EQ(core::StatusRed640A2(c.word).getDeviceType(), typeOf<core::DeviceTypeRed640A2>(c.kind640));
-        EXPECT_EQ(core::StatusZoz1280(c.word).getDeviceType(), typeOf<core::DeviceTypeZoz1280>(c.kind1280));
+        EXPECT_EQ(core::StatusDod640(c.word).getDeviceType(), typeOfKind<core::DeviceTypeDod640>(c.kind640));
+        EXPECT_EQ(core::StatusRed640A2(c.word).getDeviceType(), typeOfKind<core::DeviceTypeRed640A2>(c.kind640));
+        EXPECT_EQ(core::StatusZoz1280(c.word).getDeviceType(), typeOfKind<core::DeviceTypeZoz1280>(c.kind1280));
     }
 }
 

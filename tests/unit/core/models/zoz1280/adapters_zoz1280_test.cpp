@@ -14,6 +14,7 @@
 #include "core/types/bolometer_serial_number.h"
 #include "core/types/conbright.h"
 #include "core/types/property_ids.h"
+#include "support/streaming_link.h"
 #include "zoz1280_fixture.h"
 
 namespace {
@@ -23,9 +24,6 @@ using core::PropertyId;
 using core::RankedValidationResult;
 using core::VoidResult;
 using core::ValueResult;
-
-constexpr std::uint32_t ADMIN = sim::ADMIN_BIT_ZOZ1280;
-constexpr std::uint32_t USER = 0;
 
 // A stream that only tells whether it runs.
 class IdleStream : public core::IStream {
@@ -42,19 +40,7 @@ private:
 };
 
 // The link to the simulated core with a current video stream.
-class StreamingLink : public sim::InMemoryLink, public core::IStreamSource {
-public:
-    StreamingLink(sim::SimulatedCore& core, std::shared_ptr<core::IStream> stream)
-        : InMemoryLink([&core](std::span<const std::uint8_t> bytes) { return core.receive(bytes); }),
-          stream_(std::move(stream))
-    {
-    }
-    ValueResult<std::shared_ptr<core::IStream>> getStream() override { return stream_; }
-    ValueResult<std::shared_ptr<core::IStream>> getCurrentStream() override { return stream_; }
-
-private:
-    const std::shared_ptr<core::IStream> stream_;
-};
+using testing_support::StreamingLink;
 
 class AdaptersZoz1280Test : public testing_support::Zoz1280Fixture {
 protected:

@@ -20,9 +20,7 @@ using core::PropertyIds;
 using core::ResetTrigger;
 using core::VoidResult;
 
-constexpr std::uint32_t ADMIN = sim::ADMIN_BIT_ZOZ1280;
-constexpr std::uint32_t USER = 0;
-constexpr std::uint32_t TRIGGER_RUNNING = 1u << 2;
+constexpr std::uint32_t TRIGGER_RUNNING_BIT = 1u << 2;
 constexpr std::uint32_t PRESET_ADDRESS = 0x900;    // the selected preset (test register)
 constexpr std::uint32_t ACTIVE_ADDRESS = 0x904;    // the active preset (test register)
 
@@ -130,7 +128,7 @@ TEST_F(TriggersZoz1280Test, FiringWritesTheWordAndWaitsForTheCore)
     EXPECT_EQ(clock.sleptTotal(), 0);
 
     // The core never clears its trigger-running bit.
-    setWord(sim::STATUS_WORD_ADDRESS_ZOZ1280, ADMIN | TRIGGER_RUNNING);
+    setWord(sim::STATUS_WORD_ADDRESS_ZOZ1280, ADMIN | TRIGGER_RUNNING_BIT);
     EXPECT_EQ(fire(CommonTrigger::NUC_OFFSET_UPDATE),
               VoidResult::createError("Trigger unfinished!", "timedout: 10100[ms]"));
     EXPECT_EQ(word(0x4), 0x4u);

@@ -41,6 +41,9 @@ protected:
     using Flags = core::PropertiesZoz1280::DeviceFlags;
     using Modes = core::PropertiesZoz1280::ModeFlags;
     using Command = core::connection::RUDEPacket::Command;
+    // Status words of a core in the admin and the user firmware.
+    static constexpr std::uint32_t ADMIN = sim::ADMIN_BIT_ZOZ1280;
+    static constexpr std::uint32_t USER = 0;
 
     Zoz1280Fixture() { sim::becomeZoz1280(core); }
 
