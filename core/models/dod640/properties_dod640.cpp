@@ -465,8 +465,7 @@ void PropertiesDod640::readPropertiesIfNeeded(const std::set<PropertyId>& ids,
 {
     if (refreshFromStatusWord640<StatusDod640>(*this, *device_, refresh_, ids, transaction) ==
         RefreshOutcome640::DEVICE_LOST) {
-        connectionLostEmitted_ = true;
-        connectionLost();
+        connectionLostReported_.announce(connectionLost);
     }
 }
 
@@ -490,18 +489,11 @@ void PropertiesDod640::emitChanges(const TransactionSummary& summary)
 {
     Properties::emitChanges(summary);
     const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
-    if (connectionLostEmitted_ || !link) {
+    if (!link || connectionLostReported_.isReported() ||
+        !(protocol_->isConnectionLost() || link->hasConnectionError())) {
         return;
     }
-    if (protocol_->isConnectionLost() || link->hasConnectionError()) {
-        announceConnectionLost();
-    }
-}
-
-void PropertiesDod640::announceConnectionLost()
-{
-    connectionLostEmitted_ = true;
-    connectionLost();
+    connectionLostReported_.announceOnce(connectionLost);
 }
 
 const std::map<PropertyId, Version>& PropertiesDod640::getMinimumVersions() const
@@ -518,7 +510,7 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
 {
     transaction->setDeviceType(std::nullopt);
     device_->setMemorySpace(MemorySpaceDod640(std::nullopt));
-    connectionLostEmitted_ = false;
+    connectionLostReported_.clear();
     setDataLink(std::move(link));
     removeDynamicPresetAdapters();
     removeAdapter(Ids::USB_PLUGIN_FIRMWARE_VERSION);
@@ -529,7 +521,7 @@ VoidResult PropertiesDod640::setDeviceInterface(const std::shared_ptr<Connection
     const ValueResult<DeviceType> identified =
         identifyNewLink640(transaction, *status_, *device_, &identifyDevice, std::move(progress));
     if (!identified.isOk()) {
-        connectionLostEmitted_ = false;
+        connectionLostReported_.clear();
         setDataLink(nullptr);
         return identified.toVoidResult();
     }

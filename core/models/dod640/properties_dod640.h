@@ -35,6 +35,7 @@
 #include "core/models/dod640/memory_space_dod640.h"
 #include "core/models/dod640/register_map_dod640.h"
 #include "core/properties/trigger_resolution.h"
+#include "core/properties/connection_loss_report.h"
 #include "core/properties/properties.h"
 #include "core/types/image_data.h"
 #include "core/types/status_dod640.h"
@@ -172,7 +173,7 @@ public:
     // The plug-ins and the route of the last successful connect.
     const LinkRoutes640& getLinkRoutes() const { return routes_; }
     std::shared_ptr<connection::IDataLinkInterface> getDataLink() const;
-    bool isConnectionLostEmitted() const { return connectionLostEmitted_; }
+    bool isConnectionLostReported() const { return connectionLostReported_.isReported(); }
     const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
     const std::shared_ptr<DeviceInterfaceDod640>& getDod640DeviceInterface() const { return device_; }
     // Where the USB plug-in's string descriptors are read; applies from the next attach.
@@ -262,7 +263,6 @@ protected:
     virtual void registerPair(const ValueAdapterPair& pair);
 
 private:
-    void announceConnectionLost();
     // Drops the USB descriptor properties and, for a link, makes them anew for it.
     void updateUsbDescriptorAdapters(const std::shared_ptr<connection::IDataLinkInterface>& link);
     void setDataLink(std::shared_ptr<connection::IDataLinkInterface> link);
@@ -274,7 +274,7 @@ private:
     // the set's lock is released: hence a lock of its own, taken alone and never held while calling out.
     mutable std::mutex linkMutex_;
     std::shared_ptr<connection::IDataLinkInterface> dataLink_;
-    std::atomic<bool> connectionLostEmitted_{false};
+    ConnectionLossReport connectionLostReported_;
     LinkRoutes640 routes_;
     std::optional<Size> frameSize_;
     PresetBuilders640 presetBuilders();

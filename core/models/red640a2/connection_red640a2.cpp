@@ -48,7 +48,7 @@ VoidResult PropertiesRed640A2::setDeviceInterface(const std::shared_ptr<Connecti
 {
     transaction->setDeviceType(std::nullopt);
     device_->setMemorySpace(MemorySpaceRed640A2(std::nullopt));
-    connectionLostReported_ = false;
+    connectionLostReported_.clear();
     setDataLink(std::move(link));
     removeDynamicPresetAdapters();
     removeAdapter(PropertyIds::USB_PLUGIN_FIRMWARE_VERSION);
@@ -59,7 +59,7 @@ VoidResult PropertiesRed640A2::setDeviceInterface(const std::shared_ptr<Connecti
     const ValueResult<DeviceType> identified =
         identifyNewLink640(transaction, *status_, *device_, &identifyDevice, std::move(progress));
     if (!identified.isOk()) {
-        connectionLostReported_ = false;
+        connectionLostReported_.clear();
         setDataLink(nullptr);
         return identified.toVoidResult();
     }

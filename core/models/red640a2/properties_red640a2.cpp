@@ -217,8 +217,7 @@ void PropertiesRed640A2::readPropertiesIfNeeded(const std::set<PropertyId>& ids,
 {
     if (refreshFromStatusWord640<StatusRed640A2>(*this, *device_, refresh_, ids, transaction) ==
         RefreshOutcome640::DEVICE_LOST) {
-        connectionLostReported_ = true;
-        connectionLost();
+        connectionLostReported_.announce(connectionLost);
     }
 }
 
@@ -242,13 +241,11 @@ void PropertiesRed640A2::emitChanges(const TransactionSummary& summary)
 {
     Properties::emitChanges(summary);
     const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
-    if (!link || connectionLostReported_ || !(protocol_->isConnectionLost() || link->hasConnectionError())) {
+    if (!link || connectionLostReported_.isReported() ||
+        !(protocol_->isConnectionLost() || link->hasConnectionError())) {
         return;
     }
-    // Transactions may end on several threads at once: only one of them announces the loss.
-    if (!connectionLostReported_.exchange(true)) {
-        connectionLost();
-    }
+    connectionLostReported_.announceOnce(connectionLost);
 }
 
 std::optional<PropertyId> PropertiesRed640A2::resolveRequestedProperty(PropertyId id) const
@@ -285,7 +282,7 @@ void PropertiesRed640A2::setDataLink(std::shared_ptr<connection::IDataLinkInterf
         std::scoped_lock lock(linkMutex_);
         dataLink_ = link;
     }
-    connectionLostReported_ = false;
+    connectionLostReported_.clear();
     protocol_->setDataLink(link);
 }
 

@@ -31,6 +31,7 @@
 #include "core/models/common640/presets_640.h"
 #include "core/models/common640/status_refresh_640.h"
 #include "core/models/red640a2/memory_space_red640a2.h"
+#include "core/properties/connection_loss_report.h"
 #include "core/properties/properties.h"
 #include "core/properties/trigger_resolution.h"
 #include "core/types/image_data.h"
@@ -158,7 +159,7 @@ public:
     // Empty until the first device-type change.
     const std::optional<Size>& getFrameSize() const { return frameSize_; }
     std::shared_ptr<connection::IDataLinkInterface> getDataLink() const;
-    bool isConnectionLostReported() const { return connectionLostReported_; }
+    bool isConnectionLostReported() const { return connectionLostReported_.isReported(); }
     const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
     // While true the framerate-lock check lets every combination pass; nothing in this set raises it.
     const bool& isFpsLockValidationSuspended() const { return fpsLockValidationSuspended_; }
@@ -218,7 +219,7 @@ private:
     // transaction: hence a lock of its own, taken alone and never held while calling out.
     mutable std::mutex linkMutex_;
     std::shared_ptr<connection::IDataLinkInterface> dataLink_;
-    std::atomic<bool> connectionLostReported_{false};
+    ConnectionLossReport connectionLostReported_;
     // The plug-ins, and the last successful connection, reopened by a reconnect.
     LinkRoutes640 routes_;
     std::optional<Size> frameSize_;

@@ -36,6 +36,7 @@
 #include "core/connection/usb_string_descriptors.h"
 #include "core/models/zoz1280/memory_space_zoz1280.h"
 #include "core/models/zoz1280/model_holders_zoz1280.h"
+#include "core/properties/connection_loss_report.h"
 #include "core/properties/properties.h"
 #include "core/types/device_types.h"
 #include "core/types/enumerations.h"
@@ -242,7 +243,7 @@ public:
     // Emitted once per attached link when the link or the core is found lost.
     boost::signals2::signal<void()> connectionLost;
     std::shared_ptr<connection::IDataLinkInterface> dataLink;
-    bool connectionLostReported = false;
+    ConnectionLossReport connectionLostReported;
     std::optional<connection::SerialPortInfo> lastUartPort;
     // At most one of the two last-link records is engaged.
     std::optional<connection::VezDevice> lastVezDevice;

@@ -85,7 +85,7 @@ VoidResult PropertiesZoz1280::setDeviceInterface(const ConnectionState& transact
 {
     transaction->setDeviceType(std::nullopt);
     graph_.device->setMemorySpace(MemorySpaceZoz1280(std::nullopt));
-    connectionLostReported = false;
+    connectionLostReported.clear();
     dataLink = link;
     graph_.protocol->setDataLink(dataLink);
     const auto registerPair = [this](const ValueAdapterPair& pair) { addValueAdapter(pair.value, pair.adapter); };
@@ -103,7 +103,7 @@ VoidResult PropertiesZoz1280::setDeviceInterface(const ConnectionState& transact
     const ValueResult<DeviceType> identified =
         identifyDevice(transaction->getConnectionExclusiveTransaction(), std::move(progress));
     if (!identified.isOk()) {
-        connectionLostReported = false;
+        connectionLostReported.clear();
         dataLink.reset();
         graph_.protocol->setDataLink(dataLink);
         return identified.toVoidResult();
@@ -155,12 +155,11 @@ VoidResult PropertiesZoz1280::connectUart(const ConnectionState& transaction, co
 void PropertiesZoz1280::emitChanges(const TransactionSummary& summary)
 {
     Properties::emitChanges(summary);
-    if (!dataLink || connectionLostReported ||
+    if (!dataLink || connectionLostReported.isReported() ||
         !(graph_.protocol->isConnectionLost() || dataLink->hasConnectionError())) {
         return;
     }
-    connectionLostReported = true;
-    connectionLost();
+    connectionLostReported.announceOnce(connectionLost);
 }
 
 void PropertiesZoz1280::readPropertiesIfNeeded(const std::set<PropertyId>& ids,
@@ -181,8 +180,7 @@ void PropertiesZoz1280::readPropertiesIfNeeded(const std::set<PropertyId>& ids,
         const StatusZoz1280 status(*word);
         if ((*word & LOST_BIT) != 0 || status.getDeviceType() != deviceType) {
             transaction.reset();
-            connectionLostReported = true;
-            connectionLost();
+            connectionLostReported.announce(connectionLost);
             return;
         }
         if (status.isShutterCounterChanged()) {

@@ -175,7 +175,7 @@ TEST_F(PropertiesDod640Test, RefreshAbandonsOnANotReadyCoreOrAnotherDeviceTypeEv
         properties->readPropertiesIfNeeded({Ids::BOLOMETER_SERIAL_NUMBER}, transaction);
         EXPECT_FALSE(transaction.has_value());
         EXPECT_EQ(lost, ++expected);
-        EXPECT_TRUE(properties->isConnectionLostEmitted());
+        EXPECT_TRUE(properties->isConnectionLostReported());
     }
     // The serial number was never read.
     const auto check = properties->createTransaction();
@@ -228,7 +228,7 @@ TEST_F(PropertiesDod640Test, EndOfTransactionAnnouncesALostLinkOncePerAttachment
     EXPECT_EQ(lost, 1);
     link->broken = false;
     ASSERT_TRUE(attach().isOk());
-    EXPECT_FALSE(properties->isConnectionLostEmitted());
+    EXPECT_FALSE(properties->isConnectionLostReported());
     link->broken = true;
     properties->createTransaction();
     EXPECT_EQ(lost, 2);

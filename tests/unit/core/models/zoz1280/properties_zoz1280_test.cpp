@@ -316,12 +316,12 @@ TEST_F(PropertiesZoz1280Test, RefreshRereadsVolatileAndChangedValuesAndReportsAL
     // The not-ready bit 1, or a word of the other device type, means the core is lost.
     for (const std::uint32_t status : {0x2u, sim::ADMIN_BIT_ZOZ1280}) {
         EXPECT_TRUE(refresh(status, 5).empty());
-        EXPECT_TRUE(probe->connectionLostReported);
+        EXPECT_TRUE(probe->connectionLostReported.isReported());
     }
     EXPECT_EQ(lost, 2);
     setWord(sim::STATUS_WORD_ADDRESS_ZOZ1280, 0);
     ASSERT_TRUE(attach(*probe).isOk());
-    EXPECT_FALSE(probe->connectionLostReported);
+    EXPECT_FALSE(probe->connectionLostReported.isReported());
 }
 
 } // namespace
