@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#include <pybind11/pybind11.h>
-
 #include "core/types/address_range.h"
+#include "python/instance_guard.h"
 
 namespace python {
 

@@ -16,7 +16,6 @@
 
 #include <boost/dll/shared_library.hpp>
 #include <boost/signals2/connection.hpp>
-#include <pybind11/pybind11.h>
 
 #include "core/base/result.h"
 #include "core/connection/hardware_plugins.h"
@@ -26,6 +25,7 @@
 #include "core/types/enumerations.h"
 #include "core/types/preset_id.h"
 #include "core/types/property_id.h"
+#include "python/instance_guard.h"
 // streaming, capture and colourisation
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include <pybind11/pybind11.h>
+#include "python/instance_guard.h"
 
 namespace python {
 

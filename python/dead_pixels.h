@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <pybind11/pybind11.h>
-
+#include "python/instance_guard.h"
 #include "python/pixel_coordinates.h"
 #include "qvnlib/dead_pixels.h"
 

@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 
-#include <pybind11/pybind11.h>
-
 #include "core/connection/ebus_device.h"
+#include "python/instance_guard.h"
 
 namespace python {
 

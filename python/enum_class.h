@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include <pybind11/pybind11.h>
-
 #include "python/enum_tables.h"
+#include "python/instance_guard.h"
 #include "python/registration.h"
 
 namespace python {

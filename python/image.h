@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <pybind11/pybind11.h>
-
+#include "python/instance_guard.h"
 #include "python/pixel_coordinates.h"
 #include "qvnlib/core_image.h"
 

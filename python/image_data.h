@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <pybind11/pybind11.h>
-
 #include "core/types/image_data.h"
+#include "python/instance_guard.h"
 #include "python/pixel_coordinates.h"
 
 namespace python {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
-#include <pybind11/pybind11.h>
 
 #include "core/base/progress_controller.h"
 #include "core/base/progress_notifier.h"
+#include "python/instance_guard.h"
 
 namespace python {
 

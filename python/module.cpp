@@ -7,7 +7,6 @@
 
 #include "python/core_manager.h"
 #include "python/core_text.h"
-#include "python/instance_guard.h"
 #include "python/interpreter_version.h"
 #include "python/pickle_state.h"
 
@@ -33,7 +32,6 @@ PYBIND11_PLUGIN_IMPL(zirude)
         module.attr("__version__") = MODULE_VERSION;
         python::registerTextSafeErrors();
         python::CoreManager::registerWrapper(module);
-        python::guardUnconstructedInstances(module);
         python::enablePickleProtocols(module);
         return module.ptr();
     }

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include <pybind11/pybind11.h>
-
+#include "python/instance_guard.h"
 #include "qvnlib/palette.h"
 
 namespace python {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include <pybind11/pybind11.h>
+#include "python/instance_guard.h"
 
 namespace python {
 

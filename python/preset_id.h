@@ -2,7 +2,7 @@
 // The Python class "PresetId": a calibration preset's lens, lens variant, preset version and range,
 // held by value. The enum classes of the four parts must exist before it is registered.
 
-#include <pybind11/pybind11.h>
+#include "python/instance_guard.h"
 
 namespace python {
 

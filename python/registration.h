@@ -6,9 +6,8 @@
 #include <string>
 #include <utility>
 
-#include <pybind11/pybind11.h>
-
 #include "core/base/result.h"
+#include "python/instance_guard.h"
 
 namespace python {
 

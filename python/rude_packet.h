@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <pybind11/pybind11.h>
-
 #include "core/connection/rude_packet.h"
+#include "python/instance_guard.h"
 
 namespace python {
 

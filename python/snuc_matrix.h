@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include <pybind11/pybind11.h>
-
 #include "core/types/snuc_table.h"
+#include "python/instance_guard.h"
 
 namespace python {
 

@@ -8,23 +8,7 @@ import pytest
 
 import zirude
 
-from support import from_state
-
-SAMPLES = {
-    "PixelCoordinates": lambda: zirude.PixelCoordinates(3, 4),
-    "DeadPixel": lambda: zirude.DeadPixel(zirude.PixelCoordinates(10, 20)),
-    "DeadPixels": lambda: zirude.DeadPixels(),
-    "Palette": lambda: zirude.Palette("ramp", [[i, 255 - i, i // 2] for i in range(256)]),
-    "PresetId": lambda: zirude.PresetId(zirude.Lens.VAZ_35, zirude.LensVariant.A,
-                                        zirude.PresetVersion.PRESET_VERSION_WITH_SNUC, zirude.Range.R1),
-    "SnucTable": lambda: zirude.SnucTable([(1.5, 2.5), (3, 4)]),
-    "ImageData": lambda: from_state(zirude.ImageData, (zirude.ImageDataType.POST_COLORING, [7] * (2 * 640 * 480))),
-    "Image": lambda: from_state(zirude.Image, ([5] * 16, 4, 4, 1700000000123, "ZOZ1280", "S-42", [1, 2, 3], 30.0, True,
-                                               False, 31.5, 28.25, 45.0)),
-    "CoreManager": lambda: zirude.CoreManager(),
-    "gigeDevice": lambda: from_state(zirude.gigeDevice, (2, "00:11:22:33:44:55", "192.0.2.1", "255.255.255.0", None,
-                                                         "SN-0042", "id-7", True)),
-}
+from support import sample
 
 
 def all_classes():
@@ -33,13 +17,6 @@ def all_classes():
 
 def pickled_classes():
     return [name for name in all_classes() if hasattr(getattr(zirude, name), "__setstate__")]
-
-
-def sample(name):
-    cls = getattr(zirude, name)
-    if hasattr(cls, "__members__"):
-        return next(iter(cls.__members__.values()))
-    return SAMPLES[name]()
 
 
 def plain(value):
@@ -72,7 +49,7 @@ def copies_or_refusals(value):
             yield TypeError
 
 
-# A class added later is walked too; it needs a sample above.
+# A class added later is walked too; it needs a sample in support.py.
 @pytest.mark.parametrize("name", all_classes())
 def test_every_class_round_trips_or_refuses_with_type_error(name):
     original = sample(name)

@@ -24,6 +24,8 @@ ARTICLE_NUMBER_ZOZ1280 = 0x130
 DEAD_PIXELS_640 = 0x22000000
 DEAD_PIXEL_REPLACEMENTS_640 = 0x23000000
 FACTORY_DEAD_PIXELS_ZOZ1280 = "/deadpixels_factory.cbor"
+# The colour tables and the names of the 16 palette slots in RAM.
+PALETTES_640 = [(0x30000000, 16 * 1024), (0x30004000, 16 * 16)]
 
 
 def word(value):
@@ -286,6 +288,18 @@ def test_a_value_whose_conversion_fails_leaves_the_core_as_it_was(model):
                 write("PALETTE_INDEX_CURRENT", FailingIndex())
             assert core.peek(PALETTE_INDEX[model], 4) == stored
         assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 5
+
+
+@pytest.mark.parametrize("model", MODELS_640)
+def test_a_value_that_was_never_constructed_is_refused_before_anything_is_written(model):
+    with connected(model, admin=True) as (manager, core):
+        regions = PALETTES_640 + [(DEAD_PIXELS_640, 16), (DEAD_PIXEL_REPLACEMENTS_640, 16)]
+        stored = [core.peek(*region) for region in regions]
+        for name, cls in [("PALETTE_FACTORY_2_CURRENT", zirude.Palette), ("DEAD_PIXELS_CURRENT", zirude.DeadPixels)]:
+            for write in (manager.setPropertyValue, manager.setPropertyValueAndConfirm):
+                with pytest.raises(TypeError, match=f"^{cls.__name__} object was never constructed: "):
+                    write(name, cls.__new__(cls))
+        assert [core.peek(*region) for region in regions] == stored
 
 
 @pytest.mark.parametrize("model", sorted(PALETTE_INDEX))

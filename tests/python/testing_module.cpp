@@ -41,6 +41,7 @@
 #include "python/core_manager.h"
 #include "python/core_manager_map_rebuild.h"
 #include "python/core_text.h"
+#include "python/instance_guard.h"
 #include "qvnlib/dead_pixels.h"
 #include "qvnlib/palette.h"
 #include "core/models/common640/model_holders_640.h"

@@ -24,6 +24,7 @@
 #include "core/types/property_ids.h"
 #include "python/address_range.h"
 #include "python/core_manager.h"
+#include "python/instance_guard.h"
 #include "python/rude_packet.h"
 #include "python/stream_model.h"
 #include "support/test_properties.h"
