@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include "core/base/format.h"
+#include "core/base/regular_file.h"
 #include "core/base/sha256_hex.h"
 #include "core/base/string_helpers.h"
 #include "core/models/dod640/memory_space_dod640.h"
@@ -294,12 +295,22 @@ ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path, con
         return ValueResult<FirmwareDod640>::createError("Failed to open VEZI file.",
                                                         format("file: {} is a folder", path));
     }
-    int zipError = 0;
-    const ZipArchive archive(zip_open(path.c_str(), 0, &zipError));
+    // A device or a pipe is refused before it is opened for reading: it may never end, or block the open.
+    RegularFile file = openRegularFile(path);
+    if (file.outcome == RegularFileOutcome::NOT_REGULAR) {
+        return ValueResult<FirmwareDod640>::createError("Failed to open VEZI file.",
+                                                        format("file: {} is not a regular file", path));
+    }
+    // The archive library's own codes for a file it cannot open.
+    int zipError = file.outcome == RegularFileOutcome::NOT_FOUND ? ZIP_ER_NOENT : ZIP_ER_OPEN;
+    const ZipArchive archive(file.outcome == RegularFileOutcome::OK ? zip_fdopen(file.descriptor.get(), 0, &zipError)
+                                                                      : nullptr);
     if (!archive) {
         return ValueResult<FirmwareDod640>::createError("Failed to open VEZI file.",
                                                         format("libzip error: {}", zipError));
     }
+    // The archive closes the descriptor from now on.
+    file.descriptor.release();
     PackageMembers members(archive.get(), path);
     const VoidResult indexed = members.index();
     if (!indexed.isOk()) {

@@ -96,8 +96,9 @@ struct VeziReadLimits {
 // Reads "config.json" and the parts it names straight from the archive into memory, each at most once
 // and never more than its cap: `limits.configBytes` for the configuration, the loader flash from the
 // part's address to the end of its region for a part. Other members are never read and nothing is
-// written to disk. A member name that is absolute or leads out of the package refuses it. Checks run in
-// a fixed order and the first failure is returned; invalid JSON raises the library's exceptions.
+// written to disk. A path that is not a regular file (after links are followed) is refused before it is
+// opened for reading. A member name that is absolute or leads out of the package refuses it. Checks run
+// in a fixed order and the first failure is returned; invalid JSON raises the library's exceptions.
 ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path, const VeziReadLimits& limits = {});
 
 ValueResult<std::string> readJsonStringKey(const boost::json::object& object, std::string_view key);
