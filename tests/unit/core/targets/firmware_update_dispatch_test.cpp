@@ -140,6 +140,26 @@ TEST_F(FirmwareUpdateDispatchTest, TheExtensionChoosesTheReader)
     EXPECT_EQ(std::get<core::FirmwareZoz1280>(opened.value()).device, "ZOZ1280");
 }
 
+// A package is read once and then moved on to the caller: loading one whose part inflates to 32 MiB
+// needs little more memory than the part itself.
+TEST_F(FirmwareUpdateDispatchTest, ALoadedPackageHoldsEachPartOnce)
+{
+    const std::vector<std::uint8_t> part(32 * 1024 * 1024, 0);
+    const std::string path = veziFile("large.vezi", part);
+    target->activateTargetByIndex(DOD640);
+
+    const int code = testing_support::runInChildProcess([&] {
+        if (!testing_support::limitMemoryGrowth(std::uint64_t{48} << 20)) {
+            return 100;
+        }
+        const auto loaded = target->loadFirmwareUpdate(path);
+        return loaded.isOk() && std::get<core::FirmwareDod640>(loaded.value()).updates.at(0).data == part ? 0 : 1;
+    });
+    if (code != 100) {
+        EXPECT_EQ(code, 0) << "the package is loaded within 48 MiB";
+    }
+}
+
 // A device would be read until memory runs out and a pipe blocks whoever opens it for reading: each
 // reader refuses both from what the path names, before anything opens it, with its own open error.
 // A link to a package is followed.
