@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <sstream>
 #include <string_view>
 
 #include "core/base/atomic_file_write.h"
+#include "core/base/regular_file.h"
 #include "core/base/string_helpers.h"
 #include "qvnlib/pixel_bytes.h"
 
@@ -21,6 +23,7 @@ constexpr std::uint32_t FIXED_WIDTH = 640;
 constexpr std::uint32_t FIXED_HEIGHT = 480;
 constexpr std::size_t FIXED_PIXEL_COUNT = std::size_t{FIXED_WIDTH} * FIXED_HEIGHT;
 constexpr std::uintmax_t RAW_FILE_SIZE = FIXED_PIXEL_COUNT * 2;
+static_assert(MAX_CSV_FILE_SIZE == FIXED_PIXEL_COUNT * 32);
 
 struct ImageFormat {
     std::string_view extension; // lower case, dot included
@@ -121,11 +124,12 @@ int saveRawImage(const std::string& path, const CoreImage& image)
 
 int loadCsvImage(const std::string& path, CoreImage& image)
 {
-    std::ifstream file{std::filesystem::path(path)};
-    if (!file.is_open()) {
+    std::string text;
+    if (core::readRegularFile(path, MAX_CSV_FILE_SIZE, text) != core::RegularFileOutcome::OK) {
         return CANNOT_OPEN_FILE;
     }
-    return readCsvImage(file, FIXED_WIDTH, FIXED_HEIGHT, image);
+    std::istringstream lines(std::move(text));
+    return readCsvImage(lines, FIXED_WIDTH, FIXED_HEIGHT, image);
 }
 
 int readCsvImage(std::istream& text, std::uint32_t width, std::uint32_t height, CoreImage& image)

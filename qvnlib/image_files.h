@@ -8,6 +8,7 @@
 // writable file is written in place instead). An image without pixels is never saved. A failed load
 // may leave fields of the image filled (a TIFF load leaves it untouched), but never sets valid.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -21,7 +22,7 @@ enum ImageFileCode : int {
     IMAGE_FILE_OK = 0,
     NO_EXTENSION = 1,
     UNSUPPORTED_EXTENSION = 2,
-    CANNOT_OPEN_FILE = 3,          // raw or CSV
+    CANNOT_OPEN_FILE = 3,          // raw or CSV; for CSV also not a regular file, or past MAX_CSV_FILE_SIZE
     RAW_WRONG_SIZE = 4,            // not exactly width x height x 2 bytes (640 x 480 for a file)
     RAW_READ_FAILED = 5,
     CSV_WRONG_LINE_LENGTH = 6,     // a line does not hold width values (640 for a file)
@@ -43,6 +44,12 @@ enum ImageFileCode : int {
     TIFF_CANNOT_SET_TAG = 22,
     TIFF_WRITE_FAILED = 23,
 };
+
+// The longest CSV file the loader reads. A 640 x 480 frame written as save writes it takes at most six
+// bytes a value ("65535;") and a line end; the parser also takes white space, signs, leading zeros,
+// repeated separators, trailing text after a number and CR line ends, so 32 bytes a value leave room
+// for any file a person or a tool writes. A longer file is refused before a byte of it is read.
+inline constexpr std::size_t MAX_CSV_FILE_SIZE = std::size_t{640} * 480 * 32;
 
 // The path is narrow text naming a file of the local file system.
 int loadImage(const std::string& path, CoreImage& image);

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string_view>
 
 #include "core/base/atomic_file_write.h"
+#include "core/base/regular_file.h"
 #include "core/base/string_helpers.h"
 #include "qvnlib/default_palette_name.h"
 
@@ -111,11 +111,10 @@ void Palette::updateYCbCr()
 
 bool Palette::load(const std::string& path, Palette& palette)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (core::readRegularFile(path, MAX_FILE_SIZE, text) != core::RegularFileOutcome::OK) {
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     palette.setName(std::filesystem::path(path).stem().string());
     return parse(text, palette);
 }

@@ -14,6 +14,11 @@ namespace qvnlib {
 class Palette {
 public:
     static constexpr std::size_t ENTRY_COUNT = 256;
+    // The longest palette file load reads. A line as save writes it takes at most 12 bytes
+    // ("255;255;255\n"); the parser also takes white space, signs, leading zeros, extra separators,
+    // trailing text after a number and CR line ends, so 256 bytes a line leave room for any file a
+    // person or a tool writes. A longer file is refused before a byte of it is read.
+    static constexpr std::size_t MAX_FILE_SIZE = ENTRY_COUNT * 256;
     // (red, green, blue) or (Y, Cb, Cr).
     using Entry = std::array<std::uint8_t, 3>;
     using Table = std::array<Entry, ENTRY_COUNT>;
@@ -35,8 +40,8 @@ public:
     void updateYCbCr();
 
     // Reads a palette file. The palette takes the file's stem as its name once the file has been read,
-    // even when the text then fails to parse. False when the file cannot be read or parsed; the colours
-    // are then unchanged.
+    // even when the text then fails to parse. False when the file cannot be read or parsed, is not a
+    // regular file or is longer than MAX_FILE_SIZE; the colours are then unchanged.
     static bool load(const std::string& path, Palette& palette);
     // Exactly 256 lines "red;green;blue", each value 0..255, or nothing is taken: on failure the
     // palette is unchanged.

@@ -73,13 +73,21 @@ public:
     const ResultSpecificInfo* getSpecificInfo() const { return status_.getSpecificInfo(); }
 
     const std::optional<T>& getValue() const { return value_; }
-    // The value itself; raises "Bad optional access" when the result holds none.
-    const T& value() const
+    // The value itself; raises "Bad optional access" when the result holds none. A result about to go
+    // hands its value on without a copy.
+    const T& value() const&
     {
         if (!value_) {
             throwBadOptionalAccess();
         }
         return *value_;
+    }
+    T&& value() &&
+    {
+        if (!value_) {
+            throwBadOptionalAccess();
+        }
+        return std::move(*value_);
     }
 
     // Rebuilt rather than sliced: a success always comes out without info.

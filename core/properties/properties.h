@@ -112,7 +112,8 @@ public:
         // interrupted"); a request of no elements covers the single address. Element types: reads of
         // 8 and 32 bits simple, of 8 and 16 bits with progress; writes of 8 and 32 bits simple, of 8 bits
         // with progress. Words follow the device interface's byte order; a write copies (and orders)
-        // its data at the call. A simple read given a controller stops between its requests once that
+        // its data at the call (the waiting writes of an exclusive transaction hand bytes to the device
+        // as they are). A simple read given a controller stops between its requests once that
         // is cancelled, and counts no steps on it.
         template <typename T>
         std::future<ValueResult<std::vector<T>>> readDataSimple(std::uint32_t address, std::uint64_t count,
@@ -136,6 +137,7 @@ public:
 
     private:
         friend class Properties;
+        friend class ConnectionExclusiveTransaction;
 
         std::shared_ptr<PropertiesTransactionData> data_;
     };

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/connection/result_device_info.h"
@@ -121,9 +122,16 @@ std::future<ValueResult<std::vector<T>>> startRead(const std::shared_ptr<Propert
     return future;
 }
 
+// How a write task holds the bytes it hands to the device.
+enum class WriteBuffer {
+    COPY,   // its own copy in the device's order: the caller's buffer may change or go once the call returns
+    CALLERS // the caller's bytes where they are: only for bytes, and only for a caller that waits
+};
+
 template <typename T>
 std::future<VoidResult> startWrite(const std::shared_ptr<Properties>& properties, std::span<const T> data,
-                                   std::uint32_t address, const std::optional<ProgressController>& progress)
+                                   std::uint32_t address, const std::optional<ProgressController>& progress,
+                                   WriteBuffer buffer = WriteBuffer::COPY)
 {
     auto promise = std::make_shared<std::promise<VoidResult>>();
     std::future<VoidResult> future = promise->get_future();
@@ -133,10 +141,21 @@ std::future<VoidResult> startWrite(const std::shared_ptr<Properties>& properties
         return future;
     }
     // Copied and ordered now: the caller's buffer may change or go once the call returns, and the byte
-    // order is the one in force at the call.
-    const connection::IDeviceInterface* device = properties->getDeviceInterface();
-    std::vector<std::uint8_t> bytes = toDeviceBytes(data, device && device->getByteOrder() != 0);
-    auto task = [weak = std::weak_ptr<Properties>(properties), address, bytes = std::move(bytes), progress, promise]() {
+    // order is the one in force at the call. Bytes have no order, and a caller that waits for the task
+    // keeps its buffer until the task has run or been dropped unrun: the device takes them where they
+    // are, so a firmware part of hundreds of megabytes is never copied on its way out. The copy is
+    // shared, so copies of the task never copy the bytes either.
+    std::shared_ptr<const std::vector<std::uint8_t>> copy;
+    std::span<const std::uint8_t> bytes;
+    if (std::is_same_v<T, std::uint8_t> && buffer == WriteBuffer::CALLERS) {
+        bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    } else {
+        const connection::IDeviceInterface* device = properties->getDeviceInterface();
+        copy = std::make_shared<const std::vector<std::uint8_t>>(
+            toDeviceBytes(data, device && device->getByteOrder() != 0));
+        bytes = *copy;
+    }
+    auto task = [weak = std::weak_ptr<Properties>(properties), address, copy, bytes, progress, promise]() {
         VoidResult result = VoidResult::createOk();
         {
             const std::shared_ptr<Properties> set = weak.lock();
@@ -217,12 +236,15 @@ ValueResult<std::vector<T>> Properties::ConnectionExclusiveTransaction::readData
         [&] { return transaction_.readDataWithProgress<T>(address, count, progress); }, "Reading interrupted");
 }
 
+// The waiting writes lend the device the caller's bytes: the caller is blocked until the task is done
+// with them.
 template <typename T>
 VoidResult Properties::ConnectionExclusiveTransaction::writeDataSimpleAndWait(std::span<const T> data,
                                                                               std::uint32_t address) const
 {
-    return startAndWait<VoidResult>([&] { return transaction_.writeDataSimple<T>(data, address); },
-                                    "Writing interrupted");
+    return startAndWait<VoidResult>(
+        [&] { return startWrite<T>(transaction_.data_->properties, data, address, std::nullopt, WriteBuffer::CALLERS); },
+        "Writing interrupted");
 }
 
 template <typename T>
@@ -230,8 +252,12 @@ VoidResult Properties::ConnectionExclusiveTransaction::writeDataWithProgressAndW
                                                                                     std::uint32_t address,
                                                                                     ProgressController progress) const
 {
-    return startAndWait<VoidResult>([&] { return transaction_.writeDataWithProgress<T>(data, address, progress); },
-                                    "Writing interrupted");
+    return startAndWait<VoidResult>(
+        [&] {
+            return startWrite<T>(transaction_.data_->properties, data, address, std::move(progress),
+                                 WriteBuffer::CALLERS);
+        },
+        "Writing interrupted");
 }
 
 // The element types the system uses.

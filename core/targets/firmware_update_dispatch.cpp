@@ -34,13 +34,14 @@ ValueResult<const Wanted*> checkUpdateForDevice(const FirmwarePackage& package, 
         std::string("The device requires a ") + wantedExtension + " update file.");
 }
 
+// The package is moved on: a part of hundreds of megabytes is held once.
 template <typename T>
-ValueResult<FirmwarePackage> asPackage(const ValueResult<T>& read)
+ValueResult<FirmwarePackage> asPackage(ValueResult<T>&& read)
 {
     if (!read.isOk()) {
         return errorAs<FirmwarePackage>(read);
     }
-    return FirmwarePackage(read.value());
+    return FirmwarePackage(std::move(read).value());
 }
 
 } // namespace

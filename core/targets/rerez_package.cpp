@@ -1,14 +1,14 @@
 #include "core/targets/rerez_package.h"
 
-#include <array>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 
 #include <boost/json.hpp>
 #include <zip.h>
 
 #include "core/base/cbor_document.h"
 #include "core/base/format.h"
+#include "core/base/regular_file.h"
 #include "core/targets/zip_handles.h"
 #include "core/targets/zip_member_bytes.h"
 
@@ -67,24 +67,22 @@ ValueResult<FirmwareZoz1280> readVadoUpdatePackage(const std::string& path)
         return ValueResult<FirmwareZoz1280>::createError("File is not .rerez!", "");
     }
     FirmwareZoz1280 firmware;
-    {
-        std::error_code ignored;
-        if (std::filesystem::is_directory(path, ignored)) {
-            return ValueResult<FirmwareZoz1280>::createError(OPEN_ERROR, format("file: {} is a folder", path));
-        }
-        std::ifstream file(path, std::ios::binary);
-        if (!file.is_open()) {
-            return ValueResult<FirmwareZoz1280>::createError(OPEN_ERROR, format("file: {}", path));
-        }
-        // The stream's own read turns a failing read into its bad state; reading through the buffer
-        // directly would raise the library's text instead.
-        std::array<char, 64 * 1024> chunk{};
-        while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
-            firmware.data.insert(firmware.data.end(), chunk.begin(), chunk.begin() + file.gcount());
-        }
-        if (file.bad()) {
-            return ValueResult<FirmwareZoz1280>::createError("Failed to read firmware update.", format("file: {}", path));
-        }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        return ValueResult<FirmwareZoz1280>::createError(OPEN_ERROR, format("file: {} is a folder", path));
+    }
+    // The package is kept whole, so a device or a pipe, which may never end, is refused before it is read.
+    switch (readRegularFile(path, std::numeric_limits<std::size_t>::max(), firmware.data)) {
+    case RegularFileOutcome::OK:
+        break;
+    case RegularFileOutcome::NOT_REGULAR:
+        return ValueResult<FirmwareZoz1280>::createError(OPEN_ERROR, format("file: {} is not a regular file", path));
+    case RegularFileOutcome::NOT_FOUND:
+    case RegularFileOutcome::CANNOT_OPEN:
+        return ValueResult<FirmwareZoz1280>::createError(OPEN_ERROR, format("file: {}", path));
+    case RegularFileOutcome::TOO_LARGE:
+    case RegularFileOutcome::READ_FAILED:
+        return ValueResult<FirmwareZoz1280>::createError("Failed to read firmware update.", format("file: {}", path));
     }
     if (firmware.data.empty()) {
         return ValueResult<FirmwareZoz1280>::createError("Failed to read firmware update.", "Firmware file is empty.");

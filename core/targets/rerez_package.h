@@ -29,7 +29,8 @@ struct FirmwareZoz1280 {
 inline constexpr std::size_t MAX_MANIFEST_SIZE = 1024 * 1024;
 
 // Reads a package whose name ends in ".rerez": the whole file, then its manifest's "device" and
-// "version". Writes nothing.
+// "version". A path that is not a regular file (after links are followed) is refused before it is
+// opened for reading. Writes nothing.
 ValueResult<FirmwareZoz1280> readVadoUpdatePackage(const std::string& path);
 
 } // namespace core

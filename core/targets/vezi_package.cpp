@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <zip.h>
 
 #include "core/base/format.h"
+#include "core/base/regular_file.h"
 #include "core/base/sha256_hex.h"
 #include "core/base/string_helpers.h"
 #include "core/models/dod640/memory_space_dod640.h"
@@ -114,14 +117,38 @@ public:
         return VoidResult::createOk();
     }
 
-    // The member's bytes; none when no file member has the name.
-    std::optional<ZipMemberBytes> read(const std::string& name, std::size_t limit) const
+    // The index of the file member of that name; none when there is none.
+    std::optional<zip_uint64_t> find(const std::string& name) const
     {
         const auto found = files_.find(normalName(name));
         if (found == files_.end()) {
             return std::nullopt;
         }
-        return readZipMember(archive_, found->second, limit);
+        return found->second;
+    }
+
+    // The size the archive's directory gives the member: the packager's word, known before the member
+    // is read.
+    std::optional<std::uint64_t> declaredSize(zip_uint64_t index) const
+    {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive_, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+            return std::nullopt;
+        }
+        return stat.size;
+    }
+
+    ZipMemberBytes read(zip_uint64_t index, std::size_t limit) const { return readZipMember(archive_, index, limit); }
+
+    // The member's bytes; none when no file member has the name.
+    std::optional<ZipMemberBytes> read(const std::string& name, std::size_t limit) const
+    {
+        const std::optional<zip_uint64_t> index = find(name);
+        if (!index) {
+            return std::nullopt;
+        }
+        return read(*index, limit);
     }
 
     // How a member is named in messages: its path inside the package file.
@@ -153,9 +180,18 @@ ValueResult<std::string> readConfigText(const PackageMembers& members, std::size
     return std::string(config->bytes.begin(), config->bytes.end());
 }
 
-// The part is filled in place, so its bytes are never copied on their way into the package.
-VoidResult readUpdateFile(const boost::json::value& element, const PackageMembers& members, std::size_t cap,
-                          UpdateData& part)
+// What the configuration says of one part, with the member that holds it: all a part is checked by
+// before any member is read.
+struct PartEntry {
+    std::string hash;
+    std::string filename;
+    std::uint32_t address = 0;
+    const MemoryDescriptor640* region = nullptr;
+    zip_uint64_t member = 0;
+    std::optional<std::uint64_t> declaredSize;
+};
+
+VoidResult describeUpdateFile(const boost::json::value& element, const PackageMembers& members, PartEntry& entry)
 {
     if (!element.is_object()) {
         return readFailure("update_files is not an array of json objects");
@@ -174,7 +210,7 @@ VoidResult readUpdateFile(const boost::json::value& element, const PackageMember
         }
         texts[i] = text.value();
     }
-    const auto& [hash, filename, address] = texts;
+    auto& [hash, filename, address] = texts;
     if (!staysInside(filename)) {
         return readFailure(leavesDirectoryDetail(filename));
     }
@@ -190,26 +226,74 @@ VoidResult readUpdateFile(const boost::json::value& element, const PackageMember
     if (region == nullptr) {
         return checkFlashPlacement(loaderSpace(), filename, first, 1);
     }
-    const std::size_t room = std::min(std::size_t{region->last} - first + 1, cap);
-    // A member that ends in a read error keeps the bytes read before it: the size and digest checks
-    // below refuse a part that is short or damaged, and accept one whose declared size alone was wrong.
-    std::optional<ZipMemberBytes> read = members.read(filename, room);
-    if (!read || read->outcome == ZipMemberBytes::Outcome::OPEN_FAILED) {
+    const std::optional<zip_uint64_t> member = members.find(filename);
+    if (!member) {
         return readFailure("unable to read extracted update data");
     }
-    if (read->outcome == ZipMemberBytes::Outcome::TOO_LARGE) {
+    entry = PartEntry{std::move(hash), std::move(filename), first, region, *member, members.declaredSize(*member)};
+    return VoidResult::createOk();
+}
+
+// Where a part lies, as far as it is known: a part of unknown size is only a start address.
+struct PartExtent {
+    const std::string* filename;
+    std::uint32_t address;
+    std::optional<std::uint64_t> size;
+};
+
+// No two parts share a byte of flash: the later one would be written over the earlier after that was
+// checked, and the update would report success with the flash holding neither as packaged. Two parts
+// at one address overlap whatever their sizes, a part named twice among them.
+VoidResult checkPartsApart(std::vector<PartExtent> parts)
+{
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const PartExtent& a, const PartExtent& b) { return a.address < b.address; });
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const PartExtent& before = parts[i - 1];
+        const PartExtent& after = parts[i];
+        const std::uint64_t gap = after.address - before.address;
+        if (gap == 0 || (before.size && *before.size > gap)) {
+            const std::string size = before.size ? format(" of {} bytes", *before.size) : std::string();
+            return readFailure(format("file {}{} at {} overlaps file {} at {}", *before.filename, size,
+                                      toHexString(before.address), *after.filename, toHexString(after.address)));
+        }
+    }
+    return VoidResult::createOk();
+}
+
+// The part is filled in place, so its bytes are never copied on their way into the package. It is read
+// no further than the next part's address: its bytes never reach another part's flash, and all the
+// parts together never hold more than the loader's flash.
+VoidResult readPart(const PartEntry& entry, const PackageMembers& members, std::size_t cap,
+                    const PartEntry* next, UpdateData& part)
+{
+    const std::string& filename = entry.filename;
+    const std::uint32_t first = entry.address;
+    const std::size_t flashRoom = std::min(std::size_t{entry.region->last} - first + 1, cap);
+    const std::size_t room = next == nullptr ? flashRoom : std::min<std::size_t>(flashRoom, next->address - first);
+    // A member that ends in a read error keeps the bytes read before it: the size and digest checks
+    // below refuse a part that is short or damaged, and accept one whose declared size alone was wrong.
+    ZipMemberBytes read = members.read(entry.member, room);
+    if (read.outcome == ZipMemberBytes::Outcome::OPEN_FAILED) {
+        return readFailure("unable to read extracted update data");
+    }
+    if (read.outcome == ZipMemberBytes::Outcome::TOO_LARGE) {
+        if (room < flashRoom) {
+            return readFailure(format("file {} of more than {} bytes at {} overlaps file {} at {}", filename, room,
+                                      toHexString(first), next->filename, toHexString(next->address)));
+        }
         return readFailure(
             format("file {} is larger than the {} bytes of flash from {} on", filename, room, toHexString(first)));
     }
-    const std::vector<std::uint8_t>& data = read->bytes;
+    const std::vector<std::uint8_t>& data = read.bytes;
     if (data.empty()) {
         return readFailure(format("file {} is of size 0, or does not exist in the .vezi file", filename));
     }
 
     const std::string digest = sha256Hex(data);
-    if (toPrintableUpper(digest) != toPrintableUpper(hash)) {
-        return readFailure(format("hashes do not match between {} and config, expected: {}, got: {}", filename, hash,
-                                digest));
+    if (toPrintableUpper(digest) != toPrintableUpper(entry.hash)) {
+        return readFailure(format("hashes do not match between {} and config, expected: {}, got: {}", filename,
+                                  entry.hash, digest));
     }
     if (data.size() % PART_ALIGNMENT != 0) {
         return VoidResult::createError(DATA_ERROR,
@@ -219,10 +303,12 @@ VoidResult readUpdateFile(const boost::json::value& element, const PackageMember
     if (!placed.isOk()) {
         return placed;
     }
-    part = UpdateData{hash, filename, first, std::move(read->bytes)};
+    part = UpdateData{entry.hash, filename, first, std::move(read.bytes)};
     return VoidResult::createOk();
 }
 
+// Every entry is checked and the parts' ranges by their declared sizes before any part is read, so
+// parts that overlap (a part named twice among them) are refused without a byte inflated.
 VoidResult readUpdateFiles(const boost::json::object& configuration, const PackageMembers& members, std::size_t cap,
                            std::vector<UpdateData>& updates)
 {
@@ -230,9 +316,36 @@ VoidResult readUpdateFiles(const boost::json::object& configuration, const Packa
     if (elements.empty()) {
         return readFailure("update_files is empty");
     }
-    updates.resize(elements.size());
+    std::vector<PartEntry> entries(elements.size());
+    std::vector<PartExtent> declared;
+    declared.reserve(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const VoidResult update = readUpdateFile(elements[i], members, cap, updates[i]);
+        const VoidResult described = describeUpdateFile(elements[i], members, entries[i]);
+        if (!described.isOk()) {
+            return readFailure(described.getDetail());
+        }
+        declared.push_back({&entries[i].filename, entries[i].address, entries[i].declaredSize});
+    }
+    if (const VoidResult apart = checkPartsApart(std::move(declared)); !apart.isOk()) {
+        return apart;
+    }
+
+    std::vector<const PartEntry*> byAddress;
+    byAddress.reserve(entries.size());
+    for (const PartEntry& entry : entries) {
+        byAddress.push_back(&entry);
+    }
+    std::sort(byAddress.begin(), byAddress.end(),
+              [](const PartEntry* a, const PartEntry* b) { return a->address < b->address; });
+    updates.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // Start addresses are distinct by now: the next one up bounds the part.
+        const auto after = std::upper_bound(byAddress.begin(), byAddress.end(), entries[i].address,
+                                            [](std::uint32_t address, const PartEntry* entry) {
+                                                return address < entry->address;
+                                            });
+        const PartEntry* next = after == byAddress.end() ? nullptr : *after;
+        const VoidResult update = readPart(entries[i], members, cap, next, updates[i]);
         if (!update.isOk()) {
             updates.clear();
             return readFailure(update.getDetail());
@@ -294,12 +407,22 @@ ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path, con
         return ValueResult<FirmwareDod640>::createError("Failed to open VEZI file.",
                                                         format("file: {} is a folder", path));
     }
-    int zipError = 0;
-    const ZipArchive archive(zip_open(path.c_str(), 0, &zipError));
+    // A device or a pipe is refused before it is opened for reading: it may never end, or block the open.
+    RegularFile file = openRegularFile(path);
+    if (file.outcome == RegularFileOutcome::NOT_REGULAR) {
+        return ValueResult<FirmwareDod640>::createError("Failed to open VEZI file.",
+                                                        format("file: {} is not a regular file", path));
+    }
+    // The archive library's own codes for a file it cannot open.
+    int zipError = file.outcome == RegularFileOutcome::NOT_FOUND ? ZIP_ER_NOENT : ZIP_ER_OPEN;
+    const ZipArchive archive(file.outcome == RegularFileOutcome::OK ? zip_fdopen(file.descriptor.get(), 0, &zipError)
+                                                                      : nullptr);
     if (!archive) {
         return ValueResult<FirmwareDod640>::createError("Failed to open VEZI file.",
                                                         format("libzip error: {}", zipError));
     }
+    // The archive closes the descriptor from now on.
+    file.descriptor.release();
     PackageMembers members(archive.get(), path);
     const VoidResult indexed = members.index();
     if (!indexed.isOk()) {
@@ -364,13 +487,16 @@ VoidResult checkFlashPlacement(const MemorySpace640& loaderSpace, const std::str
 
 VoidResult FirmwareDod640::checkPartsInFlash(const MemorySpace640& loaderSpace) const
 {
+    std::vector<PartExtent> extents;
+    extents.reserve(updates.size());
     for (const UpdateData& part : updates) {
         const VoidResult placed = checkFlashPlacement(loaderSpace, part.filename, part.address, part.data.size());
         if (!placed.isOk()) {
             return placed;
         }
+        extents.push_back({&part.filename, part.address, part.data.size()});
     }
-    return VoidResult::createOk();
+    return checkPartsApart(std::move(extents));
 }
 
 ValueResult<int> FirmwareDod640::parseDeviceType(const boost::json::object& configuration)

@@ -72,7 +72,8 @@ struct FirmwareDod640 {
     VoidResult checkPlugin(int plugin) const;
     // Refused with the first restriction's "error" text whose range contains the version.
     VoidResult checkRestrictions(const Version& version, const boost::json::array& restrictions) const;
-    // Every part passes checkFlashPlacement in the given loader memory map.
+    // Every part passes checkFlashPlacement in the given loader memory map, and no two parts share a
+    // byte of flash (the detail names both); refused with "Read firmware error!".
     VoidResult checkPartsInFlash(const MemorySpace640& loaderSpace) const;
 
     friend bool operator==(const FirmwareDod640&, const FirmwareDod640&) = default;
@@ -95,9 +96,13 @@ struct VeziReadLimits {
 
 // Reads "config.json" and the parts it names straight from the archive into memory, each at most once
 // and never more than its cap: `limits.configBytes` for the configuration, the loader flash from the
-// part's address to the end of its region for a part. Other members are never read and nothing is
-// written to disk. A member name that is absolute or leads out of the package refuses it. Checks run in
-// a fixed order and the first failure is returned; invalid JSON raises the library's exceptions.
+// part's address to the end of its region or to the next part's address for a part. Parts whose flash
+// ranges overlap by the sizes the archive declares, a part named twice among them, are refused before
+// any part is read; a part that holds more than its declared size is refused once it reaches the next
+// part. Other members are never read and nothing is written to disk. A path that is not a regular file
+// (after links are followed) is refused before it is opened for reading. A member name that is absolute
+// or leads out of the package refuses it. Checks run in a fixed order and the first failure is returned;
+// invalid JSON raises the library's exceptions.
 ValueResult<FirmwareDod640> extractVazUpdatePackage(const std::string& path, const VeziReadLimits& limits = {});
 
 ValueResult<std::string> readJsonStringKey(const boost::json::object& object, std::string_view key);

@@ -273,7 +273,8 @@ void video()
 }
 
 // Update packages as real zip archives, with members that inflate far beyond the archive: a part past
-// the flash from its address, a configuration past its cap, and a member the configuration never names.
+// the flash from its address, a configuration past its cap, and a member the configuration never names;
+// and packages whose parts overlap.
 void veziPackages()
 {
     const std::string part(4 * 1024 * 1024, '\0');
@@ -301,6 +302,21 @@ void veziPackages()
         core::sha256Hex(Bytes(smallPart.begin(), smallPart.end()));
     write("valid_deflated_small",
           {{"config.json", boost::json::serialize(smallConfig), true}, {"main.bin", smallPart, true}});
+    // Parts that share flash, refused before either is read: one part named twice, and a second part
+    // in the last four bytes of the first.
+    boost::json::object twice = smallConfig;
+    const boost::json::value entry = twice["update_files"].as_array()[0];
+    twice["update_files"].as_array().push_back(entry);
+    write("part_named_twice", {{"config.json", boost::json::serialize(twice), true}, {"main.bin", smallPart, true}});
+    boost::json::object overlapping = smallConfig;
+    const std::string tail = "LOAD";
+    overlapping["update_files"].as_array().push_back(
+        boost::json::object{{"hash", core::sha256Hex(Bytes(tail.begin(), tail.end()))},
+                            {"filename", "tail.bin"},
+                            {"address", "0xD013_1FFC"}});
+    write("parts_overlapping", {{"config.json", boost::json::serialize(overlapping), true},
+                                {"main.bin", smallPart, true},
+                                {"tail.bin", tail}});
     write("unnamed_member_bomb", {{"config.json", boost::json::serialize(config), true},
                                   {"main.bin", part, true},
                                   {"padding.bin", std::string(16 * 1024 * 1024, '\0'), true}});

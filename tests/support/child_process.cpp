@@ -60,4 +60,20 @@ bool limitMemoryGrowth(std::uint64_t bytes)
 #endif
 }
 
+bool limitRunTime(unsigned seconds)
+{
+    std::signal(SIGALRM, SIG_DFL);
+    ::alarm(seconds);
+    return true;
+}
+
+int runInLimitedChildProcess(const std::function<int()>& body)
+{
+    return runInChildProcess([&] {
+        limitRunTime(10);
+        limitMemoryGrowth(std::uint64_t{64} << 20);
+        return body();
+    });
+}
+
 } // namespace testing_support

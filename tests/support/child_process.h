@@ -20,5 +20,13 @@ bool limitFileSize(std::uint64_t bytes);
 // Allows this many more bytes of address space than the process uses now. Not available under a
 // sanitizer, which reserves far more address space than it uses.
 bool limitMemoryGrowth(std::uint64_t bytes);
+// Ends the child after this many seconds, so a call that would wait for ever fails the test instead of
+// hanging it.
+bool limitRunTime(unsigned seconds);
+
+// Runs `body` in a child that ends after ten seconds and may grow by at most 64 MiB where that limit is
+// available: a reader that waits on a pipe or reads a device without end fails the test (-1) instead
+// of hanging it or filling the machine's memory.
+int runInLimitedChildProcess(const std::function<int()>& body);
 
 } // namespace testing_support

@@ -18,6 +18,8 @@
 #include "support/child_process.h"
 #include "support/file_contents.h"
 #include "support/fuzz_findings.h"
+#include "support/process_io.h"
+#include "support/special_files.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -201,6 +203,47 @@ TEST(ImageFilesTest, CsvFilesAreReadValueByValueWithTheirErrorCodes)
     CoreImage loaded;
     ASSERT_EQ(qvnlib::loadImage(dir.file("saved.csv"), loaded), qvnlib::IMAGE_FILE_OK);
     EXPECT_EQ(loaded.data, patternImage(640, 480).data);
+}
+
+// A CSV file longer than any frame a person or a tool writes, or one that is not a regular file (a
+// device never ends, a pipe blocks the open), is refused before a byte of it is read.
+TEST(ImageFilesTest, CsvLoadRefusesOversizedAndSpecialFilesUnread)
+{
+    const TemporaryDirectory dir;
+    // The longest file taken: each value padded with leading zeros to 31 digits, then its separator.
+    std::string longest;
+    longest.reserve(qvnlib::MAX_CSV_FILE_SIZE + 1);
+    for (int row = 0; row < 480; ++row) {
+        for (int column = 0; column < 640; ++column) {
+            const std::string value = std::to_string((row + column) % 100);
+            longest += std::string(31 - value.size(), '0') + value + (column == 639 ? '\n' : ';');
+        }
+    }
+    ASSERT_EQ(longest.size(), qvnlib::MAX_CSV_FILE_SIZE);
+    testing_support::writeFile(dir.file("longest.csv"), longest);
+    CoreImage loaded;
+    ASSERT_EQ(qvnlib::loadImage(dir.file("longest.csv"), loaded), qvnlib::IMAGE_FILE_OK);
+    EXPECT_EQ(loaded.data.at(640 * 479 + 639), (479 + 639) % 100);
+
+    // One byte more (a separator before the last line end, which the parser would take), and a sparse
+    // file of 64 MiB.
+    longest.insert(longest.size() - 1, ";");
+    testing_support::writeFile(dir.file("longer.csv"), longest);
+    testing_support::writeFile(dir.file("sparse.csv"), "");
+    std::filesystem::resize_file(dir.file("sparse.csv"), std::uintmax_t{64} << 20);
+    for (const std::string name : {"longer.csv", "sparse.csv"}) {
+        CoreImage image;
+        const std::uint64_t read = testing_support::bytesReadSoFar();
+        EXPECT_EQ(qvnlib::loadImage(dir.file(name), image), qvnlib::CANNOT_OPEN_FILE) << name;
+        EXPECT_LT(testing_support::bytesReadSoFar() - read, 4096u) << name;
+        EXPECT_FALSE(image.valid) << name;
+    }
+
+    const auto refused = [](const std::string& path) {
+        CoreImage image;
+        return qvnlib::loadImage(path, image) == qvnlib::CANNOT_OPEN_FILE;
+    };
+    EXPECT_EQ(testing_support::specialFilesNotRefused(dir, ".csv", refused), std::vector<std::string>{});
 }
 
 // A TIFF written by libtiff directly, rows of zeros.

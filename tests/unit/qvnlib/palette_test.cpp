@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -5,6 +7,8 @@
 
 #include "qvnlib/palette.h"
 #include "support/file_contents.h"
+#include "support/process_io.h"
+#include "support/special_files.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -184,6 +188,47 @@ TEST(PaletteTest, LoadNamesThePaletteAfterTheFileStem)
     Palette missing("before", before);
     EXPECT_FALSE(Palette::load(directory.file("missing.txt"), missing));
     EXPECT_EQ(missing.getName(), "before");
+}
+
+// A file longer than any palette a person or a tool writes, or one that is not a regular file (a device
+// never ends, a pipe blocks the open), is refused before a byte of it is read: the palette keeps its
+// name and colours.
+TEST(PaletteTest, LoadRefusesOversizedAndSpecialFilesUnread)
+{
+    const testing_support::TemporaryDirectory directory;
+    const Palette::Table before = distinctTable();
+
+    // The longest file taken: each line padded with leading zeros to 256 bytes.
+    std::string longest;
+    for (int i = 0; i < 256; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string line = n + ";" + n + ";" + n + "\n";
+        longest += std::string(256 - line.size(), '0') + line;
+    }
+    ASSERT_EQ(longest.size(), Palette::MAX_FILE_SIZE);
+    writeFile(directory.file("longest.txt"), longest);
+    Palette loaded("before", before);
+    EXPECT_TRUE(Palette::load(directory.file("longest.txt"), loaded));
+    EXPECT_EQ(loaded.getRgb(), Palette().getRgb());
+
+    // One byte more (a carriage return the parser would take), and a sparse file of 64 MiB.
+    writeFile(directory.file("longer.txt"), longest.substr(0, longest.size() - 1) + "\r\n");
+    writeFile(directory.file("sparse.txt"), "");
+    std::filesystem::resize_file(directory.file("sparse.txt"), std::uintmax_t{64} << 20);
+    for (const std::string name : {"longer.txt", "sparse.txt"}) {
+        Palette palette("before", before);
+        const std::uint64_t read = testing_support::bytesReadSoFar();
+        EXPECT_FALSE(Palette::load(directory.file(name), palette)) << name;
+        EXPECT_LT(testing_support::bytesReadSoFar() - read, 4096u) << name;
+        EXPECT_EQ(palette.getName(), "before") << name;
+        EXPECT_EQ(palette.getRgb(), before) << name;
+    }
+
+    const auto refused = [&](const std::string& path) {
+        Palette palette("before", before);
+        return !Palette::load(path, palette) && palette.getName() == "before" && palette.getRgb() == before;
+    };
+    EXPECT_EQ(testing_support::specialFilesNotRefused(directory, ".txt", refused), std::vector<std::string>{});
 }
 
 TEST(PaletteTest, SaveWritesTheRgbTableAndLoadsBack)

@@ -3,8 +3,10 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,33 @@ TEST(DataAccessTest, WordsFollowTheDevicesByteOrder)
             c.byteOrder ? std::vector<std::uint16_t>{0x1122, 0x3344} : std::vector<std::uint16_t>{0x3344, 0x1122};
         EXPECT_EQ(exclusive.readDataWithProgressAndWait<std::uint16_t>(0x100, 2, {}).value(), halves);
     }
+}
+
+// A device that notes where the bytes of each write lie.
+class BufferRecordingDevice : public MemoryDevice {
+public:
+    VoidResult write(std::span<const std::uint8_t> data, std::uint32_t address, core::ProgressController progress) override
+    {
+        buffers.push_back(data.data());
+        return MemoryDevice::write(data, address, std::move(progress));
+    }
+
+    std::vector<const std::uint8_t*> buffers;
+};
+
+// The caller of a waiting byte write is blocked until the task is done with its bytes, so the device
+// takes them where they lie: a firmware part of hundreds of megabytes is never copied on its way out.
+TEST(DataAccessTest, WaitingByteWritesHandTheCallersBytesToTheDevice)
+{
+    auto device = std::make_shared<BufferRecordingDevice>();
+    auto properties = TestProperties::create(device);
+    const auto exclusive = properties->createConnectionExclusiveTransaction(false);
+    const Bytes part{1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(exclusive.writeDataWithProgressAndWait<std::uint8_t>(part, 0x200, {}).isOk());
+    ASSERT_TRUE(exclusive.writeDataSimpleAndWait<std::uint8_t>(part, 0x300).isOk());
+    EXPECT_EQ(device->buffers, (std::vector<const std::uint8_t*>{part.data(), part.data()}));
+    EXPECT_EQ(device->bytes(0x200, 8), part);
+    EXPECT_EQ(device->bytes(0x300, 8), part);
 }
 
 TEST(DataAccessTest, DeviceErrorsReachTheCallerUnchanged)

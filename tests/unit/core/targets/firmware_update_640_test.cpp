@@ -213,9 +213,9 @@ TEST_F(FirmwareUpdate640Test, ReadBackMismatchStopsInTheLoader)
     EXPECT_EQ(camera.memory().peek(PART_A, 600), package.updates[0].data);
 }
 
-// A part the loader cannot take is refused before anything reaches the core: no request, no restart,
-// and the flash as it was, the good part before it included.
-TEST_F(FirmwareUpdate640Test, PartsOutsideTheLoadersFlashNeverReachTheCore)
+// A part the loader cannot take, or one that shares flash with another, is refused before anything
+// reaches the core: no request, no restart, and the flash as it was, the good part before it included.
+TEST_F(FirmwareUpdate640Test, MisplacedPartsNeverReachTheCore)
 {
     attach(sim::InMemoryLink::to(camera));
     const struct {
@@ -230,8 +230,14 @@ TEST_F(FirmwareUpdate640Test, PartsOutsideTheLoadersFlashNeverReachTheCore)
         {"unaligned size", 0xD0000000, 6, "file bad.bin of 6 bytes at 0xD0000000 is not aligned to 4 bytes"},
         {"past the end of its region", 0x007FC540, 8,
          "file bad.bin of 8 bytes at 0x007FC540 does not fit the flash up to 0x007FC543"},
+        {"the first part again", PART_A, 600,
+         "file a.bin of 600 bytes at 0xD0100000 overlaps file bad.bin at 0xD0100000"},
+        {"the first part's last four bytes", PART_A + 596, 8,
+         "file a.bin of 600 bytes at 0xD0100000 overlaps file bad.bin at 0xD0100254"},
+        {"four bytes into the first part", PART_A - 4, 8,
+         "file bad.bin of 8 bytes at 0xD00FFFFC overlaps file a.bin at 0xD0100000"},
     };
-    const std::vector<std::uint8_t> flashBefore = camera.memory().peek(PART_A, 600);
+    const std::vector<std::uint8_t> flashBefore = camera.memory().peek(PART_A - 4, 1024);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         package.updates = {{"", "a.bin", PART_A, pattern(600, 1)}, {"", "bad.bin", c.address, pattern(c.size, 3)}};
@@ -240,7 +246,7 @@ TEST_F(FirmwareUpdate640Test, PartsOutsideTheLoadersFlashNeverReachTheCore)
         EXPECT_EQ(camera.requests().size(), requests);
         EXPECT_TRUE(resets.empty());
         EXPECT_TRUE(script->restarts().empty());
-        EXPECT_EQ(camera.memory().peek(PART_A, 600), flashBefore);
+        EXPECT_EQ(camera.memory().peek(PART_A - 4, 1024), flashBefore);
         EXPECT_EQ(deviceType(), core::DeviceTypeDod640::USER);
     }
 }

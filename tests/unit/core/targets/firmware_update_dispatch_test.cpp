@@ -3,6 +3,7 @@
 // anything.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/cbor_document.h"
+#include "core/base/sha256_hex.h"
 #include "core/base/time_source.h"
 #include "core/targets/firmware_update_dispatch.h"
 #include "core/targets/vuvarez_evoz_target_properties.h"
@@ -20,7 +22,9 @@
 #include "sim/in_memory_link.h"
 #include "sim/update_scripts.h"
 #include "support/captured_log.h"
+#include "support/child_process.h"
 #include "support/in_process_dev_oradiz.h"
+#include "support/special_files.h"
 #include "support/temporary_directory.h"
 #include "support/zip_archive.h"
 #include "support/test_values.h"
@@ -75,6 +79,24 @@ protected:
         return path;
     }
 
+    // A Dod640 package whose one part goes to the loader's flash, stored deflated.
+    std::string veziFile(const std::string& name, const std::vector<std::uint8_t>& part)
+    {
+        const json::object config{{"vezi_version", 1},
+                                  {"device", "DOD640"},
+                                  {"plugin", "USB"},
+                                  {"version", "2.1.0"},
+                                  {"main_restrictions", json::array()},
+                                  {"loader_restrictions", json::array()},
+                                  {"update_files", json::array{json::object{{"hash", core::sha256Hex(part)},
+                                                                            {"filename", "main.bin"},
+                                                                            {"address", "0xD010_0000"}}}}};
+        const std::string path = directory.file(name);
+        testing_support::writeZipArchive(path, {{"config.json", json::serialize(config)},
+                                                {"main.bin", std::string(part.begin(), part.end()), true}});
+        return path;
+    }
+
     VoidResult checkWith(int index, const FirmwarePackage& package)
     {
         target->activateTargetByIndex(index);
@@ -116,6 +138,52 @@ TEST_F(FirmwareUpdateDispatchTest, TheExtensionChoosesTheReader)
     ASSERT_TRUE(opened.isOk());
     ASSERT_EQ(opened.value().index(), 1u);
     EXPECT_EQ(std::get<core::FirmwareZoz1280>(opened.value()).device, "ZOZ1280");
+}
+
+// A package is read once and then moved on to the caller: loading one whose part inflates to 32 MiB
+// needs little more memory than the part itself.
+TEST_F(FirmwareUpdateDispatchTest, ALoadedPackageHoldsEachPartOnce)
+{
+    const std::vector<std::uint8_t> part(32 * 1024 * 1024, 0);
+    const std::string path = veziFile("large.vezi", part);
+    target->activateTargetByIndex(DOD640);
+
+    const int code = testing_support::runInChildProcess([&] {
+        if (!testing_support::limitMemoryGrowth(std::uint64_t{48} << 20)) {
+            return 100;
+        }
+        const auto loaded = target->loadFirmwareUpdate(path);
+        return loaded.isOk() && std::get<core::FirmwareDod640>(loaded.value()).updates.at(0).data == part ? 0 : 1;
+    });
+    if (code != 100) {
+        EXPECT_EQ(code, 0) << "the package is loaded within 48 MiB";
+    }
+}
+
+// A device would be read until memory runs out and a pipe blocks whoever opens it for reading: each
+// reader refuses both from what the path names, before anything opens it, with its own open error.
+// A link to a package is followed.
+TEST_F(FirmwareUpdateDispatchTest, PackagePathsThatAreNotRegularFilesAreRefusedUnopened)
+{
+    const struct {
+        const char* extension;
+        const char* message;
+    } readers[] = {{".vezi", "Failed to open VEZI file."}, {".rerez", "Failed to open firmware update."}};
+    for (const auto& reader : readers) {
+        const auto refused = [&](const std::string& path) {
+            return core::openFirmwareUpdateFile(path).toVoidResult() ==
+                   VoidResult::createError(reader.message, "file: " + path + " is not a regular file");
+        };
+        EXPECT_EQ(testing_support::specialFilesNotRefused(directory, reader.extension, refused),
+                  std::vector<std::string>{})
+            << reader.extension;
+    }
+    for (const std::string& package : {veziFile("package.vezi", {1, 2, 3, 4}), rerezFile("package.rerez", "ZOZ1280")}) {
+        const std::string link = directory.file("link-to-" + std::filesystem::path(package).filename().string());
+        std::filesystem::create_symlink(package, link);
+        const auto opened = core::openFirmwareUpdateFile(link);
+        EXPECT_TRUE(opened.isOk()) << link << ": " << opened.getMessage() << " " << opened.getDetail();
+    }
 }
 
 TEST_F(FirmwareUpdateDispatchTest, TheDeviceNameIsCheckedBeforeTheKind)

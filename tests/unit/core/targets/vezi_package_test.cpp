@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include "core/base/sha256_hex.h"
 #include "core/targets/vezi_package.h"
 #include "support/file_contents.h"
+#include "support/process_io.h"
 #include "support/temporary_directory.h"
 #include "support/zip_archive.h"
 
@@ -356,21 +356,6 @@ TEST_F(VeziPackageTest, MemberNamesLeavingTheFolderRefuseThePackage)
 
 // ---- Members that unpack to more than the package may hold ----
 
-// The bytes this process has handed to write(2) so far: unpacking to disk shows here.
-std::uint64_t bytesWritten()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "wchar:") {
-            return value;
-        }
-    }
-    ADD_FAILURE() << "no wchar in /proc/self/io";
-    return 0;
-}
-
 // A part may hold no more than the flash from its address to the end of its region, the configuration
 // no more than a fixed cap; reading stops there, whatever the members declare or inflate to.
 TEST_F(VeziPackageTest, MembersPastTheirCapAreRefused)
@@ -435,11 +420,60 @@ TEST_F(VeziPackageTest, OnlyTheConfigurationAndItsPartsAreUnpacked)
     Package package = validPackage();
     package.members.push_back({"padding.bin", std::string(32 * 1024 * 1024, '\0'), true});
     const std::string path = write(package);
-    const std::uint64_t before = bytesWritten();
+    const std::uint64_t before = testing_support::bytesWrittenSoFar();
     const auto result = core::readVazUpdatePackage(path);
-    const std::uint64_t written = bytesWritten() - before;
+    const std::uint64_t written = testing_support::bytesWrittenSoFar() - before;
     ASSERT_TRUE(result.isOk()) << result.getMessage() << ": " << result.getDetail();
     EXPECT_LT(written, 64u * 1024u);
+}
+
+// ---- Parts that share flash ----
+
+// The loader would write the later of two overlapping parts over the earlier, whose read-back then fails
+// with the core held in its loader. Overlaps are found from the sizes the archive declares, so such a
+// package is refused before a byte of any part is read, and the detail names both parts.
+TEST_F(VeziPackageTest, OverlappingPartsAreRefusedBeforeAnyPartIsRead)
+{
+    // Stored, so reading the part would pass its 4 MiB through read(2).
+    const std::string large(4 * 1024 * 1024, 'M');
+    const auto repeat = [](Package& p, const std::string& filename) {
+        json::object entry = p.updateFile(0);
+        entry["filename"] = filename;
+        p.config["update_files"].as_array().push_back(entry);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Package&)> change;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"a part named twice", [&](Package& p) { repeat(p, "main.bin"); },
+         "file main.bin of 4194304 bytes at 0xD0100000 overlaps file main.bin at 0xD0100000"},
+        {"one member under two names", [&](Package& p) { repeat(p, "./main.bin"); },
+         "file main.bin of 4194304 bytes at 0xD0100000 overlaps file ./main.bin at 0xD0100000"},
+        {"a part in the last four bytes of another", [](Package& p) { p.updateFile(1)["address"] = "0xD04F_FFFC"; },
+         "file main.bin of 4194304 bytes at 0xD0100000 overlaps file boot/loader.bin at 0xD04FFFFC"},
+        {"a part running into the next", [](Package& p) { p.updateFile(1)["address"] = "0xD00F_FFFE"; },
+         "file boot/loader.bin of 4 bytes at 0xD00FFFFE overlaps file main.bin at 0xD0100000"},
+    };
+    for (const Case& c : cases) {
+        Package package = validPackage();
+        package.setPart(0, large);
+        c.change(package);
+        const std::string path = write(package);
+        const std::uint64_t before = testing_support::bytesReadSoFar();
+        const auto result = core::readVazUpdatePackage(path);
+        EXPECT_LT(testing_support::bytesReadSoFar() - before, 1024u * 1024u) << c.what;
+        EXPECT_EQ(result.getMessage(), "Read firmware error!") << c.what;
+        EXPECT_EQ(result.getDetail(), c.detail) << c.what;
+    }
+    // A part that ends where the next begins shares nothing.
+    Package adjacent = validPackage();
+    adjacent.setPart(0, large);
+    adjacent.updateFile(1)["address"] = "0xD00F_FFFC";
+    const auto read = core::readVazUpdatePackage(write(adjacent));
+    ASSERT_TRUE(read.isOk()) << read.getMessage() << ": " << read.getDetail();
+    EXPECT_EQ(read.value().updates.at(0).data.size(), large.size());
 }
 
 // ---- A member that declares a size it does not hold ----
@@ -530,6 +564,24 @@ TEST_F(VeziPackageTest, MemberDeclaringAHugeSizeIsCopiedByItsRealBytes)
     const auto result = core::readVazUpdatePackage(path);
     ASSERT_TRUE(result.isOk()) << result.getMessage() << ": " << result.getDetail();
     EXPECT_EQ(result.value().updates.at(0).data, std::vector<std::uint8_t>(MAIN_PART.begin(), MAIN_PART.end()));
+}
+
+// A part that holds more than its declared size is read no further than the next part's address: it
+// can never reach into another part's flash, whatever the directory claims.
+TEST_F(VeziPackageTest, APartHoldingMoreThanItDeclaresStopsAtTheNextPart)
+{
+    Package package = validPackage();
+    package.updateFile(1)["address"] = "0xD010_0004";
+    const std::vector<ZipMember> members = {{"config.json", json::serialize(package.config)},
+                                            {"boot/loader.bin", LOADER_PART},
+                                            {"main.bin", MAIN_PART}};
+    const std::string path = work_.file("short.vezi");
+    testing_support::writeFile(path, zipWithDeclaredSize(members, 4));
+
+    const auto result = core::readVazUpdatePackage(path);
+    EXPECT_EQ(result.getMessage(), "Read firmware error!");
+    EXPECT_EQ(result.getDetail(),
+              "file main.bin of more than 4 bytes at 0xD0100000 overlaps file boot/loader.bin at 0xD0100004");
 }
 
 TEST(VeziVersionTest, ParsesAsThirtyTwoBitStrtoul)
