@@ -97,10 +97,11 @@ void CoreManager::connectUart(const std::string& port, core::Baudrate::Item baud
 {
     checkedPath(port);
     stopStreamIfRunning();
-    withMapRebuild([&] {
-        checkResult(
-            m_target->connectUart(core::connection::getSerialPortInfo(port), baudrate, core::ProgressController()));
-    });
+    InterruptibleProgress progress;
+    const auto connect = [&] {
+        checkResult(m_target->connectUart(core::connection::getSerialPortInfo(port), baudrate, progress.controller()));
+    };
+    progress.run([&] { withMapRebuild(connect); });
 }
 
 void CoreManager::connectUartString(const std::string& port, const std::string& baudrate)

@@ -32,6 +32,11 @@ with zipfile.ZipFile(package, "w") as archive:
     archive.writestr("manifest.cbor", b"\\xa2\\x66device\\x67ZOZ1280\\x67version\\x651.2.3")
 
 
+def setBits(address, bits):
+    word = int.from_bytes(core.peek(address, 4), "little")
+    core.poke(address, (word | bits).to_bytes(4, "little"))
+
+
 class Stop(Exception):
     pass
 
@@ -81,6 +86,10 @@ CASES = {
     # of unanswered requests per identification read, 45 s in all.
     "dead port scan": ("dod640", "master, slave = os.openpty()", "manager.connectUart(os.ttyname(slave))",
                        "manager.connectUart(core.port)"),
+    # The same port at one rate: each model's identification would wait 4.5 s.
+    "dead port at one rate": ("dod640", "master, slave = os.openpty()",
+                              "manager.connectUart(os.ttyname(slave), zirude.Baudrate.B_115200)",
+                              "manager.connectUart(core.port)"),
     # The core reports the same running step for ever: the watch would give up after 120 s.
     "stalled update": ("zoz1280", "manager.connectUart(core.port)\ncore.stallUpdates()",
                        "manager.updateFirmware(package)", ""),
@@ -90,6 +99,14 @@ CASES = {
     # 40 frames take half a minute through the simulated line. (The simulated core records every frame
     # within the trigger's write; 255 would take most of the write's 1 s deadline on a busy machine.)
     "long capture": ("dod640", "manager.connectUart(core.port)", "manager.captureImages(40)", ""),
+    # Cores that never finish a trigger (the trigger-running bit of the status word stays set) or a
+    # save (the group's dirty flags stay set): each wait would give up after 10 s.
+    "unfinished NUC update": ("dod640", "manager.connectUart(core.port)\nsetBits(0xC, 1 << 11)",
+                              "manager.runNucOffsetUpdate()", ""),
+    "unfinished common trigger": ("zoz1280", "manager.connectUart(core.port)\nsetBits(0x8, 1 << 2)",
+                                  "manager.activateCommonTrigger(zirude.CommonTrigger.NUC_OFFSET_UPDATE)", ""),
+    "unfinished group save": ("zoz1280", "manager.connectUart(core.port)\nsetBits(0xB00, 0xFFFFFFFF)",
+                              "manager.savePersistanceGroup(zirude.PersistenceGroup.ALL)", ""),
 }
 
 # What the call raises per handler: the default handler's KeyboardInterrupt, the program's own
