@@ -78,12 +78,9 @@ T readValue(const core::Properties::PropertiesTransaction& transaction, core::Pr
 void CoreManager::scanUartPorts(const std::vector<SerialPortInfo>& ports)
 {
     stopStreamIfRunning();
-    withMapRebuild([&] {
-        InterruptibleProgress progress;
-        const core::VoidResult result = m_target->scanUartPorts(ports, progress.controller());
-        progress.raiseIfInterrupted();
-        checkResult(result);
-    });
+    InterruptibleProgress progress;
+    progress.run(
+        [&] { withMapRebuild([&] { checkResult(m_target->scanUartPorts(ports, progress.controller())); }); });
 }
 
 void CoreManager::connectUartAuto()
@@ -100,10 +97,11 @@ void CoreManager::connectUart(const std::string& port, core::Baudrate::Item baud
 {
     checkedPath(port);
     stopStreamIfRunning();
-    withMapRebuild([&] {
-        checkResult(
-            m_target->connectUart(core::connection::getSerialPortInfo(port), baudrate, core::ProgressController()));
-    });
+    InterruptibleProgress progress;
+    const auto connect = [&] {
+        checkResult(m_target->connectUart(core::connection::getSerialPortInfo(port), baudrate, progress.controller()));
+    };
+    progress.run([&] { withMapRebuild(connect); });
 }
 
 void CoreManager::connectUartString(const std::string& port, const std::string& baudrate)
@@ -178,7 +176,8 @@ void CoreManager::updateFirmware(const std::string& firmwarePath)
     const core::ValueResult<core::FirmwarePackage> loaded = m_target->loadFirmwareUpdate(checkedPath(firmwarePath));
     checkResult(loaded.toVoidResult());
     const core::FirmwarePackage& package = loaded.value();
-    withMapRebuild([&] {
+    InterruptibleProgress progress;
+    const auto update = [&] {
         core::Plugin::Item plugin{};
         core::Version main(0, 0, 0);
         core::Version loader(0, 0, 0);
@@ -192,11 +191,9 @@ void CoreManager::updateFirmware(const std::string& firmwarePath)
             }
         }
         checkResult(core::checkFirmwareCompatibility(package, loader, main, plugin));
-        InterruptibleProgress progress;
-        const core::VoidResult result = m_target->updateFirmware(package, progress.controller());
-        progress.raiseIfInterrupted();
-        checkResult(result);
-    });
+        checkResult(m_target->updateFirmware(package, progress.controller()));
+    };
+    progress.run([&] { withMapRebuild(update); });
 }
 
 } // namespace python

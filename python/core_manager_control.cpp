@@ -16,6 +16,7 @@
 #include "python/core_manager_lost_link.h"
 #include "python/core_manager_map_rebuild.h"
 #include "python/enum_tables.h"
+#include "python/interruptible_progress.h"
 #include "python/registration.h"
 
 namespace python {
@@ -99,7 +100,7 @@ std::string CoreManager::getPortName()
 
 void CoreManager::savePersistanceGroup(core::PersistenceGroup::Item group)
 {
-    onConnectedCore(true, [&] {
+    const auto save = [&] {
         std::visit(
             [group](const auto& model) {
                 using Model = std::decay_t<decltype(*model)>;
@@ -116,12 +117,17 @@ void CoreManager::savePersistanceGroup(core::PersistenceGroup::Item group)
                 }
             },
             m_target->activeTarget);
-    });
+    };
+    // The save waits for the core on the set's own progress sequence.
+    InterruptibleProgress progress(activeProperties().getProgressNotifier());
+    progress.run([&] { onConnectedCore(true, save); });
 }
 
 void CoreManager::activateCommonTrigger(core::CommonTrigger::Item trigger)
 {
-    onConnectedCore(true, [&] { checkResult(m_target->activateCommonTrigger(trigger, false)); });
+    InterruptibleProgress progress;
+    const auto fire = [&] { checkResult(m_target->activateCommonTrigger(trigger, false, progress.controller())); };
+    progress.run([&] { onConnectedCore(true, fire); });
 }
 
 void CoreManager::activateCommonTriggerString(const std::string& trigger)

@@ -176,15 +176,12 @@ std::vector<Image> CoreManager::captureImages(int count)
     if (model.kind == StreamModelKind::ZOZ1280) {
         checkResult(core::VoidResult::createError("Unsupported operation.", "ZOZ1280 does not support image capture."));
     }
-    const std::vector<std::shared_ptr<qvnlib::CoreImage>> captured = onConnectedCore(false, [&] {
-        InterruptibleProgress progress;
-        core::ValueResult<std::vector<std::shared_ptr<qvnlib::CoreImage>>> result;
-        {
+    InterruptibleProgress progress;
+    const std::vector<std::shared_ptr<qvnlib::CoreImage>> captured = progress.run([&] {
+        return onConnectedCore(false, [&] {
             const auto exclusive = model.properties->createConnectionExclusiveTransaction(false);
-            result = model.capture(exclusive, count, progress.controller());
-        }
-        progress.raiseIfInterrupted();
-        return valueOrThrow(result);
+            return valueOrThrow(model.capture(exclusive, count, progress.controller()));
+        });
     });
     std::vector<Image> images;
     images.reserve(captured.size());

@@ -1,12 +1,20 @@
 #pragma once
 // The progress of a long call that Ctrl-C can stop. The call keeps the interpreter lock, so Python runs
-// no signal handler until the call returns; instead, whenever the core reports progress or asks whether
-// it was cancelled on the calling thread, pending signals are handled here. A handler that raises
-// (KeyboardInterrupt) cancels the call's progress sequence, so the core stops at that cancellation
-// check or its next one, and the handler's exception is what the call raises.
+// no signal handler until the call returns. The call's transactions hold a property set's lock, and a
+// handler may call back into the manager, so no handler runs inside the call either: whenever the core
+// reports progress or asks whether it was cancelled on the calling thread, an interrupt that arrived is
+// only taken from the interpreter and noted, and the call's progress sequence is cancelled, so the core
+// stops at that cancellation check or its next one. Once the call has returned or raised (every
+// transaction ended), run() hands the interrupt back to the interpreter and runs its handlers on the
+// calling thread: an exception a handler raises is what the call raises; a handler that returns lets the
+// call end as it ended, normally with its own cancellation error. Other signals are left to Python.
 
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
@@ -19,27 +27,62 @@ namespace python {
 
 class InterruptibleProgress {
 public:
+    // A sequence of a notifier of its own.
     InterruptibleProgress();
+    // The live sequence of the notifier (a property set's, whose progress tasks then see the cancel).
+    explicit InterruptibleProgress(const std::shared_ptr<core::ProgressNotifier>& notifier);
     ~InterruptibleProgress();
     InterruptibleProgress(const InterruptibleProgress&) = delete;
     InterruptibleProgress& operator=(const InterruptibleProgress&) = delete;
 
     // The controller to hand to the long call.
     const core::ProgressController& controller() const { return controller_; }
-    // Raises the signal handler's exception when one was raised during the call.
-    void raiseIfInterrupted();
+
+    // Runs the call, then the interpreter's handlers of an interrupt noted during it. The call must
+    // leave no transaction open when it returns: the handlers may use the manager, and nothing of the
+    // call touches the manager after them.
+    template <typename Call>
+    auto run(Call&& call) -> std::invoke_result_t<Call&>;
 
 private:
-    // True once a handler raised, during this poll or an earlier one.
+    // True once an interrupt was noted, during this poll or an earlier one.
     bool poll();
+    // Lets go of the sequence: a handle the core kept beyond the call no longer reaches this object,
+    // and a later call on the same notifier starts a sequence of its own.
+    void finish();
+    // Hands a noted interrupt back to the interpreter and runs its handlers; raises what one raised.
+    void runInterruptHandlers();
 
     std::shared_ptr<core::ProgressNotifier> notifier_;
     core::ProgressController controller_;
     std::vector<boost::signals2::scoped_connection> connections_;
     std::atomic<bool> interrupted_{false};
-    pybind11::object type_;
-    pybind11::object value_;
-    pybind11::object traceback_;
 };
+
+template <typename Call>
+auto InterruptibleProgress::run(Call&& call) -> std::invoke_result_t<Call&>
+{
+    using Result = std::invoke_result_t<Call&>;
+    if constexpr (std::is_void_v<Result>) {
+        run([&] {
+            call();
+            return true;
+        });
+    } else {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        try {
+            result.emplace(call());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finish();
+        runInterruptHandlers();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        return std::move(*result);
+    }
+}
 
 } // namespace python

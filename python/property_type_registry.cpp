@@ -129,6 +129,91 @@ CoreManager::ConfirmedWrite CoreManager::prepareConfirmedWrite(const PropertyTyp
 
 namespace {
 
+template <typename T>
+constexpr bool IS_NUMBER = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+
+template <typename T>
+struct NumberList : std::false_type {};
+template <typename T>
+struct NumberList<std::vector<T>> : std::bool_constant<IS_NUMBER<T>> {};
+
+// The result of a number hook of a value (__index__, __int__, __float__): an error that is no
+// Exception (KeyboardInterrupt, SystemExit) is raised as itself, any other makes the cast fail.
+py::object numberOrFailedCast(PyObject* number)
+{
+    if (number != nullptr) {
+        return py::reinterpret_steal<py::object>(number);
+    }
+    if (PyErr_ExceptionMatches(PyExc_Exception) == 0) {
+        throw py::error_already_set();
+    }
+    PyErr_Clear();
+    throw py::cast_error("the value's number conversion raised");
+}
+
+// pybind11's number conversion clears whatever a value's number hook raised (its fallback even calls
+// the hook a second time) and reports a failed cast, so Ctrl-C in a user's __index__ would end as
+// "Invalid value type". Such a value is made a plain int or float here first, through the hooks
+// pybind11 would call, in its order; ints, floats and values without number hooks convert without
+// running Python code and are left to pybind11.
+template <typename T>
+py::object plainNumber(const py::object& value)
+{
+    PyObject* object = value.ptr();
+    if constexpr (std::is_floating_point_v<T>) {
+        if (PyFloat_Check(object) || PyLong_CheckExact(object) || PyNumber_Check(object) == 0) {
+            return value;
+        }
+        return numberOrFailedCast(PyNumber_Float(object));
+    } else {
+        if (PyLong_Check(object) || PyFloat_Check(object) || PyNumber_Check(object) == 0) {
+            return value;
+        }
+        if (std::is_signed_v<T> && PyIndex_Check(object)) {
+            try {
+                return numberOrFailedCast(PyNumber_Index(object));
+            } catch (const py::cast_error&) {
+                // pybind11 tries __int__ next.
+            }
+        }
+        return numberOrFailedCast(PyNumber_Long(object));
+    }
+}
+
+// The value with its numbers (a number, or each item of a list of numbers) made plain; any other
+// value as it is.
+template <typename T>
+py::object withPlainNumbers(const py::object& value)
+{
+    if constexpr (IS_NUMBER<T>) {
+        return plainNumber<T>(value);
+    } else if constexpr (NumberList<T>::value) {
+        if (PySequence_Check(value.ptr()) == 0 || py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) {
+            return value;
+        }
+        const auto items = py::reinterpret_borrow<py::sequence>(value);
+        py::list plain;
+        for (std::size_t index = 0, size = items.size(); index < size; ++index) {
+            plain.append(plainNumber<typename T::value_type>(items[index]));
+        }
+        return plain;
+    } else {
+        return value;
+    }
+}
+
+// pybind11's conversion of the object, with its numbers made plain first; a text holding a NUL is
+// refused.
+template <typename T>
+T fromPython(const py::object& object)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        return checkedText(py::cast<std::string>(object));
+    } else {
+        return py::cast<T>(withPlainNumbers<T>(object));
+    }
+}
+
 // The Python object's value as CoreT: pybind11's conversion to PyT, then the converter when there is
 // one. A converter's failure is raised with its message.
 template <typename CoreT, typename PyT>
@@ -136,19 +221,13 @@ CoreT convertFromPython(const py::object& object, const std::function<core::Valu
 {
     if constexpr (std::is_same_v<CoreT, PyT>) {
         if (!converter) {
-            if constexpr (std::is_same_v<CoreT, std::string>) {
-                return checkedText(py::cast<std::string>(object));
-            }
-            return py::cast<CoreT>(object);
+            return fromPython<CoreT>(object);
         }
     }
     if (!converter) {
         throw std::logic_error("entry without a converter between different types");
     }
-    if constexpr (std::is_same_v<PyT, std::string>) {
-        return valueOrThrow(converter(checkedText(py::cast<std::string>(object))));
-    }
-    return valueOrThrow(converter(py::cast<PyT>(object)));
+    return valueOrThrow(converter(fromPython<PyT>(object)));
 }
 
 // A value handed to Python; text from the core may hold bytes that are not UTF-8.

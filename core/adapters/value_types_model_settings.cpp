@@ -1,4 +1,5 @@
-// Adapter templates for the enumerated settings that only some core models offer.
+// Adapter templates for the enumerated settings that only some core models offer. Saving a
+// persistence group waits for the core, so it runs as a progress task.
 
 #include "core/adapters/value_type_instances.h"
 #include "core/types/enumerations.h"
@@ -9,8 +10,8 @@ ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::BolometerConfigurationSelectZoz1280::It
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::FirmwareType::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::MotorFocusMode::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::OnucState::Item)
-ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::PersistenceGroup::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::ReticleMode::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::TimeDomainAveraging::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::VideoStandartCvbs::Item)
 ZIRUDE_INSTANTIATE_SIMPLE_ADAPTERS(core::VideoStandartHdmi::Item)
+ZIRUDE_INSTANTIATE_PROGRESS_ADAPTERS(core::PersistenceGroup::Item)

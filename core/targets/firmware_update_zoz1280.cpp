@@ -119,11 +119,12 @@ VoidResult applyUpdate(const ExclusiveTransaction& transaction, ProgressControll
     if (!outcome.isOk()) {
         return outcome;
     }
-    const VoidResult finished = PropertiesZoz1280::waitForTriggerFinished(transaction, PropertiesZoz1280::STATUS_RANGE);
+    const VoidResult finished =
+        PropertiesZoz1280::waitForTriggerFinished(transaction, PropertiesZoz1280::STATUS_RANGE, progress);
     if (!finished.isOk()) {
         return finished;
     }
-    return waitForUpdateModeZoz1280(transaction, false);
+    return waitForUpdateModeZoz1280(transaction, false, progress);
 }
 
 } // namespace
@@ -138,7 +139,8 @@ VoidResult runUpdateTriggerZoz1280(const ExclusiveTransaction& transaction, Upda
     if (!written.isOk()) {
         return written;
     }
-    const VoidResult finished = PropertiesZoz1280::waitForTriggerFinished(transaction, PropertiesZoz1280::STATUS_RANGE);
+    const VoidResult finished =
+        PropertiesZoz1280::waitForTriggerFinished(transaction, PropertiesZoz1280::STATUS_RANGE, progress);
     if (!finished.isOk()) {
         return finished;
     }

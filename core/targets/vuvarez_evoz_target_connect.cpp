@@ -89,7 +89,7 @@ VoidResult VuvarezEvozTargetProperties::connectUart(const core::connection::Seri
                                                     core::Baudrate::Item baudrate, core::ProgressController progress)
 {
     std::vector<std::string> messages;
-    return connectUartTargets(port, baudrate, std::move(progress), &messages);
+    return connectUartTargets(port, baudrate, progress.createSubTask("Connecting to UART port.", true), &messages);
 }
 
 VoidResult VuvarezEvozTargetProperties::scanUartPorts(const std::vector<core::connection::SerialPortInfo>& ports,

@@ -181,12 +181,14 @@ const std::map<PropertyId, core::Version>& VuvarezEvozTargetProperties::getMinim
 
 // ---- Triggers of the active model ----
 
-core::VoidResult VuvarezEvozTargetProperties::activateCommonTrigger(core::CommonTrigger::Item item, bool cancelTasks)
+core::VoidResult VuvarezEvozTargetProperties::activateCommonTrigger(core::CommonTrigger::Item item, bool cancelTasks,
+                                                                   core::ProgressController progress)
 {
+    const core::ProgressController task = progress.createSubTask("Activating trigger...", true);
     return std::visit(
         [&](const auto& target) {
             const ConnectionExclusiveTransaction transaction = target->createConnectionExclusiveTransaction(cancelTasks);
-            return target->activateCommonTrigger(transaction, item);
+            return target->activateCommonTrigger(transaction, item, task);
         },
         activeTarget);
 }

@@ -67,8 +67,10 @@ public:
     const std::map<core::PropertyId, core::Version>& getMinimumVersions() const override;
 
     // Fires the trigger on the active model inside a connection-exclusive transaction of its own
-    // (cancelTasks: whether queued tasks are cancelled while it holds the link).
-    core::VoidResult activateCommonTrigger(core::CommonTrigger::Item item, bool cancelTasks);
+    // (cancelTasks: whether queued tasks are cancelled while it holds the link). A cancel of `progress`
+    // ends the wait for the core to finish the trigger, not the trigger.
+    core::VoidResult activateCommonTrigger(core::CommonTrigger::Item item, bool cancelTasks,
+                                           core::ProgressController progress = {});
     // Whether the active model has the trigger at all.
     bool supportsCommonTrigger(core::CommonTrigger::Item item) const;
 
@@ -88,6 +90,9 @@ public:
     // core stays active, and the other models' links are closed; when none does, the target active
     // before is made active again and the result is "Connect failed." with the attempts' messages (over
     // eBUS without them).
+    //
+    // The port at the one rate; a cancel of `progress` ends each model's identification between two
+    // requests.
     core::VoidResult connectUart(const core::connection::SerialPortInfo& port, core::Baudrate::Item baudrate,
                                  core::ProgressController progress);
     // Every port at 3000000, 921600 and 115200 bit/s until one connects; a cancel ends it with success.

@@ -270,24 +270,63 @@ def test_the_first_frame_rate_write_after_a_connect_reads_the_lock(locked):
 
 
 PALETTE_INDEX = {"dod640": 0x200, "red640a2": 0x200, "zoz1280": 0x20C}
+GAMMA_CORRECTION = {"dod640": 0x634, "red640a2": 0x634, "zoz1280": 0x72C}
+# name: a value to store first, its register per model, the type name of the property
+NUMBERS = {"PALETTE_INDEX_CURRENT": (5, PALETTE_INDEX, "unsigned"),
+           "GAMMA_CORRECTION_CURRENT": (1.5, GAMMA_CORRECTION, "double")}
 
 
-class FailingIndex:
+class FailingNumber:
+    """A number whose conversion (__index__ for an integer, __float__ for a real) raises the error."""
+
+    def __init__(self, error):
+        self.error = error
+
     def __index__(self):
-        raise ValueError("no index")
+        raise self.error
+
+    def __float__(self):
+        raise self.error
 
 
+# An invalid value is "Invalid value type"; an interrupt or an exit reaches the caller as itself.
+CONVERSION_FAILURES = {
+    "invalid": (ValueError("no number"), RuntimeError, r"^Invalid value type \(expected type: {}\)$"),
+    "interrupt": (KeyboardInterrupt(), KeyboardInterrupt, ""),
+    "exit": (SystemExit(3), SystemExit, ""),
+}
+
+
+@pytest.mark.parametrize("failure", sorted(CONVERSION_FAILURES))
 @pytest.mark.parametrize("model", sorted(PALETTE_INDEX))
-def test_a_value_whose_conversion_fails_leaves_the_core_as_it_was(model):
+def test_a_value_whose_conversion_fails_leaves_the_core_as_it_was(model, failure):
+    error, raised, message = CONVERSION_FAILURES[failure]
     with connected(model) as (manager, core):
-        manager.setPropertyValue("PALETTE_INDEX_CURRENT", 5)
-        stored = core.peek(PALETTE_INDEX[model], 4)
-        assert stored == word(5)
-        for write in (manager.setPropertyValue, manager.setPropertyValueAndConfirm):
-            with pytest.raises(RuntimeError, match=r"^Invalid value type \(expected type: unsigned\)$"):
-                write("PALETTE_INDEX_CURRENT", FailingIndex())
-            assert core.peek(PALETTE_INDEX[model], 4) == stored
-        assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 5
+        for name, (value, registers, type_name) in NUMBERS.items():
+            manager.setPropertyValue(name, value)
+            stored = core.peek(registers[model], 4)
+            for write in (manager.setPropertyValue, manager.setPropertyValueAndConfirm):
+                with pytest.raises(raised, match=message.format(type_name)):
+                    write(name, FailingNumber(error))
+                assert core.peek(registers[model], 4) == stored
+            assert manager.getPropertyValue(name) == value
+
+
+def test_an_interrupt_in_a_number_of_a_list_reaches_the_caller():
+    core = zirude_testing.ThreadedSimCore("dod640")
+    core.servePresets640(PRESETS_640[:1])
+    manager = zirude.CoreManager()
+    try:
+        zirude_testing.attachUart(manager, core.port, MODEL_INDEX["dod640"])
+        matrix = manager.getPropertyValue("PRESET_1_GAIN_MATRIX")
+        with pytest.raises(KeyboardInterrupt):
+            manager.setPropertyValue("PRESET_1_GAIN_MATRIX", [FailingNumber(KeyboardInterrupt())] + matrix[1:])
+        with pytest.raises(RuntimeError, match=r"^Invalid value type \(expected type: List_float\)$"):
+            manager.setPropertyValue("PRESET_1_GAIN_MATRIX", [FailingNumber(ValueError("no number"))] + matrix[1:])
+        assert manager.getPropertyValue("PRESET_1_GAIN_MATRIX") == matrix
+    finally:
+        manager.disconnect()
+        core.stop()
 
 
 @pytest.mark.parametrize("model", MODELS_640)

@@ -57,11 +57,18 @@ std::uint8_t SimMemory::byteAt(std::uint32_t address, std::uint8_t fill) const
 
 void SimMemory::store(std::uint32_t address, std::span<const std::uint8_t> bytes)
 {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Page by page: a recorder stores hundreds of megabytes at once. A run never passes the end of
+    // the address space, whose size is a multiple of the page size.
+    for (std::size_t i = 0; i < bytes.size();) {
         const auto at = static_cast<std::uint32_t>(address + i);
+        const std::uint32_t offset = at % PAGE_SIZE;
+        const std::size_t run = std::min<std::size_t>(PAGE_SIZE - offset, bytes.size() - i);
         Page& page = pages_[at / PAGE_SIZE];
-        page.bytes[at % PAGE_SIZE] = bytes[i];
-        page.written[at % PAGE_SIZE] = true;
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i), run,
+                    page.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+        const auto written = page.written.begin() + static_cast<std::ptrdiff_t>(offset);
+        std::fill(written, written + static_cast<std::ptrdiff_t>(run), true);
+        i += run;
     }
 }
 

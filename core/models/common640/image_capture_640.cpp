@@ -226,7 +226,8 @@ boost::json::object CoreImageParameters640::toMap() const
 // ---- Capture ----
 
 ValueResult<std::uint32_t> captureFrame640(const Properties::ConnectionExclusiveTransaction& transaction,
-                                           std::uint8_t count, const CaptureTrigger640& trigger)
+                                           std::uint8_t count, const CaptureTrigger640& trigger,
+                                           const ProgressController& cancel)
 {
     using Result = ValueResult<std::uint32_t>;
     const std::uint32_t word = count;
@@ -236,7 +237,7 @@ ValueResult<std::uint32_t> captureFrame640(const Properties::ConnectionExclusive
     if (!written.isOk()) {
         return Result::createError(CAPTURE_FAILED, format("count write: {}", written.getDetail()));
     }
-    const VoidResult fired = trigger();
+    const VoidResult fired = trigger(cancel);
     if (!fired.isOk()) {
         return Result::createError(CAPTURE_FAILED, format("trigger: {}", fired.getDetail()));
     }
@@ -303,7 +304,7 @@ ValueResult<CoreImages> captureImages640(const Properties::ConnectionExclusiveTr
         return Result::createError(message, "core image parameters not complete");
     }
     const auto frames = static_cast<std::uint8_t>(count);
-    const ValueResult<std::uint32_t> address = captureFrame640(transaction, frames, trigger);
+    const ValueResult<std::uint32_t> address = captureFrame640(transaction, frames, trigger, task);
     if (!address.isOk()) {
         task.setText(address.getMessage());
         return errorAs<CoreImages>(address);

@@ -96,12 +96,13 @@ inline constexpr std::uint32_t CAPTURE_COUNT_ADDRESS_640 = 0x700;
 inline constexpr std::uint32_t CAPTURE_ADDRESS_ADDRESS_640 = 0x704;
 inline constexpr int MAX_CAPTURE_COUNT_640 = 255;
 
-// Fires FRAME_CAPTURE_START and waits for the core to finish recording.
-using CaptureTrigger640 = std::function<VoidResult()>;
+// Fires FRAME_CAPTURE_START and waits for the core to finish recording, or for a cancel of `cancel`.
+using CaptureTrigger640 = std::function<VoidResult(const ProgressController& cancel)>;
 
 // Writes the count to 0x700, fires the trigger and reads the address of the first frame at 0x704.
 ValueResult<std::uint32_t> captureFrame640(const Properties::ConnectionExclusiveTransaction& transaction,
-                                           std::uint8_t count, const CaptureTrigger640& trigger);
+                                           std::uint8_t count, const CaptureTrigger640& trigger,
+                                           const ProgressController& cancel = {});
 
 // Reads `count` frames of the parameters' size lying one after another from `address`.
 ValueResult<CoreImages> captureImagesFromMemory640(const Properties::ConnectionExclusiveTransaction& transaction,

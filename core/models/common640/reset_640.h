@@ -128,7 +128,7 @@ VoidResult activateResetTriggerAndReconnect(Set& set, ResetTrigger::Item item, c
 {
     closeStreamBeforeReset(set.getDataLink());
     std::optional<ProgressController> firstTask = progress.createSubTask(text, false);
-    const VoidResult fired = set.activateResetTrigger(exclusive, item);
+    const VoidResult fired = set.activateResetTrigger(exclusive, item, *firstTask);
     if (!fired.isOk()) {
         return fired;
     }

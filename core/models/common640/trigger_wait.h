@@ -6,18 +6,22 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/properties/properties.h"
+#include "core/base/progress_controller.h"
 #include "core/base/result.h"
+#include "core/properties/properties.h"
 
 namespace core {
 
 // Polls the status word at the address every 100 ms until the trigger-running bit is clear (success),
 // a read fails (its error), or 10 s have passed ("Trigger unfinished!", "timedout: {}[ms]"). The first
-// read happens at once. All waiting uses the injectable time source.
+// read happens at once. All waiting uses the injectable time source. A cancel of `cancel` ends the
+// wait between two requests ("Trigger unfinished!", "User cancelled"); the core goes on with the
+// trigger it was given.
 VoidResult waitForTriggerEnd(const Properties::ConnectionExclusiveTransaction& transaction,
-                             std::uint32_t statusAddress);
+                             std::uint32_t statusAddress, const ProgressController& cancel = {});
 // The same wait for a core whose status word keeps its trigger-running flag elsewhere.
 VoidResult waitForTriggerEnd(const Properties::ConnectionExclusiveTransaction& transaction,
-                             std::uint32_t statusAddress, const std::function<bool(std::uint32_t)>& isTriggerRunning);
+                             std::uint32_t statusAddress, const std::function<bool(std::uint32_t)>& isTriggerRunning,
+                             const ProgressController& cancel = {});
 
 } // namespace core

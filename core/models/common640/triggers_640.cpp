@@ -39,24 +39,26 @@ TriggerTable resetTriggerTable640(const DeviceTypes640& types)
 }
 
 VoidResult activateCommonTrigger640(const Properties::ConnectionExclusiveTransaction& transaction,
-                                    CommonTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress)
+                                    CommonTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress,
+                                    const ProgressController& cancel)
 {
     const VoidResult written = activateTrigger(transaction, item, table);
     if (!written.isOk()) {
         return written;
     }
     forgetWhatTheTriggerChanged(transaction.getPropertiesTransaction(), item);
-    return waitForTriggerEnd(transaction, statusAddress);
+    return waitForTriggerEnd(transaction, statusAddress, cancel);
 }
 
 VoidResult activateResetTrigger640(const Properties::ConnectionExclusiveTransaction& transaction,
-                                   ResetTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress)
+                                   ResetTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress,
+                                   const ProgressController& cancel)
 {
     const VoidResult written = activateTrigger(transaction, item, table);
     if (!written.isOk()) {
         return written;
     }
-    waitForTriggerEnd(transaction, statusAddress);
+    waitForTriggerEnd(transaction, statusAddress, cancel);
     return VoidResult::createOk();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/progress_controller.h"
 #include "core/base/result.h"
 #include "core/models/common640/access_rule_640.h"
 #include "core/properties/properties.h"
@@ -19,12 +20,15 @@ TriggerTable commonTriggerTable640(const DeviceTypes640& types);
 // The loader and the main firmware read the same words at 0x4 as different commands.
 TriggerTable resetTriggerTable640(const DeviceTypes640& types);
 
-// Fires the item and waits until the status word at statusAddress reports it done. Cleaning a
-// dead-pixel list drops the list held in the transaction, so the next read fetches it from the core.
+// Fires the item and waits until the status word at statusAddress reports it done, or `cancel` is
+// cancelled (see waitForTriggerEnd). Cleaning a dead-pixel list drops the list held in the
+// transaction, so the next read fetches it from the core.
 VoidResult activateCommonTrigger640(const Properties::ConnectionExclusiveTransaction& transaction,
-                                    CommonTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress);
-// Fires the item; the core restarts, so how the wait ends does not count.
+                                    CommonTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress,
+                                    const ProgressController& cancel = {});
+// Fires the item; the core restarts, so how the wait ends (a cancel included) does not count.
 VoidResult activateResetTrigger640(const Properties::ConnectionExclusiveTransaction& transaction,
-                                   ResetTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress);
+                                   ResetTrigger::Item item, const TriggerTable& table, std::uint32_t statusAddress,
+                                   const ProgressController& cancel = {});
 
 } // namespace core

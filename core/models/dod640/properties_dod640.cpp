@@ -333,15 +333,15 @@ bool PropertiesDod640::supportsResetTrigger(ResetTrigger::Item item)
 }
 
 VoidResult PropertiesDod640::activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
-                                                   CommonTrigger::Item item)
+                                                   CommonTrigger::Item item, const ProgressController& cancel)
 {
-    return activateCommonTrigger640(transaction, item, commonTriggerTable(), STATUS_RANGE.firstAddress);
+    return activateCommonTrigger640(transaction, item, commonTriggerTable(), STATUS_RANGE.firstAddress, cancel);
 }
 
 VoidResult PropertiesDod640::activateResetTrigger(const ConnectionExclusiveTransaction& transaction,
-                                                  ResetTrigger::Item item)
+                                                  ResetTrigger::Item item, const ProgressController& cancel)
 {
-    return activateResetTrigger640(transaction, item, resetTriggerTable(), STATUS_RANGE.firstAddress);
+    return activateResetTrigger640(transaction, item, resetTriggerTable(), STATUS_RANGE.firstAddress, cancel);
 }
 
 // ---- Memory ranges of calibration properties ----

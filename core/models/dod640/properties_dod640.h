@@ -153,11 +153,14 @@ public:
     static const TriggerTable& resetTriggerTable();
     static bool supportsCommonTrigger(CommonTrigger::Item item);
     static bool supportsResetTrigger(ResetTrigger::Item item);
-    // Fires the trigger and waits until the core reports it done (status bit 11 clear, at most 10 s).
-    // Cleaning a dead-pixel list drops the list held in the transaction, so the next read fetches it.
-    VoidResult activateCommonTrigger(const ConnectionExclusiveTransaction& transaction, CommonTrigger::Item item);
+    // Fires the trigger and waits until the core reports it done (status bit 11 clear, at most 10 s)
+    // or `cancel` is cancelled. Cleaning a dead-pixel list drops the list held in the transaction, so
+    // the next read fetches it.
+    VoidResult activateCommonTrigger(const ConnectionExclusiveTransaction& transaction, CommonTrigger::Item item,
+                                     const ProgressController& cancel = {});
     // Fires the reset; the core restarts, so how the wait ends does not count.
-    VoidResult activateResetTrigger(const ConnectionExclusiveTransaction& transaction, ResetTrigger::Item item);
+    VoidResult activateResetTrigger(const ConnectionExclusiveTransaction& transaction, ResetTrigger::Item item,
+                                    const ProgressController& cancel = {});
 
     // Records `count` frames (1 to 255) in the core and reads them back with the parameters of the
     // moment, in frame order. With IMAGE_FREEZE on only one frame may be taken.

@@ -10,7 +10,10 @@ ValueResult<CoreImages> PropertiesRed640A2::captureImages(const ConnectionExclus
     CoreImageParametersVaz<PropertiesRed640A2> parameters(*this);
     return captureImages640(
         transaction, count, parameters,
-        [&] { return activateCommonTrigger(transaction, CommonTrigger::FRAME_CAPTURE_START); }, std::move(progress));
+        [&](const ProgressController& cancel) {
+            return activateCommonTrigger(transaction, CommonTrigger::FRAME_CAPTURE_START, cancel);
+        },
+        std::move(progress));
 }
 
 } // namespace core

@@ -70,13 +70,14 @@ public:
     static const TriggerTable& resetTriggerTable();
     static bool supportsCommonTrigger(CommonTrigger::Item item);
     static bool supportsResetTrigger(ResetTrigger::Item item);
-    // Fires the trigger and waits until the core reports it done (status bit 11 clear, at most 10 s).
-    // Cleaning a dead-pixel list drops the list held in the transaction, so the next read fetches it.
+    // Fires the trigger and waits until the core reports it done (status bit 11 clear, at most 10 s)
+    // or `cancel` is cancelled. Cleaning a dead-pixel list drops the list held in the transaction, so
+    // the next read fetches it.
     static VoidResult activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
-                                            CommonTrigger::Item item);
+                                            CommonTrigger::Item item, const ProgressController& cancel = {});
     // Fires the reset; the core restarts, so how the wait ends does not count.
     static VoidResult activateResetTrigger(const ConnectionExclusiveTransaction& transaction,
-                                           ResetTrigger::Item item);
+                                           ResetTrigger::Item item, const ProgressController& cancel = {});
 
     // The Red640A2 type of a connected core: identifier 0x50 0x06 0x52 0x06, then a ready status word
     // whose bits 3-4 select a device type. The progress controller is not used.

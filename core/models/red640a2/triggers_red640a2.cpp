@@ -37,15 +37,15 @@ bool PropertiesRed640A2::supportsResetTrigger(ResetTrigger::Item item)
 }
 
 VoidResult PropertiesRed640A2::activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
-                                                     CommonTrigger::Item item)
+                                                     CommonTrigger::Item item, const ProgressController& cancel)
 {
-    return activateCommonTrigger640(transaction, item, commonTriggerTable(), STATUS_RANGE.firstAddress);
+    return activateCommonTrigger640(transaction, item, commonTriggerTable(), STATUS_RANGE.firstAddress, cancel);
 }
 
 VoidResult PropertiesRed640A2::activateResetTrigger(const ConnectionExclusiveTransaction& transaction,
-                                                    ResetTrigger::Item item)
+                                                    ResetTrigger::Item item, const ProgressController& cancel)
 {
-    return activateResetTrigger640(transaction, item, resetTriggerTable(), STATUS_RANGE.firstAddress);
+    return activateResetTrigger640(transaction, item, resetTriggerTable(), STATUS_RANGE.firstAddress, cancel);
 }
 
 } // namespace core

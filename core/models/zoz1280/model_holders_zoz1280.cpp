@@ -1,8 +1,10 @@
 #include "core/models/zoz1280/model_holders_zoz1280.h"
 
-#include "core/types/device_types.h"
+#include "core/base/cancellable_sleep.h"
 #include "core/base/time_source.h"
 #include "core/base/timeout.h"
+#include "core/connection/result_device_info.h"
+#include "core/types/device_types.h"
 
 namespace core {
 
@@ -41,7 +43,7 @@ ValueResult<std::uint32_t> presetCintToCodeZoz1280(SensorCint::Item cint)
 }
 
 VoidResult saveGroupZoz1280(PersistenceGroup::Item group, const WriteRegisterWord& writeSaveTrigger,
-                            const ReadRegisterWord& readDirtyFlags)
+                            const ReadRegisterWord& readDirtyFlags, const ProgressController& cancel)
 {
     const auto row = persistenceGroupMasks.find(group);
     if (row == persistenceGroupMasks.end()) {
@@ -66,8 +68,8 @@ VoidResult saveGroupZoz1280(PersistenceGroup::Item group, const WriteRegisterWor
             return VoidResult::createOk();
         }
         const DurationNs rest = saturatingAdd(checkedAt, GROUP_SAVE_POLL_PERIOD) - clock.now();
-        if (rest > 0) {
-            clock.sleepFor(rest);
+        if (sleepUnlessCancelled(rest, cancel)) {
+            return connection::cancelledError("Group save unfinished!");
         }
     }
     return VoidResult::createError("Group save unfinished!",

@@ -9,6 +9,7 @@
 
 #include "core/types/enumerations.h"
 #include "core/base/format.h"
+#include "core/base/progress_controller.h"
 #include "core/base/result.h"
 #include "core/types/trigger_info.h"
 
@@ -186,8 +187,9 @@ ValueResult<std::uint32_t> presetCintToCodeZoz1280(SensorCint::Item cint);
 // every 100 ms until none of the mask's bits is set. Gives up after 10 s with "Group save unfinished!"
 // ("timedout: {}[ms]", the time waited); the trigger word stays written. A group without a mask fails
 // with "Value is not valid for this device!" ("value: {}"); failed reads and writes are returned.
-// Waits on the injectable time source.
+// A cancel of `cancel` ends the wait between two reads ("Group save unfinished!", "User cancelled");
+// the core goes on saving. Waits on the injectable time source.
 VoidResult saveGroupZoz1280(PersistenceGroup::Item group, const WriteRegisterWord& writeSaveTrigger,
-                            const ReadRegisterWord& readDirtyFlags);
+                            const ReadRegisterWord& readDirtyFlags, const ProgressController& cancel = {});
 
 } // namespace core

@@ -116,11 +116,13 @@ public:
     // it. Nothing is written when the trigger may not be fired. Cleaning the factory dead-pixel list
     // drops the list held in the transaction, as on the 640-class cores.
     static VoidResult activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
-                                            CommonTrigger::Item item);
+                                            CommonTrigger::Item item, const ProgressController& cancel = {});
     // Polls the status word at the range's first address every 100 ms until the trigger-running bit
-    // (2) is clear; "Trigger unfinished!" ("timedout: {}[ms]") after 10 s; a failed read ends it.
+    // (2) is clear; "Trigger unfinished!" ("timedout: {}[ms]") after 10 s; a failed read ends it, and
+    // so does a cancel of `cancel` ("Trigger unfinished!", "User cancelled").
     static VoidResult waitForTriggerFinished(const ConnectionExclusiveTransaction& transaction,
-                                             const connection::AddressRange& statusRange);
+                                             const connection::AddressRange& statusRange,
+                                             const ProgressController& cancel = {});
     // Makes the requested preset the active one: nothing happens when it already is; otherwise it is
     // written to selectedId and SET_SELECTED_PRESET is fired. A failure becomes the sub-task's text.
     VoidResult setPreset(PropertyId selectedId, PropertyId activeId, const PresetId& preset,
@@ -200,10 +202,13 @@ public:
     // successful attach records the device as the last link.
     VoidResult connectVez(const ConnectionState& transaction, const connection::VezDevice& device);
     // Detaches and reopens the last link: a serial port at each of the core's rates, fastest first,
-    // or the plug-in device. "Unable to reconnect!" when there is none or nothing answers.
-    VoidResult tryReconnect(const ConnectionState& transaction);
+    // or the plug-in device. "Unable to reconnect!" when there is none or nothing answers, or when
+    // `cancel` is cancelled before a rate is tried.
+    VoidResult tryReconnect(const ConnectionState& transaction, const ProgressController& cancel = {});
     // Fires the reset, detaches, waits for the core to restart and reconnects within 10 s, trying
-    // every 250 ms. The failure of the trigger leaves the set attached.
+    // every 250 ms. The failure of the trigger leaves the set attached. A cancel of `progress` ends the
+    // waits and the tries between two requests ("Reset failed!", "User cancelled"); the set then stays
+    // detached while the core restarts.
     VoidResult activateResetTriggerAndReconnect(ResetTrigger::Item item, const std::string& text,
                                                 ProgressController progress);
     VoidResult resetCore(ProgressController progress);

@@ -2,9 +2,11 @@
 // plug-in. The core drops its link while it restarts; the set then looks for it again on the link it
 // last used, within a deadline, since it comes back at a speed the host cannot know.
 
+#include "core/base/cancellable_sleep.h"
 #include "core/base/time_source.h"
 #include "core/base/timeout.h"
 #include "core/connection/link_access.h"
+#include "core/connection/result_device_info.h"
 #include "core/models/common640/link_routes_640.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/properties/reset_stream.h"
@@ -38,14 +40,17 @@ VoidResult PropertiesZoz1280::connectVez(const ConnectionState& transaction, con
     return VoidResult::createOk();
 }
 
-VoidResult PropertiesZoz1280::tryReconnect(const ConnectionState& transaction)
+VoidResult PropertiesZoz1280::tryReconnect(const ConnectionState& transaction, const ProgressController& cancel)
 {
     disconnect(transaction);
     if (lastUartPort) {
         // Copied: each attempt records the port again.
         const connection::SerialPortInfo port = *lastUartPort;
         for (const Baudrate::Item baudrate : baudratesFastestFirst(BaudrateZoz1280::nameTable)) {
-            if (connectUart(transaction, port, baudrate, ProgressController()).isOk()) {
+            if (cancel.isCancelled()) {
+                break;
+            }
+            if (connectUart(transaction, port, baudrate, cancel).isOk()) {
                 return VoidResult::createOk();
             }
         }
@@ -78,26 +83,26 @@ VoidResult PropertiesZoz1280::activateResetTriggerAndReconnect(ResetTrigger::Ite
         return fired;
     }
     // The core may already be restarting: how the wait ends does not matter.
-    (void)waitForTriggerFinished(exclusive, STATUS_RANGE);
+    (void)waitForTriggerFinished(exclusive, STATUS_RANGE, *firstTask);
 
     const ConnectionState state = getConnectionStateTransaction(exclusive);
     disconnect(state);
     firstTask.reset();
     const ProgressController secondTask = progress.createSubTask("Resetting core...", false);
 
-    if (lastVezDevice) {
-        timeSource().sleepFor(VEZ_RESTART_WAIT);
-    }
-    if (lastUartPort) {
-        timeSource().sleepFor(UART_RESTART_WAIT);
+    const DurationNs restartWait = (lastVezDevice ? VEZ_RESTART_WAIT : 0) + (lastUartPort ? UART_RESTART_WAIT : 0);
+    if (sleepUnlessCancelled(restartWait, secondTask)) {
+        return connection::cancelledError("Reset failed!");
     }
     const Timeout deadline(RECONNECT_DEADLINE);
     while (!deadline.isExpired()) {
-        if (tryReconnect(state).isOk()) {
+        if (tryReconnect(state, secondTask).isOk()) {
             secondTask.sendMessage("Successful reset.");
             return VoidResult::createOk();
         }
-        timeSource().sleepFor(RECONNECT_PAUSE);
+        if (sleepUnlessCancelled(RECONNECT_PAUSE, secondTask)) {
+            return connection::cancelledError("Reset failed!");
+        }
     }
     return VoidResult::createError("Reset failed!", "Unable to reconnect to ZOZ1280 after reset.");
 }

@@ -58,7 +58,7 @@ bool PropertiesZoz1280::supportsResetTrigger(ResetTrigger::Item item)
 }
 
 VoidResult PropertiesZoz1280::activateCommonTrigger(const ConnectionExclusiveTransaction& transaction,
-                                                    CommonTrigger::Item item)
+                                                    CommonTrigger::Item item, const ProgressController& cancel)
 {
     const PropertiesTransaction& properties = transaction.getPropertiesTransaction();
     const ValueResult<TriggerInfo> trigger =
@@ -73,14 +73,16 @@ VoidResult PropertiesZoz1280::activateCommonTrigger(const ConnectionExclusiveTra
         return written;
     }
     forgetWhatTheTriggerChanged(properties, item);
-    return waitForTriggerFinished(transaction, STATUS_RANGE);
+    return waitForTriggerFinished(transaction, STATUS_RANGE, cancel);
 }
 
 VoidResult PropertiesZoz1280::waitForTriggerFinished(const ConnectionExclusiveTransaction& transaction,
-                                                     const connection::AddressRange& statusRange)
+                                                     const connection::AddressRange& statusRange,
+                                                     const ProgressController& cancel)
 {
-    return waitForTriggerEnd(transaction, statusRange.firstAddress,
-                             [](std::uint32_t word) { return StatusZoz1280(word).isTriggerRunning(); });
+    return waitForTriggerEnd(
+        transaction, statusRange.firstAddress,
+        [](std::uint32_t word) { return StatusZoz1280(word).isTriggerRunning(); }, cancel);
 }
 
 VoidResult PropertiesZoz1280::setPreset(PropertyId selectedId, PropertyId activeId, const PresetId& preset,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/adapters/property_adapter_value_device_progress.h"
 #include "core/adapters/property_adapter_value_device_simple.h"
 #include "core/base/format.h"
 #include "core/base/lowercase_hex.h"
@@ -76,12 +77,15 @@ void PropertiesZoz1280::addPersistenceAdapters()
     addUnsignedDeviceValueSimpleAdapter(Ids::GROUP_DIRTY_FLAGS, DIRTY_FLAGS_RANGE, allGroups, MAIN, BOTH, NO, NEVER,
                                         0, allGroups);
 
-    using Adapter = PropertyAdapterValueDeviceSimple<PersistenceGroup::Item>;
-    const Adapter::Writer saveGroup = [](connection::IDeviceInterface* device, const PersistenceGroup::Item& group) {
+    // The save runs as a progress task, so a cancel of the set's progress sequence ends its wait.
+    using Adapter = PropertyAdapterValueDeviceProgress<PersistenceGroup::Item>;
+    const Adapter::Writer saveGroup = [](connection::IDeviceInterface* device, const PersistenceGroup::Item& group,
+                                         ProgressController progress) {
+        const ProgressController task = progress.createSubTask("Saving persistence group...", true);
         return saveGroupZoz1280(
             group,
             [device](std::uint32_t mask) { return connection::writeWord(device, SAVE_TRIGGER_RANGE.firstAddress, mask); },
-            [device] { return connection::readWord(device, DIRTY_FLAGS_RANGE); });
+            [device] { return connection::readWord(device, DIRTY_FLAGS_RANGE); }, task);
     };
     addValueAdapter(std::make_shared<PropertyValueEnum<PersistenceGroup::Item>>(Ids::GROUP_SAVE_TRIGGER,
                                                                                 enumItemNames<PersistenceGroup>()),

@@ -43,7 +43,7 @@ namespace {
 using namespace core;
 using ptime = boost::posix_time::ptime;
 
-// The 37 value types of the simple device adapter.
+// The 36 value types of the simple device adapter.
 using SimpleTypes = std::tuple<
     int, unsigned int, double, bool, std::string, std::array<unsigned int, 3>, std::vector<unsigned int>,
     ArticleNumber, Conbright, ImageFlip, Version, PresetId, GskTable, ptime, StatusDod640, StatusRed640A2, StatusZoz1280,
@@ -51,8 +51,8 @@ using SimpleTypes = std::tuple<
     Plugin::Item, ShutterUpdateMode::Item, SensorCint::Item, VideoFormat::Item, AuxilaryPinTriggerMode::Item,
     AuxilaryPinTriggerState::Item, FirmwareType::Item, MotorFocusMode::Item, OnucState::Item, ReticleMode::Item,
     TimeDomainAveraging::Item, VideoStandartCvbs::Item, VideoStandartHdmi::Item,
-    BolometerConfigurationSelectZoz1280::Item, PersistenceGroup::Item>;
-using ProgressTypes = std::tuple<NucMatrix, SnucMatrix, SnucTable, DeadPixels, qvnlib::Palette>;
+    BolometerConfigurationSelectZoz1280::Item>;
+using ProgressTypes = std::tuple<NucMatrix, SnucMatrix, SnucTable, DeadPixels, qvnlib::Palette, PersistenceGroup::Item>;
 using FileTypes = std::tuple<unsigned int, PresetId, ptime, SensorCint::Item, NucMatrix, SnucMatrix, GskTable, SnucTable,
                              std::vector<PixelCoordinates>, qvnlib::Palette>;
 // Served only by component and derived adapters.
@@ -64,8 +64,8 @@ using CastOnlyTypes = std::tuple<float, short, std::pair<float, float>, std::pai
 
 // The composite, component, derived and lens-range classes are built and checked in their own tests.
 
-static_assert(std::tuple_size_v<SimpleTypes> == 37);
-static_assert(std::tuple_size_v<ProgressTypes> == 5);
+static_assert(std::tuple_size_v<SimpleTypes> == 36);
+static_assert(std::tuple_size_v<ProgressTypes> == 6);
 static_assert(std::tuple_size_v<FileTypes> == 10);
 static_assert(std::tuple_size_v<ValueOnlyTypes> == 6);
 static_assert(std::tuple_size_v<CastOnlyTypes> == 7);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/progress_notifier.h"
 #include "core/connection/result_device_info.h"
 #include "core/types/device_types.h"
 #include "core/models/zoz1280/model_holders_zoz1280.h"
@@ -245,6 +246,20 @@ TEST_F(GroupSaveTest, TimesOutAfterTenSeconds)
         core::saveGroupZoz1280(core::PersistenceGroup::GENERAL, trigger_.writer(), dirtyFlags_.reader());
     EXPECT_EQ(result, core::VoidResult::createError("Group save unfinished!", "timedout: 10100[ms]"));
     EXPECT_EQ(dirtyFlags_.reads, 101);
+    EXPECT_EQ(trigger_.writes, (std::vector<std::uint32_t>{0x1}));
+}
+
+TEST_F(GroupSaveTest, ACancelEndsTheWaitAndLeavesTheTriggerWritten)
+{
+    dirtyFlags_.word = 0x1;
+    const std::shared_ptr<core::ProgressNotifier> notifier = core::ProgressNotifier::create();
+    const core::ProgressController cancel = notifier->getProgressSequence().createSubTask("save", true);
+    cancel.getSequence()->setCancelCheck([this] { return dirtyFlags_.reads >= 3; });
+    EXPECT_EQ(core::saveGroupZoz1280(core::PersistenceGroup::GENERAL, trigger_.writer(), dirtyFlags_.reader(), cancel),
+              core::VoidResult::createError("Group save unfinished!", "User cancelled",
+                                            core::connection::ResultDeviceInfo::get(7)));
+    EXPECT_EQ(dirtyFlags_.reads, 3);
+    EXPECT_EQ(clock_.sleptTotal(), core::milliseconds(200));
     EXPECT_EQ(trigger_.writes, (std::vector<std::uint32_t>{0x1}));
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/progress_notifier.h"
+#include "core/connection/result_device_info.h"
 #include "core/models/common640/trigger_wait.h"
 #include "support/test_properties.h"
 
@@ -25,15 +27,21 @@ TEST(TriggerWaitTest, PollsTheStatusWordUntilTheTriggerEnds)
         const char* name;
         int runningReads;   // reads that still see the bit set (-1: it never clears)
         bool failRead;
+        std::size_t cancelAfterReads; // the caller cancels once this many reads are done (0: never)
         VoidResult expected;
         std::size_t reads;
         std::int64_t sleptMs;
     };
     const Case cases[] = {
-        {"already clear", 0, false, VoidResult::createOk(), 1, 0},
-        {"clears on the third read", 2, false, VoidResult::createOk(), 3, 200},
-        {"first read fails", 0, true, noResponse, 1, 0},
-        {"never clears", -1, false, VoidResult::createError("Trigger unfinished!", "timedout: 10100[ms]"), 101, 10100},
+        {"already clear", 0, false, 0, VoidResult::createOk(), 1, 0},
+        {"clears on the third read", 2, false, 0, VoidResult::createOk(), 3, 200},
+        {"first read fails", 0, true, 0, noResponse, 1, 0},
+        {"never clears", -1, false, 0, VoidResult::createError("Trigger unfinished!", "timedout: 10100[ms]"), 101,
+         10100},
+        // The caller gives up after the third read: no further read, no further pause.
+        {"cancelled while it runs", -1, false, 3,
+         VoidResult::createError("Trigger unfinished!", "User cancelled", core::connection::ResultDeviceInfo::get(7)),
+         3, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,8 +60,12 @@ TEST(TriggerWaitTest, PollsTheStatusWordUntilTheTriggerEnds)
         if (c.failRead) {
             device->failReads(noResponse);
         }
+        const std::shared_ptr<core::ProgressNotifier> notifier = core::ProgressNotifier::create();
+        const core::ProgressController cancel = notifier->getProgressSequence().createSubTask("trigger", true);
+        cancel.getSequence()->setCancelCheck(
+            [&] { return c.cancelAfterReads != 0 && device->readCount() >= c.cancelAfterReads; });
         const auto exclusive = properties->createConnectionExclusiveTransaction(false);
-        EXPECT_EQ(core::waitForTriggerEnd(exclusive, STATUS_ADDRESS), c.expected);
+        EXPECT_EQ(core::waitForTriggerEnd(exclusive, STATUS_ADDRESS, cancel), c.expected);
         EXPECT_EQ(device->readCount(), c.reads);
         EXPECT_EQ(clock.sleptTotal(), core::milliseconds(c.sleptMs));
     }

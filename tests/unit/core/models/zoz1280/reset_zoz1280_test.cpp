@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/progress_notifier.h"
+#include "core/connection/result_device_info.h"
 #include "support/in_process_dev_oradiz.h"
 #include "support/progress_recorder.h"
 #include "zoz1280_fixture.h"
@@ -96,6 +97,23 @@ TEST_F(Zoz1280ResetTest, RefusedTriggerLeavesTheSetAttached)
     EXPECT_NE(set->dataLink, nullptr);
     EXPECT_EQ(requestsWith(Command::WRITE), 0u);
     EXPECT_EQ(reported(), (std::vector<std::string>{"started Activating trigger..."}));
+}
+
+TEST_F(Zoz1280ResetTest, ACancelEndsTheWaitsAndLeavesTheSetDetached)
+{
+    // The core never comes back; the caller gives up 2 s in, while the set waits for the restart.
+    restartsOn(SOFTWARE_RESET_ZOZ1280, core::milliseconds(60'000));
+    ASSERT_EQ(connectVez(), VoidResult::createOk());
+    const core::TimePointNs start = clock.now();
+    const core::ProgressController progress = notifier->getProgressSequence();
+    progress.getSequence()->setCancelCheck([&] { return clock.now() - start >= core::milliseconds(2000); });
+
+    EXPECT_EQ(set->resetCore(progress), VoidResult::createError("Reset failed!", "User cancelled",
+                                                                core::connection::ResultDeviceInfo::get(7)));
+    EXPECT_LE(clock.now() - start, core::milliseconds(2100));
+    EXPECT_EQ(core.restartCount(), 1u);
+    EXPECT_EQ(set->dataLink, nullptr);
+    EXPECT_EQ(plugin.opens.size(), 1u);
 }
 
 struct ResetCase {
