@@ -11,6 +11,7 @@
 #include <tiffio.h>
 
 #include "core/base/atomic_file_write.h"
+#include "core/base/regular_file.h"
 #include "qvnlib/image_files.h"
 
 namespace qvnlib {
@@ -101,10 +102,18 @@ int loadTiffImage(const std::string& path, CoreImage& image)
 
 int loadTiffImage(const std::string& path, CoreImage& image, std::uint64_t maxPixels)
 {
-    const TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
+    // libtiff only gets a regular file, opened here: a pipe or a device is refused before it is opened.
+    core::RegularFile file = core::openRegularFile(path);
+    if (file.outcome != core::RegularFileOutcome::OK) {
+        return TIFF_CANNOT_OPEN;
+    }
+    // A failed open leaves the descriptor with `file`, which closes it.
+    const TiffHandle tiff(TIFFFdOpen(file.descriptor.get(), path.c_str(), "r"));
     if (!tiff) {
         return TIFF_CANNOT_OPEN;
     }
+    // Closing the handle closes the descriptor from now on.
+    file.descriptor.release();
     std::uint16_t photometric = 0;
     if (TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) != 1 || photometric != PHOTOMETRIC_MINISBLACK) {
         return TIFF_NOT_MIN_IS_BLACK;
