@@ -104,6 +104,14 @@ def test_a_path_that_is_no_regular_file_fails_at_once_and_quietly(tmp_path, kind
     assert load_in_child(path) == ("Load failed\n", "")
 
 
+@pytest.mark.parametrize("contents", [None, b"", b"no TIFF at all"])
+def test_a_missing_or_broken_tiff_fails_quietly(tmp_path, contents):
+    path = tmp_path / "frame.tiff"
+    if contents is not None:
+        path.write_bytes(contents)
+    assert load_in_child(path) == ("Load failed\n", "")
+
+
 def load_in_child(path):
     """What loading the path prints to stdout and to stderr in a fresh interpreter."""
     environment = {**os.environ, "PYTHONPATH": os.path.dirname(zirude.__file__)}

@@ -15,6 +15,7 @@
 
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"
+#include "support/captured_log.h"
 #include "support/child_process.h"
 #include "support/file_contents.h"
 #include "support/fuzz_findings.h"
@@ -363,6 +364,53 @@ std::vector<std::size_t> tiffDirectoryEntries(const Bytes& file)
         entries.push_back(directory + 2 + 12 * e);
     }
     return entries;
+}
+
+// libtiff's errors and warnings about a file go to the log, never to the program's stderr.
+TEST(ImageFilesTest, TiffMessagesGoToTheLogNotToStderr)
+{
+    const TemporaryDirectory dir;
+    testing_support::writeFile(dir.file("empty.tiff"), "");
+    testing_support::writeFile(dir.file("text.tiff"), "no TIFF at all");
+    // A readable file whose directory holds a tag libtiff does not know (in place of the planar
+    // configuration, which defaults to the one written): a warning, and the file still loads.
+    const auto unknownTag = dir.file("unknown-tag.tiff");
+    writeTiff(unknownTag, 16, 1, PHOTOMETRIC_MINISBLACK);
+    auto file = readFileBytes(unknownTag);
+    bool patched = false;
+    for (const std::size_t entry : tiffDirectoryEntries(file)) {
+        if (u16At(file, entry) == TIFFTAG_PLANARCONFIG) {
+            file[entry] = 0xE8; // tag 65000
+            file[entry + 1] = 0xFD;
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    writeFileBytes(unknownTag, file);
+
+    testing_support::CapturedLog log;
+    testing::internal::CaptureStderr();
+    const struct {
+        std::string path;
+        int code;
+        const char* logged;
+    } cases[] = {
+        {dir.file("empty.tiff"), qvnlib::TIFF_CANNOT_OPEN, "Cannot read TIFF header"},
+        {dir.file("text.tiff"), qvnlib::TIFF_CANNOT_OPEN, "Not a TIFF"},
+        {dir.file("missing.tiff"), qvnlib::TIFF_CANNOT_OPEN, ""},
+        {unknownTag, qvnlib::IMAGE_FILE_OK, "Unknown field with tag 65000"},
+    };
+    int codes[std::size(cases)] = {};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        CoreImage image;
+        codes[i] = qvnlib::loadImage(cases[i].path, image);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string logged = log.text();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(codes[i], cases[i].code) << cases[i].path;
+        EXPECT_NE(logged.find(cases[i].logged), std::string::npos) << cases[i].logged << " in " << logged;
+    }
 }
 
 TEST(ImageFilesTest, TiffLoadRefusesASizeBeyondAnySensorBeforeAllocating)
