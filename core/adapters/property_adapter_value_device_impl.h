@@ -83,6 +83,10 @@ template <typename T>
 void PropertyAdapterValueDevice<T>::onWriteFinished(const VoidResult& writeResult, const OptionalResult<T>& outcome,
                                                     const Transaction& transaction)
 {
+    if (!writeResult.isOk()) {
+        // Before the outcome is kept: what it sets off may change this property's status.
+        onWriteFailed(transaction);
+    }
     if (outcome && this->isReadable(transaction)) {
         // The written value went to the core as it is; a value read back after a failure comes from
         // the core and is made ready like any read value.
@@ -95,6 +99,11 @@ void PropertyAdapterValueDevice<T>::onWriteFinished(const VoidResult& writeResul
     lastWriteResult_ = writeResult;
     this->writeFinished(this->getPropertyId().getIndex(), writeResult.isOk() ? std::string() : writeResult.getMessage(),
                         writeResult.getDetail());
+}
+
+template <typename T>
+void PropertyAdapterValueDevice<T>::onWriteFailed(const Transaction& /*transaction*/)
+{
 }
 
 template <typename T>
