@@ -39,7 +39,7 @@ void PropertyAdapterValueDeviceFile<T>::addWriteTask(const T& value, const Trans
 }
 
 template <typename T>
-void PropertyAdapterValueDeviceFile<T>::onWriteFailed(const Transaction& transaction)
+void PropertyAdapterValueDeviceFile<T>::onWriteEnded(const Transaction& transaction)
 {
     this->getTaskCreator().forgetOtherFileValues(this->getPropertyId(), filePath_, transaction);
 }

@@ -83,10 +83,8 @@ template <typename T>
 void PropertyAdapterValueDevice<T>::onWriteFinished(const VoidResult& writeResult, const OptionalResult<T>& outcome,
                                                     const Transaction& transaction)
 {
-    if (!writeResult.isOk()) {
-        // Before the outcome is kept: what it sets off may change this property's status.
-        onWriteFailed(transaction);
-    }
+    // Before the outcome is kept: what it sets off may change this property's status.
+    onWriteEnded(transaction);
     if (outcome && this->isReadable(transaction)) {
         // The written value went to the core as it is; a value read back after a failure comes from
         // the core and is made ready like any read value.
@@ -102,7 +100,7 @@ void PropertyAdapterValueDevice<T>::onWriteFinished(const VoidResult& writeResul
 }
 
 template <typename T>
-void PropertyAdapterValueDevice<T>::onWriteFailed(const Transaction& /*transaction*/)
+void PropertyAdapterValueDevice<T>::onWriteEnded(const Transaction& /*transaction*/)
 {
 }
 

@@ -246,7 +246,7 @@ public:
         void createReadFileTask(PropertyId id, const std::string& path, const ProgressFunction& function) const;
         void createWriteFileTask(PropertyId id, const std::string& path, const ProgressFunction& function) const;
         // Forgets the values of the other properties kept in the core's file at the path, after a
-        // failed write of the property `id` to it.
+        // write of the property `id` to it.
         void forgetOtherFileValues(PropertyId id, const std::string& path,
                                    const PropertyValues::Transaction& transaction) const;
 

@@ -1,6 +1,7 @@
 #include "core/models/zoz1280/preset_metadata_cache.h"
 
 #include "core/base/format.h"
+#include "core/models/zoz1280/preset_identity.h"
 #include "core/models/zoz1280/preset_metadata_file.h"
 
 namespace core {
@@ -41,6 +42,17 @@ VoidResult PresetMetadataCache::write(connection::IDeviceInterface* device, unsi
         keep(presetIndex, document);
     }
     return written;
+}
+
+std::optional<PresetId> PresetMetadataCache::keptIdentity(unsigned int presetIndex)
+{
+    const std::lock_guard lock(mutex_);
+    const auto kept = documents_.find(presetIndex);
+    if (kept == documents_.end()) {
+        return std::nullopt;
+    }
+    const ValueResult<PresetId> identity = readPresetId(kept->second);
+    return identity.isOk() ? std::optional<PresetId>(identity.value()) : std::nullopt;
 }
 
 void PresetMetadataCache::clear()

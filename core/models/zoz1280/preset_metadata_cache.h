@@ -7,11 +7,13 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <boost/json/object.hpp>
 
 #include "core/base/result.h"
 #include "core/connection/device_interface.h"
+#include "core/types/preset_id.h"
 
 namespace core {
 
@@ -26,6 +28,8 @@ public:
     // writePresetMetadata; a document written is kept as the file's content.
     VoidResult write(connection::IDeviceInterface* device, unsigned int presetIndex,
                      const boost::json::object& document);
+    // The identity in the content kept of the preset's file, if any content is kept and names one.
+    std::optional<PresetId> keptIdentity(unsigned int presetIndex);
     // Forgets the content of every file.
     void clear();
 

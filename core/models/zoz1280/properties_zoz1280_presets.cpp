@@ -5,6 +5,8 @@
 // identity names a lens and a range, so a preset slot the core does not fill shows nothing but its
 // identity.
 
+#include <optional>
+
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include "core/adapters/property_adapter_lens_range_zoz1280.h"
@@ -327,12 +329,21 @@ void PropertiesZoz1280::addPresetsAdapters()
             }
         }
         const PropertyId identityId = ids.at(Attribute::PRESET_ID);
+        // An identity the core's file no longer gives, after a rewrite of it on this link was cut
+        // short, is still the one this link last read or wrote: the preset stays in reach, its reads
+        // show the core's error, and the next write of any field rebuilds the whole file.
         addConstraint(
             identityId,
-            [identityId](const PropertyValues::Transaction& transaction) {
-                const OptionalResult<PresetId> identity = transaction.getValue<PresetId>(identityId);
-                const bool defined = identity && identity->isOk() && identity->value().lens != Lens::NOT_DEFINED &&
-                                     identity->value().range != Range::NOT_DEFINED;
+            [identityId, metadata = presetMetadata_, preset](const PropertyValues::Transaction& transaction) {
+                const OptionalResult<PresetId> read = transaction.getValue<PresetId>(identityId);
+                std::optional<PresetId> identity;
+                if (read && read->isOk()) {
+                    identity = read->value();
+                } else if (read) {
+                    identity = metadata->keptIdentity(preset);
+                }
+                const bool defined =
+                    identity && identity->lens != Lens::NOT_DEFINED && identity->range != Range::NOT_DEFINED;
                 return defined ? PropertyAdapterBase::Status::READ_WRITE : PropertyAdapterBase::Status::NONE;
             },
             constrained);

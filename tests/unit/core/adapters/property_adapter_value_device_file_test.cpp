@@ -257,41 +257,51 @@ TEST_F(DeviceFileAdapterTest, QueuedWriteEmptiesThePropertyAtOnceAndCoversReadsO
     EXPECT_NE(text.find("task ignored READ_FILE " + PATH + " "), std::string::npos);
 }
 
-TEST_F(DeviceFileAdapterTest, FailedWriteForgetsTheOtherValuesOfItsFile)
+TEST_F(DeviceFileAdapterTest, EveryWriteForgetsTheOtherValuesOfItsFile)
 {
     using Count = core::PropertyAdapterValueDeviceFile<unsigned int>;
     const PropertyId sameFile = core::PropertyIds::presetGsk(0);
     const PropertyId otherFile = core::PropertyIds::presetGsk(1);
     const std::string otherPath = "/presets/2/gsk_table.bin";
-    core.files().addFile(PATH, encode(GskTable{{8000, 8100}}));
-    core.files().addFile(otherPath, encode(GskTable{{7000}}));
-    properties = TestProperties::createOn(device, TestProperties::Mode::DIRECT);
-    auto gsk = std::make_shared<GskAdapter>(GSK, testing_support::statusForAll(Status::READ_WRITE),
-                                            properties->taskCreator(), PATH, readGsk, writeGsk);
-    properties->addValueAdapter(std::make_shared<core::PropertyValue<GskTable>>(GSK), gsk);
-    for (const auto& [id, path] : {std::pair{sameFile, PATH}, std::pair{otherFile, otherPath}}) {
-        properties->addValueAdapter(std::make_shared<core::PropertyValue<unsigned int>>(id),
-                                    std::make_shared<Count>(id, testing_support::statusForAll(Status::READ),
-                                                            properties->taskCreator(), path, wordCount(path),
-                                                            nullptr));
+    // A refused write leaves the file empty, and the writer holds what it read back; a complete one
+    // leaves the new table.
+    const struct {
+        bool refused;
+        std::vector<std::uint16_t> written, left;
+    } cases[] = {{true, {9000}, {}}, {false, {9000, 9100, 9200}, {9000, 9100, 9200}}};
+    for (const auto& write : cases) {
+        SCOPED_TRACE(write.refused ? "refused write" : "complete write");
+        core.files().addFile(PATH, encode(GskTable{{8000, 8100}}));
+        core.files().addFile(otherPath, encode(GskTable{{7000}}));
+        properties = TestProperties::createOn(device, TestProperties::Mode::DIRECT);
+        auto gsk = std::make_shared<GskAdapter>(GSK, testing_support::statusForAll(Status::READ_WRITE),
+                                                properties->taskCreator(), PATH, readGsk, writeGsk);
+        properties->addValueAdapter(std::make_shared<core::PropertyValue<GskTable>>(GSK), gsk);
+        for (const auto& [id, path] : {std::pair{sameFile, PATH}, std::pair{otherFile, otherPath}}) {
+            properties->addValueAdapter(std::make_shared<core::PropertyValue<unsigned int>>(id),
+                                        std::make_shared<Count>(id, testing_support::statusForAll(Status::READ),
+                                                                properties->taskCreator(), path, wordCount(path),
+                                                                nullptr));
+        }
+        properties->connect(core::DeviceTypeZoz1280::USER);
+
+        const auto open = properties->createTransaction();
+        const PropertyValues::Transaction& values = open.getValuesTransaction();
+        EXPECT_EQ(open.getValue<unsigned int>(sameFile), heldCount(2));
+        EXPECT_EQ(open.getValue<unsigned int>(otherFile), heldCount(1));
+        if (write.refused) {
+            core.injectFault(sim::Fault::errorStatus(sim::Status::FILE_ERROR).only(Command::FILE_WRITE));
+        }
+        EXPECT_EQ(gsk->setValue(GskTable{write.written}, values), VoidResult::createOk());
+        EXPECT_EQ(gsk->getLastWriteResult().isOk(), !write.refused);
+        EXPECT_EQ(core.files().fileContent(PATH), encode(GskTable{write.left}));
+
+        // The other value of its file is read anew, the other file's value stays.
+        EXPECT_EQ(values.getValue<GskTable>(GSK), heldTable(write.left));
+        EXPECT_FALSE(values.getValue<unsigned int>(sameFile));
+        EXPECT_EQ(open.getValue<unsigned int>(sameFile), heldCount(static_cast<unsigned int>(write.left.size())));
+        EXPECT_EQ(values.getValue<unsigned int>(otherFile), heldCount(1));
     }
-    properties->connect(core::DeviceTypeZoz1280::USER);
-
-    const auto open = properties->createTransaction();
-    const PropertyValues::Transaction& values = open.getValuesTransaction();
-    EXPECT_EQ(open.getValue<unsigned int>(sameFile), heldCount(2));
-    EXPECT_EQ(open.getValue<unsigned int>(otherFile), heldCount(1));
-    core.injectFault(sim::Fault::errorStatus(sim::Status::FILE_ERROR).only(Command::FILE_WRITE));
-    EXPECT_EQ(gsk->setValue(GskTable{{9000}}, values), VoidResult::createOk());
-    EXPECT_FALSE(gsk->getLastWriteResult().isOk());
-    EXPECT_EQ(core.files().fileContent(PATH), encode(GskTable{}));
-
-    // The writer holds what it read back; the other value of its file is read anew, the other file's
-    // value stays.
-    EXPECT_EQ(values.getValue<GskTable>(GSK), heldTable({}));
-    EXPECT_FALSE(values.getValue<unsigned int>(sameFile));
-    EXPECT_EQ(open.getValue<unsigned int>(sameFile), heldCount(0));
-    EXPECT_EQ(values.getValue<unsigned int>(otherFile), heldCount(1));
 }
 
 } // namespace

@@ -75,10 +75,10 @@ protected:
     }
 
     // A time stamp write that three busy answers to the file write cut short: the file is left empty.
-    void cutTimestampWrite()
+    void cutTimestampWrite(const pt::ptime& time = NEW_TIME)
     {
         core.injectFault(sim::Fault::busy(3).only(Command::FILE_WRITE));
-        EXPECT_EQ(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME).getMessage(), "Write error!");
+        EXPECT_EQ(write(*set, PropertyIds::presetTimestamp(0), time).getMessage(), "Write error!");
         EXPECT_EQ(core.files().fileContent(METADATA), std::vector<std::uint8_t>());
     }
 };
@@ -163,22 +163,24 @@ TEST_F(PropertiesZoz1280FilesTest, MetadataRewriteCutShortIsRebuiltFromWhatTheLi
     EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->value(), 500u);
     cutTimestampWrite();
 
-    // Nothing read before the failure hides the empty file: the identity no longer reads, so the
-    // preset's settings are out of reach until it is written again.
+    // Nothing read before the failure hides the empty file: the preset's values read as the core
+    // holds them, while the preset stays in reach.
     EXPECT_EQ(held<PresetId>(PropertyIds::presetPresetId(0))->getMessage(), "CBOR conversion error!");
-    EXPECT_FALSE(set->createTransaction().isPropertyReadable(PropertyIds::presetGsk(0)));
+    EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->getMessage(), "CBOR conversion error!");
 
-    // The identity it had is sent all the same, and the whole file comes back.
-    const std::size_t writes = requestsWith(Command::FILE_WRITE);
-    ASSERT_EQ(write(*set, PropertyIds::presetPresetId(0), STORED_IDENTITY), core::VoidResult::createOk());
-    EXPECT_GT(requestsWith(Command::FILE_WRITE), writes);
-    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(stored));
-
+    // The retried write leaves the whole file: the new time stamp, and every other field as it was.
     ASSERT_EQ(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME), core::VoidResult::createOk());
     json::object updated = stored;
     ASSERT_TRUE(core::writePresetTimestamp(updated, NEW_TIME).isOk());
     EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(updated));
     EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->value(), 500u);
+
+    // After another cut, the identity it had is sent all the same, and mends the file too.
+    cutTimestampWrite(STORED_TIME);
+    const std::size_t writes = requestsWith(Command::FILE_WRITE);
+    ASSERT_EQ(write(*set, PropertyIds::presetPresetId(0), STORED_IDENTITY), core::VoidResult::createOk());
+    EXPECT_GT(requestsWith(Command::FILE_WRITE), writes);
+    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(updated));
 }
 
 TEST_F(PropertiesZoz1280FilesTest, FailedMetadataWriteThatLeftTheFileWholeForgetsTheSettingsReadBefore)
@@ -207,8 +209,10 @@ TEST_F(PropertiesZoz1280FilesTest, AfterAReconnectACutMetadataFileIsNotRebuilt)
     EXPECT_EQ(held<PresetId>(PropertyIds::presetPresetId(0))->value(), STORED_IDENTITY);
     cutTimestampWrite();
 
-    // A new link knows nothing of the file's content before the cut.
+    // A new link knows nothing of the file's content before the cut: the preset's fields are out of
+    // reach, and its identity cannot be rebuilt.
     ASSERT_TRUE(attach(*set).isOk());
+    EXPECT_FALSE(set->createTransaction().isPropertyWritable(PropertyIds::presetTimestamp(0)));
     const core::VoidResult refused = write(*set, PropertyIds::presetPresetId(0), STORED_IDENTITY);
     EXPECT_EQ(refused.getMessage(), "Unable to read /presets/0/metadata.cbor!");
     EXPECT_EQ(refused.getDetail().rfind("CBOR conversion error! ", 0), 0u) << refused.getDetail();
