@@ -48,6 +48,8 @@
 
 namespace core {
 
+class PresetMetadataCache;
+
 using DeviceInterfaceZoz1280 = connection::RudeBusDeviceInterfaceBase<
     connection::RudeFileSystemDeviceInterfaceBase<
         connection::RudeDeviceInterfaceBase<MemorySpaceZoz1280, MemoryDescriptorZoz1280>>>;
@@ -325,9 +327,12 @@ protected:
 public:
     // The capacitance setting of a preset, kept as a register code in its metadata ("cint", 5 when
     // absent). An unknown code reads as "Unknown ZAV CINT value!"; an item without a code is refused
-    // with "CINT value is not valid for ZAV!" before the core is asked anything.
-    static ValueResult<SensorCint::Item> readCint(connection::IDeviceInterface* device, unsigned int presetIndex);
-    static VoidResult writeCint(connection::IDeviceInterface* device, unsigned int presetIndex, SensorCint::Item cint);
+    // with "CINT value is not valid for ZAV!" before the core is asked anything. The metadata goes
+    // through the set's copy of what each metadata file holds.
+    static ValueResult<SensorCint::Item> readCint(PresetMetadataCache& metadata, connection::IDeviceInterface* device,
+                                                  unsigned int presetIndex);
+    static VoidResult writeCint(PresetMetadataCache& metadata, connection::IDeviceInterface* device,
+                                unsigned int presetIndex, SensorCint::Item cint);
 
 protected:
     // The preset properties (properties_zoz1280_presets.cpp): the registers of present, active and
@@ -343,6 +348,9 @@ private:
     void addAdapters();
 
     const DeviceGraph graph_;
+    // What this link last read from or wrote to each preset's metadata file; shared with the preset
+    // readers and writers, emptied whenever a link is attached or detached.
+    const std::shared_ptr<PresetMetadataCache> presetMetadata_;
     std::shared_ptr<const connection::IUsbStringDescriptorProvider> usbDescriptorProvider_ =
         std::make_shared<connection::SysfsUsbStringDescriptorProvider>();
 };

@@ -6,6 +6,7 @@
 
 #include "core/connection/data_link_uart.h"
 #include "core/models/common640/usb_descriptors_640.h"
+#include "core/models/zoz1280/preset_metadata_cache.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/properties/uart_baudrate_change.h"
 #include "core/types/property_ids.h"
@@ -85,6 +86,8 @@ VoidResult PropertiesZoz1280::setDeviceInterface(const ConnectionState& transact
 {
     transaction->setDeviceType(std::nullopt);
     graph_.device->setMemorySpace(MemorySpaceZoz1280(std::nullopt));
+    // Files read over an earlier link may have changed since.
+    presetMetadata_->clear();
     connectionLostReported.clear();
     dataLink = link;
     graph_.protocol->setDataLink(dataLink);
