@@ -181,6 +181,7 @@ public:
     // Moves the core and the host's serial port to the rate and finds the core again there (at most
     // 5 s); the same rate writes nothing. Only over a serial link. The register takes the rate's code
     // (115200: 0, 921600: 1, 3000000: 2); any other rate raises std::out_of_range and writes nothing.
+    // A failure that may leave the two at different rates detaches the set (changeUartBaudrate).
     static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // Attaches the link inside the connection-state transaction and identifies the core, or detaches
     // for an empty link. Always detaches first; a failed identification leaves the set detached and
