@@ -1,5 +1,6 @@
 #include "core/base/polled_cancellation.h"
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -7,20 +8,52 @@
 
 namespace core {
 
+// Shared by the owner, the sequence's cancel check and the notifier's observers: a check copied by a
+// core thread may run after the owner is gone.
+struct PolledCancellation::State {
+    State(std::weak_ptr<ProgressNotifier> notifier, std::function<bool()> condition)
+        : notifier(std::move(notifier)), condition(std::move(condition))
+    {
+    }
+
+    // True once the condition answered true, now or earlier; the first true cancels the live sequence.
+    bool poll()
+    {
+        if (released) {
+            return false;
+        }
+        if (noted) {
+            return true;
+        }
+        if (!condition()) {
+            return false;
+        }
+        noted = true;
+        if (const std::shared_ptr<ProgressNotifier> live = notifier.lock()) {
+            live->cancel();
+        }
+        return true;
+    }
+
+    // Weak: the observers live in the notifier's own signals.
+    const std::weak_ptr<ProgressNotifier> notifier;
+    const std::function<bool()> condition;
+    std::atomic<bool> noted{false};
+    std::atomic<bool> released{false};
+};
+
 PolledCancellation::PolledCancellation(const std::shared_ptr<ProgressNotifier>& notifier,
                                        std::function<bool()> condition)
-    : notifier_(notifier), condition_(std::move(condition)), controller_(notifier_->getProgressSequence())
+    : state_(std::make_shared<State>(notifier, std::move(condition))), controller_(notifier->getProgressSequence())
 {
-    ProgressNotifier& observed = *notifier_;
-    connections_.emplace_back(observed.taskStarted.connect([this](const std::string&, bool) { poll(); }));
-    connections_.emplace_back(
-        observed.taskStartedWithSteps.connect([this](const std::string&, int, bool) { poll(); }));
-    connections_.emplace_back(
-        observed.progressChanged.connect([this](int, const std::string&, const int&, bool) { poll(); }));
-    connections_.emplace_back(observed.textChanged.connect([this](const std::string&) { poll(); }));
-    connections_.emplace_back(observed.messageSent.connect([this](const std::string&) { poll(); }));
+    const auto poll = [state = state_](auto&&...) { return state->poll(); };
+    connections_.emplace_back(notifier->taskStarted.connect(poll));
+    connections_.emplace_back(notifier->taskStartedWithSteps.connect(poll));
+    connections_.emplace_back(notifier->progressChanged.connect(poll));
+    connections_.emplace_back(notifier->textChanged.connect(poll));
+    connections_.emplace_back(notifier->messageSent.connect(poll));
     // Waits that never report progress (a request's retries, a status poll) still ask for a cancel.
-    controller_.getSequence()->setCancelCheck([this] { return poll(); });
+    controller_.getSequence()->setCancelCheck(poll);
 }
 
 PolledCancellation::~PolledCancellation()
@@ -30,6 +63,7 @@ PolledCancellation::~PolledCancellation()
 
 void PolledCancellation::release()
 {
+    state_->released = true;
     if (const std::shared_ptr<ProgressSequenceImpl>& sequence = controller_.getSequence()) {
         sequence->setCancelCheck({});
     }
@@ -37,17 +71,9 @@ void PolledCancellation::release()
     controller_ = ProgressController();
 }
 
-bool PolledCancellation::poll()
+bool PolledCancellation::takeNoted()
 {
-    if (noted_) {
-        return true;
-    }
-    if (!condition_()) {
-        return false;
-    }
-    noted_ = true;
-    notifier_->cancel();
-    return true;
+    return state_->noted.exchange(false);
 }
 
 } // namespace core

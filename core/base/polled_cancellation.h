@@ -2,9 +2,9 @@
 // Cancels a progress sequence once a condition that only the caller can see turns true (a user's
 // interrupt that an interpreter noted, say), for a caller that cannot run a thread of its own to watch
 // it. The condition is polled whenever the core reports progress on the notifier or asks the sequence
-// whether it was cancelled. Owned by the caller for the length of one long call.
+// whether it was cancelled. Owned by the caller for the length of one long call; what the polls read is
+// shared with them, so a core thread that polls just as the call ends reaches no freed memory.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,7 +20,8 @@ class ProgressNotifier;
 class PolledCancellation {
 public:
     // Polls `condition` for the live sequence of the notifier. The condition is asked on whatever
-    // thread reports or asks, with no progress lock held; it answers true once the call should stop.
+    // thread reports or asks, with no progress lock held, possibly after this object is gone; it
+    // answers true once the call should stop.
     PolledCancellation(const std::shared_ptr<ProgressNotifier>& notifier, std::function<bool()> condition);
     ~PolledCancellation();
     PolledCancellation(const PolledCancellation&) = delete;
@@ -28,21 +29,18 @@ public:
 
     // The controller to hand to the long call.
     const ProgressController& controller() const { return controller_; }
-    // Stops polling and lets go of the sequence: a handle the core kept beyond the call no longer
-    // reaches the condition, and a later call on the same notifier starts a sequence of its own.
+    // Stops polling and lets go of the sequence: a poll that a core thread starts later does nothing,
+    // and a later call on the same notifier starts a sequence of its own.
     void release();
     // True when the condition answered true since the last call; clears it.
-    bool takeNoted() { return noted_.exchange(false); }
+    bool takeNoted();
 
 private:
-    // True once the condition answered true, now or earlier; the first true cancels the sequence.
-    bool poll();
+    struct State;
 
-    std::shared_ptr<ProgressNotifier> notifier_;
-    std::function<bool()> condition_;
+    std::shared_ptr<State> state_;
     ProgressController controller_;
     std::vector<boost::signals2::scoped_connection> connections_;
-    std::atomic<bool> noted_{false};
 };
 
 } // namespace core
