@@ -31,13 +31,18 @@ void InterruptibleProgress::runInterruptHandlers()
     if (!cancellation_.takeNoted()) {
         return;
     }
-    // Records the SIGINT again as Python's own handler would have (nothing happens when the program
-    // ignores SIGINT or gave it back to the system), then runs the handlers as the interpreter would
-    // have run them after the call.
-    PyErr_SetInterruptEx(SIGINT);
-    if (PyErr_CheckSignals() != 0) {
-        throw py::error_already_set();
+    // The signal itself already went through the interpreter's C handler, which also wrote the
+    // program's wakeup fd (an asyncio loop schedules its callback from that byte). Recording it again
+    // would write a second byte, so the SIGINT handler is run as the interpreter runs it instead: the
+    // Python callable, with the signal and the current frame. SIG_IGN, SIG_DFL (numbers) or a handler
+    // not set from Python (None) would have run nothing.
+    const py::object handler = py::module_::import("signal").attr("getsignal")(SIGINT);
+    if (PyCallable_Check(handler.ptr()) == 0) {
+        return;
     }
+    PyFrameObject* const frame = PyEval_GetFrame();
+    // A handler's exception (KeyboardInterrupt from the default one) leaves as py::error_already_set.
+    handler(SIGINT, frame != nullptr ? py::handle(reinterpret_cast<PyObject*>(frame)) : py::none());
 }
 
 } // namespace python

@@ -5,9 +5,10 @@
 // reports progress or asks whether it was cancelled on the calling thread, an interrupt that arrived is
 // only taken from the interpreter and noted, and the call's progress sequence is cancelled, so the core
 // stops at that cancellation check or its next one. Once the call has returned or raised (every
-// transaction ended), run() hands the interrupt back to the interpreter and runs its handlers on the
-// calling thread: an exception a handler raises is what the call raises; a handler that returns lets the
-// call end as it ended, normally with its own cancellation error. Other signals are left to Python.
+// transaction ended), run() runs the program's SIGINT handler once on the calling thread, as the
+// interpreter would have, without recording the signal a second time: an exception the handler raises
+// is what the call raises; a handler that returns lets the call end as it ended, normally with its own
+// cancellation error. Other signals are left to Python.
 
 #include <exception>
 #include <memory>
@@ -34,14 +35,14 @@ public:
     // The controller to hand to the long call.
     const core::ProgressController& controller() const { return cancellation_.controller(); }
 
-    // Runs the call, then the interpreter's handlers of an interrupt noted during it. The call must
-    // leave no transaction open when it returns: the handlers may use the manager, and nothing of the
-    // call touches the manager after them.
+    // Runs the call, then the SIGINT handler for an interrupt noted during it. The call must leave no
+    // transaction open when it returns: the handler may use the manager, and nothing of the call
+    // touches the manager after it.
     template <typename Call>
     auto run(Call&& call) -> std::invoke_result_t<Call&>;
 
 private:
-    // Hands a noted interrupt back to the interpreter and runs its handlers; raises what one raised.
+    // Runs the SIGINT handler for a noted interrupt; raises what it raised.
     void runInterruptHandlers();
 
     core::PolledCancellation cancellation_;
