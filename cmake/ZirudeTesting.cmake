@@ -7,6 +7,21 @@
 # ctest starts (cmake/ZirudeGtestSuites.cmake); its cases run in one process.
 find_package(GTest REQUIRED)
 
+#   zirude_build_as_test(<targets...>)
+# Builds the named test programs and test-only libraries with the flags of code built to be tested
+# (ZIRUDE_TEST_BUILD_OPTIONS: -O1 and line tables), where the build type would optimise further: they
+# run for seconds, and a failure's stack trace reads only the line tables. Everything else keeps the
+# build type's flags: the library, and whatever a benchmark times or compares against (the simulated
+# core, the test support with its reference solver), so that a benchmark measures code built as users
+# build it. The sanitizer trees already build everything this way; the fuzz tree keeps -O2 throughout.
+function(zirude_build_as_test)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$" AND NOT ZIRUDE_SANITIZE AND NOT ZIRUDE_FUZZ)
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE ${ZIRUDE_TEST_BUILD_OPTIONS})
+    endforeach()
+  endif()
+endfunction()
+
 function(zirude_add_gtest target)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_LABEL MATCHES "^(unit|e2e|slow)$")
@@ -14,6 +29,7 @@ function(zirude_add_gtest target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE zirude_core ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  zirude_build_as_test(${target})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(ZIRUDE_GTEST_PROGRAM \"$<TARGET_FILE:${target}>\")

@@ -1,72 +1,48 @@
 #include "python/interruptible_progress.h"
 
 #include <csignal>
-#include <string>
 
 namespace python {
 
 namespace py = pybind11;
 
+namespace {
+
+// Takes a SIGINT that Python's handler recorded and clears it, without running any Python code. Only
+// the thread that holds the interpreter lock may look at the interpreter (worker threads of the core
+// report progress too), and the answer comes only on the thread that runs signal handlers. Other
+// signals stay pending for Python.
+bool takeInterrupt()
+{
+    return PyGILState_Check() != 0 && PyOS_InterruptOccurred() != 0;
+}
+
+} // namespace
+
 InterruptibleProgress::InterruptibleProgress() : InterruptibleProgress(core::ProgressNotifier::create()) {}
 
 InterruptibleProgress::InterruptibleProgress(const std::shared_ptr<core::ProgressNotifier>& notifier)
-    : notifier_(notifier), controller_(notifier_->getProgressSequence())
+    : cancellation_(notifier, takeInterrupt)
 {
-    core::ProgressNotifier& observed = *notifier_;
-    connections_.emplace_back(observed.taskStarted.connect([this](const std::string&, bool) { poll(); }));
-    connections_.emplace_back(
-        observed.taskStartedWithSteps.connect([this](const std::string&, int, bool) { poll(); }));
-    connections_.emplace_back(
-        observed.progressChanged.connect([this](int, const std::string&, const int&, bool) { poll(); }));
-    connections_.emplace_back(observed.textChanged.connect([this](const std::string&) { poll(); }));
-    connections_.emplace_back(observed.messageSent.connect([this](const std::string&) { poll(); }));
-    // Waits that never report progress (a request's retries, a status poll) still ask for a cancel.
-    controller_.getSequence()->setCancelCheck([this] { return poll(); });
-}
-
-InterruptibleProgress::~InterruptibleProgress()
-{
-    finish();
-}
-
-void InterruptibleProgress::finish()
-{
-    if (const std::shared_ptr<core::ProgressSequenceImpl>& sequence = controller_.getSequence()) {
-        sequence->setCancelCheck({});
-    }
-    connections_.clear();
-    controller_ = core::ProgressController();
-}
-
-bool InterruptibleProgress::poll()
-{
-    // Only the thread that holds the interpreter lock may look at the interpreter; worker threads of
-    // the core report progress too.
-    if (interrupted_ || PyGILState_Check() == 0) {
-        return interrupted_;
-    }
-    // Takes a SIGINT that Python's handler recorded and clears it, without running any Python code;
-    // it answers only on the thread that runs signal handlers. Other signals stay pending for Python.
-    if (PyOS_InterruptOccurred() == 0) {
-        return false;
-    }
-    interrupted_ = true;
-    notifier_->cancel();
-    return true;
 }
 
 void InterruptibleProgress::runInterruptHandlers()
 {
-    if (!interrupted_.exchange(false)) {
+    if (!cancellation_.takeNoted()) {
         return;
     }
-    // Records the SIGINT again as Python's own handler would have (nothing happens when the program
-    // ignores SIGINT or gave it back to the system), then runs the handlers as the interpreter would
-    // have run them after the call.
-    PyErr_SetInterruptEx(SIGINT);
-    if (PyErr_CheckSignals() != 0) {
-        throw py::error_already_set();
+    // The signal itself already went through the interpreter's C handler, which also wrote the
+    // program's wakeup fd (an asyncio loop schedules its callback from that byte). Recording it again
+    // would write a second byte, so the SIGINT handler is run as the interpreter runs it instead: the
+    // Python callable, with the signal and the current frame. SIG_IGN, SIG_DFL (numbers) or a handler
+    // not set from Python (None) would have run nothing.
+    const py::object handler = py::module_::import("signal").attr("getsignal")(SIGINT);
+    if (PyCallable_Check(handler.ptr()) == 0) {
+        return;
     }
+    PyFrameObject* const frame = PyEval_GetFrame();
+    // A handler's exception (KeyboardInterrupt from the default one) leaves as py::error_already_set.
+    handler(SIGINT, frame != nullptr ? py::handle(reinterpret_cast<PyObject*>(frame)) : py::none());
 }
 
 } // namespace python

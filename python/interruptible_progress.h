@@ -5,20 +5,18 @@
 // reports progress or asks whether it was cancelled on the calling thread, an interrupt that arrived is
 // only taken from the interpreter and noted, and the call's progress sequence is cancelled, so the core
 // stops at that cancellation check or its next one. Once the call has returned or raised (every
-// transaction ended), run() hands the interrupt back to the interpreter and runs its handlers on the
-// calling thread: an exception a handler raises is what the call raises; a handler that returns lets the
-// call end as it ended, normally with its own cancellation error. Other signals are left to Python.
+// transaction ended), run() runs the program's SIGINT handler once on the calling thread, as the
+// interpreter would have, without recording the signal a second time: an exception the handler raises
+// is what the call raises; a handler that returns lets the call end as it ended, normally with its own
+// cancellation error. Other signals are left to Python.
 
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
-#include <boost/signals2/connection.hpp>
-
+#include "core/base/polled_cancellation.h"
 #include "core/base/progress_controller.h"
 #include "core/base/progress_notifier.h"
 #include "python/instance_guard.h"
@@ -31,32 +29,23 @@ public:
     InterruptibleProgress();
     // The live sequence of the notifier (a property set's, whose progress tasks then see the cancel).
     explicit InterruptibleProgress(const std::shared_ptr<core::ProgressNotifier>& notifier);
-    ~InterruptibleProgress();
     InterruptibleProgress(const InterruptibleProgress&) = delete;
     InterruptibleProgress& operator=(const InterruptibleProgress&) = delete;
 
     // The controller to hand to the long call.
-    const core::ProgressController& controller() const { return controller_; }
+    const core::ProgressController& controller() const { return cancellation_.controller(); }
 
-    // Runs the call, then the interpreter's handlers of an interrupt noted during it. The call must
-    // leave no transaction open when it returns: the handlers may use the manager, and nothing of the
-    // call touches the manager after them.
+    // Runs the call, then the SIGINT handler for an interrupt noted during it. The call must leave no
+    // transaction open when it returns: the handler may use the manager, and nothing of the call
+    // touches the manager after it.
     template <typename Call>
     auto run(Call&& call) -> std::invoke_result_t<Call&>;
 
 private:
-    // True once an interrupt was noted, during this poll or an earlier one.
-    bool poll();
-    // Lets go of the sequence: a handle the core kept beyond the call no longer reaches this object,
-    // and a later call on the same notifier starts a sequence of its own.
-    void finish();
-    // Hands a noted interrupt back to the interpreter and runs its handlers; raises what one raised.
+    // Runs the SIGINT handler for a noted interrupt; raises what it raised.
     void runInterruptHandlers();
 
-    std::shared_ptr<core::ProgressNotifier> notifier_;
-    core::ProgressController controller_;
-    std::vector<boost::signals2::scoped_connection> connections_;
-    std::atomic<bool> interrupted_{false};
+    core::PolledCancellation cancellation_;
 };
 
 template <typename Call>
@@ -76,7 +65,7 @@ auto InterruptibleProgress::run(Call&& call) -> std::invoke_result_t<Call&>
         } catch (...) {
             failure = std::current_exception();
         }
-        finish();
+        cancellation_.release();
         runInterruptHandlers();
         if (failure) {
             std::rethrow_exception(failure);

@@ -33,6 +33,8 @@ PYBIND11_PLUGIN_IMPL(zirude)
         python::registerTextSafeErrors();
         python::CoreManager::registerWrapper(module);
         python::enablePickleProtocols(module);
+        // Last: it guards every attribute the classes have by now.
+        python::guardClasses(module);
         return module.ptr();
     }
     PYBIND11_CATCH_INIT_EXCEPTIONS

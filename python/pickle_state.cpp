@@ -22,23 +22,25 @@ void enablePickleProtocols(const pybind11::module_& module)
             continue;
         }
         const auto type = py::reinterpret_borrow<py::type>(value);
+        // object.__reduce_ex__ calls a class's own __reduce__ under every protocol, so this one hook
+        // answers __reduce__, __reduce_ex__, pickle and copy alike.
         if (!py::hasattr(value, "__getstate__") || !py::hasattr(value, "__setstate__")) {
             // A class without a state cannot be rebuilt: pickling and copying refuse it.
-            type.attr("__reduce_ex__") = py::cpp_function(
-                [](const py::object& self, int /*protocol*/) -> py::object {
+            type.attr("__reduce__") = py::cpp_function(
+                [](const py::object& self) -> py::object {
                     throw py::type_error("cannot pickle '" + py::type::of(self).attr("__name__").cast<std::string>() +
                                          "' object");
                 },
-                py::name("__reduce_ex__"), py::is_method(type), py::arg("protocol"));
+                py::name("__reduce__"), py::is_method(type));
             continue;
         }
-        // The same reduction serves protocol 2 and later, where pickle writes it as its NEWOBJ step.
-        type.attr("__reduce_ex__") = py::cpp_function(
-            [](const py::object& self, int /*protocol*/) {
+        // Protocol 2 and later write this reduction as their NEWOBJ step.
+        type.attr("__reduce__") = py::cpp_function(
+            [](const py::object& self) {
                 return py::make_tuple(py::module_::import("copyreg").attr("__newobj__"),
                                       py::make_tuple(py::type::of(self)), self.attr("__getstate__")());
             },
-            py::name("__reduce_ex__"), py::is_method(type), py::arg("protocol"));
+            py::name("__reduce__"), py::is_method(type));
     }
 }
 

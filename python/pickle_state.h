@@ -13,10 +13,11 @@ namespace python {
 void checkStateSize(const pybind11::tuple& state, std::initializer_list<std::size_t> sizes);
 
 // Gives each class of `module` that has a pickled state (`__getstate__` and `__setstate__`) a
-// `__reduce_ex__` that rebuilds it through `copyreg.__newobj__` under every protocol, and every other
-// class one that raises TypeError, which pickle and copy pass on. Python's own reduction for protocols
-// 0 and 1 creates the object with the base class's `__new__`, which a bound C++ class cannot
-// survive: the interpreter would abort instead of raising.
+// `__reduce__` that rebuilds it through `copyreg.__newobj__` under every protocol, and every other
+// class one that raises TypeError, which pickle and copy pass on. Python's own reduction (`object`'s
+// `__reduce__`, and `__reduce_ex__` under protocols 0 and 1) creates the object with the base
+// class's `__new__`, which a bound C++ class cannot survive: the interpreter would abort instead of
+// raising.
 void enablePickleProtocols(const pybind11::module_& module);
 
 } // namespace python

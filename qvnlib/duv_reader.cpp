@@ -1,9 +1,11 @@
 #include "qvnlib/duv_reader.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "qvnlib/duv_builders.h"
 #include "qvnlib/duv_layout.h"
@@ -31,44 +33,60 @@ bool FileReader::inside(std::uint64_t offset, std::uint64_t count) const
 
 bool FileReader::readAt(std::uint64_t offset, std::uint8_t* bytes, std::uint64_t count)
 {
-    file_.seekg(static_cast<std::streamoff>(offset));
-    file_.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count));
-    return static_cast<bool>(file_);
+    while (!failed_ && count > 0) {
+        const ssize_t read = ::pread(file_.get(), bytes, count, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            failed_ = true;
+            break;
+        }
+        bytes += read;
+        count -= static_cast<std::uint64_t>(read);
+        offset += static_cast<std::uint64_t>(read);
+    }
+    return !failed_;
+}
+
+void FileReader::closeFile()
+{
+    file_ = core::FileDescriptor{};
+    failed_ = true;
 }
 
 int FileReader::open(const std::string& path)
 {
-    file_.open(std::filesystem::path(path), std::ios::binary | std::ios::in);
-    if (!file_.is_open()) {
+    core::RegularFile file = core::openRegularFile(path);
+    if (file.outcome != core::RegularFileOutcome::OK) {
         return CANNOT_OPEN;
     }
-    file_.seekg(0, std::ios::end);
-    const auto end = file_.tellg();
-    fileSize_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
-    file_.seekg(0, std::ios::beg);
+    file_ = std::move(file.descriptor);
+    fileSize_ = file.size;
+    failed_ = false;
 
     std::uint8_t magic[imageFileMagic.size()] = {};
-    file_.read(reinterpret_cast<char*>(magic), sizeof magic);
-    if (!file_ || !std::equal(imageFileMagic.begin(), imageFileMagic.end(), magic,
-                              [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    if (!readAt(0, magic, sizeof magic) ||
+        !std::equal(imageFileMagic.begin(), imageFileMagic.end(), magic,
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
         return BAD_MAGIC;
     }
 
     std::uint8_t sizeField[duv_layout::SIZE_FIELD_LENGTH] = {};
-    file_.read(reinterpret_cast<char*>(sizeField), sizeof sizeField);
-    const std::uint32_t headerSize = file_ ? duv_layout::readSizeField(sizeField) : 0;
+    const std::uint32_t headerSize =
+        readAt(duv_layout::HEADER_OFFSET, sizeField, sizeof sizeField) ? duv_layout::readSizeField(sizeField) : 0;
     const std::uint64_t headerLength = std::uint64_t{headerSize} + duv_layout::SIZE_FIELD_LENGTH;
     if (headerSize == 0 || headerSize > duv_layout::MAX_HEADER_SIZE ||
         !inside(duv_layout::HEADER_OFFSET, headerLength)) {
-        file_.close();
+        closeFile();
         return BAD_HEADER_SIZE;
     }
 
     header_ = std::make_unique<Buffer>();
-    readAt(duv_layout::HEADER_OFFSET, header_->prepare(static_cast<std::uint32_t>(headerLength)), headerLength);
-    if (!file_ || header_->verifyAsHeader() != 0) {
+    if (!readAt(duv_layout::HEADER_OFFSET, header_->prepare(static_cast<std::uint32_t>(headerLength)), headerLength) ||
+        header_->verifyAsHeader() != 0) {
         header_.reset();
-        file_.close();
+        closeFile();
         return BAD_HEADER;
     }
 
@@ -135,7 +153,7 @@ void FileReader::scanFrames(std::uint64_t start, std::uint64_t end)
     Buffer frame;
     // Stops at the first frame that is cut short or damaged; the frames before it stay readable. Every
     // size field and frame is checked to lie inside the range before it is read, so a file cut inside a
-    // size field does not leave the stream failed.
+    // size field does not leave the reader failed.
     while (offset <= end && duv_layout::SIZE_FIELD_LENGTH <= end - offset) {
         std::uint8_t sizeField[duv_layout::SIZE_FIELD_LENGTH] = {};
         if (!readAt(offset, sizeField, sizeof sizeField)) {
@@ -171,7 +189,7 @@ void FileReader::scanFrames(std::uint64_t start, std::uint64_t end)
 
 std::uint32_t FileReader::frameCount() const
 {
-    if (file_.fail() || !index_) {
+    if (failed_ || !index_) {
         return 0;
     }
     const auto* entries = index_->asIndex()->entries();
@@ -208,7 +226,7 @@ std::vector<std::unique_ptr<Buffer>> FileReader::readFrames(std::uint32_t first,
 {
     std::vector<std::unique_ptr<Buffer>> frames;
     const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{first} + count, frameCount());
-    for (std::uint64_t i = first; i < end && !file_.fail(); ++i) {
+    for (std::uint64_t i = first; i < end && !failed_; ++i) {
         if (auto frame = readFrame(static_cast<std::uint32_t>(i))) {
             frames.push_back(std::move(frame));
         }

@@ -5,11 +5,11 @@
 // its caller; one thread at a time.
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/base/regular_file.h"
 #include "qvnlib/duv_buffer.h"
 
 namespace qvnlib {
@@ -37,8 +37,9 @@ protected:
     std::unique_ptr<Buffer> index_;
 };
 
-// A reader over an input file. A read that fails leaves the stream failed for the reader's life: every
-// later call answers 0, nullptr or an empty list.
+// A reader over an input file, which must be a regular file (a link is followed to one); anything else
+// is refused before it is opened for reading. A read that fails leaves the reader failed for its life:
+// every later call answers 0, nullptr or an empty list.
 class FileReader : public Reader {
 public:
     enum OpenResult : int {
@@ -66,13 +67,16 @@ private:
     // Reads the bytes an index entry names into `frame`, unverified; false when the entry's size or
     // place is not sane or the read fails.
     bool readFrameBuffer(const duv::DuvIndexEntry& entry, Buffer& frame);
-    // Reads count bytes at the offset; false (stream failed) when the file ends before.
+    // Closes the file after a failed open; the reader is failed from then on.
+    void closeFile();
+    // Reads count bytes at the offset; false (reader failed) when the file ends before.
     bool readAt(std::uint64_t offset, std::uint8_t* bytes, std::uint64_t count);
     // True when count bytes from the offset lie inside the file.
     bool inside(std::uint64_t offset, std::uint64_t count) const;
 
-    std::ifstream file_;
+    core::FileDescriptor file_;
     std::uint64_t fileSize_ = 0;
+    bool failed_ = false;
 };
 
 // A reader opened on the path, or nullptr when opening gave anything but 0.

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <sstream>
 #include <string_view>
@@ -83,19 +82,22 @@ int saveImage(const std::string& path, const CoreImage& image)
 
 int loadRawImage(const std::string& path, CoreImage& image)
 {
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    if (!file.is_open()) {
-        return CANNOT_OPEN_FILE;
-    }
-    // A failing size query throws, as for any other file-system fault.
-    if (std::filesystem::file_size(std::filesystem::path(path)) != RAW_FILE_SIZE) {
+    // A longer file is refused from its size before a byte of it is read; a shorter one is refused by
+    // the size check of the read.
+    std::vector<std::uint8_t> bytes;
+    switch (core::readRegularFile(path, RAW_FILE_SIZE, bytes)) {
+    case core::RegularFileOutcome::OK:
+        return readRawImage(bytes, FIXED_WIDTH, FIXED_HEIGHT, image);
+    case core::RegularFileOutcome::TOO_LARGE:
         return RAW_WRONG_SIZE;
-    }
-    std::vector<std::uint8_t> bytes(RAW_FILE_SIZE);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    case core::RegularFileOutcome::READ_FAILED:
         return RAW_READ_FAILED;
+    case core::RegularFileOutcome::NOT_FOUND:
+    case core::RegularFileOutcome::NOT_REGULAR:
+    case core::RegularFileOutcome::CANNOT_OPEN:
+        break;
     }
-    return readRawImage(bytes, FIXED_WIDTH, FIXED_HEIGHT, image);
+    return CANNOT_OPEN_FILE;
 }
 
 int readRawImage(std::span<const std::uint8_t> bytes, std::uint32_t width, std::uint32_t height, CoreImage& image)

@@ -6,7 +6,9 @@
 // A save writes the file under a temporary name beside it and renames it into place once complete, so
 // a failed save leaves the caller's file as it was (in a folder the user may not create files in, a
 // writable file is written in place instead). An image without pixels is never saved. A failed load
-// may leave fields of the image filled (a TIFF load leaves it untouched), but never sets valid.
+// may leave fields of the image filled (a TIFF load leaves it untouched), but never sets valid. A load
+// refuses a path that names no regular file (a link is followed to one) with its format's open error
+// before anything opens it for reading: a device may never end, and a pipe blocks the open.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +24,7 @@ enum ImageFileCode : int {
     IMAGE_FILE_OK = 0,
     NO_EXTENSION = 1,
     UNSUPPORTED_EXTENSION = 2,
-    CANNOT_OPEN_FILE = 3,          // raw or CSV; for CSV also not a regular file, or past MAX_CSV_FILE_SIZE
+    CANNOT_OPEN_FILE = 3,          // raw or CSV; for CSV also past MAX_CSV_FILE_SIZE
     RAW_WRONG_SIZE = 4,            // not exactly width x height x 2 bytes (640 x 480 for a file)
     RAW_READ_FAILED = 5,
     CSV_WRONG_LINE_LENGTH = 6,     // a line does not hold width values (640 for a file)

@@ -1,9 +1,12 @@
 // 16-bit grey TIFF files through libtiff: one strip, no compression, min-is-black.
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include <tiffio.h>
 
 #include "core/base/atomic_file_write.h"
+#include "core/base/regular_file.h"
+#include "logging/logging.h"
 #include "qvnlib/image_files.h"
 
 namespace qvnlib {
@@ -19,6 +24,40 @@ namespace {
 
 // Far beyond any sensor (8192 x 8192); a file claiming more is refused before anything is allocated.
 constexpr std::uint64_t MAX_TIFF_PIXELS = std::uint64_t{1} << 26;
+
+// One libtiff message as a line: the reporting module, then the text (cut at a length no message of
+// libtiff reaches but for a very long path).
+std::string tiffMessage(const char* module, const char* format, va_list arguments)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    return module != nullptr ? std::string(module) + ": " + text : std::string(text);
+}
+
+void logTiffError(const char* module, const char* format, va_list arguments)
+{
+    LOG_PROPERTIES(WARNING) << "libtiff: " << tiffMessage(module, format, arguments);
+}
+
+void logTiffWarning(const char* module, const char* format, va_list arguments)
+{
+    LOG_PROPERTIES(DEBUG) << "libtiff: " << tiffMessage(module, format, arguments);
+}
+
+// libtiff writes its errors and warnings to stderr unless told otherwise; a file it cannot read is
+// already reported through the codes, so its texts belong in the log. The handlers are process-wide,
+// and so also take the messages of any other libtiff user in the process: handlers given per open
+// would miss messages that libtiff still reports only through the process-wide ones. They are set
+// once, at the first TIFF load or save, so a handler a program sets later is kept.
+void routeTiffMessagesToLog()
+{
+    static const bool routed = [] {
+        TIFFSetErrorHandler(logTiffError);
+        TIFFSetWarningHandler(logTiffWarning);
+        return true;
+    }();
+    static_cast<void>(routed);
+}
 
 struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
@@ -101,10 +140,19 @@ int loadTiffImage(const std::string& path, CoreImage& image)
 
 int loadTiffImage(const std::string& path, CoreImage& image, std::uint64_t maxPixels)
 {
-    const TiffHandle tiff(TIFFOpen(path.c_str(), "r"));
+    routeTiffMessagesToLog();
+    // libtiff only gets a regular file, opened here: a pipe or a device is refused before it is opened.
+    core::RegularFile file = core::openRegularFile(path);
+    if (file.outcome != core::RegularFileOutcome::OK) {
+        return TIFF_CANNOT_OPEN;
+    }
+    // A failed open leaves the descriptor with `file`, which closes it.
+    const TiffHandle tiff(TIFFFdOpen(file.descriptor.get(), path.c_str(), "r"));
     if (!tiff) {
         return TIFF_CANNOT_OPEN;
     }
+    // Closing the handle closes the descriptor from now on.
+    file.descriptor.release();
     std::uint16_t photometric = 0;
     if (TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) != 1 || photometric != PHOTOMETRIC_MINISBLACK) {
         return TIFF_NOT_MIN_IS_BLACK;
@@ -154,6 +202,7 @@ int saveTiffImage(const std::string& path, const CoreImage& image)
     if (!image.hasCompleteData()) {
         return TIFF_CANNOT_CREATE;
     }
+    routeTiffMessagesToLog();
     int code = TIFF_CANNOT_CREATE;
     const bool saved = core::writeFileAtomicallyWith(path, [&](const std::string& file) {
         TiffHandle tiff(TIFFOpen(file.c_str(), "w"));

@@ -3,7 +3,8 @@
 // 1280-class core keeps its presets, dead-pixel lists and palettes that way). Its reader and writer
 // work on the file with progress; the tasks are file tasks of the property set, keyed by the
 // property's identifier, so a read is not queued behind a pending task of the same property. It has
-// no address ranges. As with other large values, a write first forgets the held value.
+// no address ranges. As with other large values, a write first forgets the held value; once it has
+// ended, the property set forgets the values of the other properties kept in the same file.
 //
 // Member definitions: property_adapter_value_device_file_impl.h.
 
@@ -27,9 +28,16 @@ public:
                                    const Reader& reader, const Writer& writer,
                                    const ValueTransform& valueTransform = {});
 
+    std::string getDeviceFilePath() const override;
+
 protected:
     void addReadTask() override;
     void addWriteTask(const T& value, const Transaction& transaction) override;
+    // A write rewrites the whole file under every property kept in it, and opening a file for writing
+    // empties it, so a write cut short leaves less than either version: whatever the write's result,
+    // the values the other properties of the file hold (a failed read of a cut file among them) may no
+    // longer be what the file holds. They are forgotten and read from the core again.
+    void onWriteEnded(const Transaction& transaction) override;
 
 private:
     const std::string filePath_;

@@ -18,6 +18,12 @@ PropertyAdapterValueDeviceFile<T>::PropertyAdapterValueDeviceFile(
 }
 
 template <typename T>
+std::string PropertyAdapterValueDeviceFile<T>::getDeviceFilePath() const
+{
+    return filePath_;
+}
+
+template <typename T>
 void PropertyAdapterValueDeviceFile<T>::addReadTask()
 {
     this->getTaskCreator().createReadFileTask(this->getPropertyId(), filePath_, this->progressReadTask(reader_));
@@ -30,6 +36,12 @@ void PropertyAdapterValueDeviceFile<T>::addWriteTask(const T& value, const Trans
     transaction.invalidateValue(this->getPropertyId());
     this->getTaskCreator().createWriteFileTask(this->getPropertyId(), filePath_,
                                                this->progressWriteTask(value, reader_, writer_));
+}
+
+template <typename T>
+void PropertyAdapterValueDeviceFile<T>::onWriteEnded(const Transaction& transaction)
+{
+    this->getTaskCreator().forgetOtherFileValues(this->getPropertyId(), filePath_, transaction);
 }
 
 } // namespace core

@@ -83,6 +83,8 @@ template <typename T>
 void PropertyAdapterValueDevice<T>::onWriteFinished(const VoidResult& writeResult, const OptionalResult<T>& outcome,
                                                     const Transaction& transaction)
 {
+    // Before the outcome is kept: what it sets off may change this property's status.
+    onWriteEnded(transaction);
     if (outcome && this->isReadable(transaction)) {
         // The written value went to the core as it is; a value read back after a failure comes from
         // the core and is made ready like any read value.
@@ -95,6 +97,11 @@ void PropertyAdapterValueDevice<T>::onWriteFinished(const VoidResult& writeResul
     lastWriteResult_ = writeResult;
     this->writeFinished(this->getPropertyId().getIndex(), writeResult.isOk() ? std::string() : writeResult.getMessage(),
                         writeResult.getDetail());
+}
+
+template <typename T>
+void PropertyAdapterValueDevice<T>::onWriteEnded(const Transaction& /*transaction*/)
+{
 }
 
 template <typename T>

@@ -245,6 +245,10 @@ public:
         // File tasks carry the path as file name and the identifier's number as file id.
         void createReadFileTask(PropertyId id, const std::string& path, const ProgressFunction& function) const;
         void createWriteFileTask(PropertyId id, const std::string& path, const ProgressFunction& function) const;
+        // Forgets the values of the other properties kept in the core's file at the path, after a
+        // write of the property `id` to it.
+        void forgetOtherFileValues(PropertyId id, const std::string& path,
+                                   const PropertyValues::Transaction& transaction) const;
 
     private:
         void createTaskSimple(const connection::AddressRanges& ranges, const SimpleFunction& function,

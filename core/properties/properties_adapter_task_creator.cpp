@@ -40,6 +40,21 @@ void Properties::AdapterTaskCreator::createWriteFileTask(PropertyId id, const st
     createFileTaskWithProgress(id, path, function, TaskType::WRITE_FILE);
 }
 
+void Properties::AdapterTaskCreator::forgetOtherFileValues(PropertyId id, const std::string& path,
+                                                           const PropertyValues::Transaction& transaction) const
+{
+    const std::shared_ptr<Properties> properties = properties_.lock();
+    if (!properties) {
+        return;
+    }
+    // The adapters change only inside transactions, which hold the values lock the caller holds too.
+    for (const auto& [other, adapter] : properties->getAdapters()) {
+        if (other != id && adapter->getDeviceFilePath() == path) {
+            transaction.invalidateValue(other);
+        }
+    }
+}
+
 // A wrapped task refers to its property set weakly, so a pending task never keeps the set (and with it
 // the manager and its workers) alive after its last owner has gone: a task whose set is gone is
 // dropped when it would run. While it runs it holds the set. The device interface is the one of the

@@ -30,6 +30,11 @@ connection::AddressRanges PropertyAdapterBase::getAddressRanges() const
     return {};
 }
 
+std::string PropertyAdapterBase::getDeviceFilePath() const
+{
+    return {};
+}
+
 std::set<PropertyId> PropertyAdapterBase::getSourcePropertyIds() const
 {
     return {};

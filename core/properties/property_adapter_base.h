@@ -71,6 +71,9 @@ public:
     virtual VoidResult getLastWriteResult() const = 0;
     // The device addresses behind the value; none for file and derived values.
     virtual connection::AddressRanges getAddressRanges() const;
+    // The path of the core's file that holds the value; empty for values in device memory and for
+    // derived values.
+    virtual std::string getDeviceFilePath() const;
     // The identifiers the value is computed from; none for device values.
     virtual std::set<PropertyId> getSourcePropertyIds() const;
     // Stores a changed status; losing readability drops the held value in the same transaction.

@@ -10,7 +10,7 @@ namespace core {
 VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& transaction,
                               const std::shared_ptr<connection::IDataLinkInterface>& link, Baudrate::Item baudrate,
                               const OffersBaudrate& offers, const WriteBaudrateRegister& writeRegister,
-                              const IdentifyCore& identify)
+                              const IdentifyCore& identify, const DetachLink& detach)
 {
     const auto uart = std::dynamic_pointer_cast<connection::IDataLinkWithBaudrate>(link);
     if (!uart) {
@@ -25,6 +25,12 @@ VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& 
     if (!offers(baudrate)) {
         throwInvalidMapKey();
     }
+    // A failure that may leave the port and the core at different rates detaches the set, so the next
+    // request finds no connection instead of talking at a rate the core does not hear.
+    const auto detached = [&](const VoidResult& error) {
+        detach(transaction);
+        return error;
+    };
     if (current.isOk()) {
         // A trial switch, while no request is under way: the port refuses a rate it cannot run at
         // here, before the core has heard of it.
@@ -32,16 +38,16 @@ VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& 
             return tried;
         }
         if (const VoidResult back = uart->setBaudrate(current.value()); !back.isOk()) {
-            return back;
+            return detached(back);
         }
     }
-    const VoidResult written = writeRegister(transaction, baudrate);
-    if (!written.isOk()) {
-        return written;
+    // A failed write may still have reached the core: its answer can be lost after it took the rate.
+    if (const VoidResult written = writeRegister(transaction, baudrate); !written.isOk()) {
+        return detached(written);
     }
-    const VoidResult switched = uart->setBaudrate(baudrate);
-    if (!switched.isOk()) {
-        return switched;
+    // The core can no longer be reached at the old rate, so there is no going back.
+    if (const VoidResult switched = uart->setBaudrate(baudrate); !switched.isOk()) {
+        return detached(switched);
     }
     // The core needs a moment to restart its UART, and answers nothing meanwhile.
     const Timeout deadline(BAUDRATE_SEARCH_DEADLINE);
@@ -52,8 +58,9 @@ VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& 
             return VoidResult::createOk();
         }
     }
-    return VoidResult::createError("Set baudrate failed!",
-                                   format("baudrate: {} - invalid device type", baudrateToBitRate(baudrate)));
+    // Not found at the new rate: the core may have stayed at the old one.
+    return detached(VoidResult::createError("Set baudrate failed!",
+                                            format("baudrate: {} - invalid device type", baudrateToBitRate(baudrate))));
 }
 
 } // namespace core

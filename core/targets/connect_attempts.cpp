@@ -31,34 +31,39 @@ VoidResult scanPortsForTargets(const std::vector<connection::SerialPortInfo>& po
 {
     const ProgressController task = progress.createSubTask("Connecting to UART port(s).", true);
     std::vector<std::string> scanMessages;
+    // A cancel before any target connected ends the scan with the same failure as trying every rate,
+    // holding the tries made so far: nothing is connected, and the caller must not go on as if it were.
+    const auto scanFailure = [&] {
+        VoidResult error = VoidResult::createError("Error, unable to connect to any port.", "");
+        if (ports.empty()) {
+            error = VoidResult::createError("Error, no ports available.", "");
+        } else if (ports.size() == 1) {
+            error = VoidResult::createError("Connect failed.", joinStrings(scanMessages, "\n"));
+        }
+        task.setText(error.getMessage());
+        return error;
+    };
     for (const Baudrate::Item baudrate : baudratesFastestFirst(BaudrateCommon::nameTable)) {
         const std::int32_t bitRate = baudrateToBitRate(baudrate);
         for (const connection::SerialPortInfo& port : ports) {
             if (task.isCancelled()) {
-                return VoidResult::createOk();
+                return scanFailure();
             }
             task.sendMessage(format("Trying port {}, {} bps", port.portName, bitRate));
             // An observer of the message may have cancelled the scan: an attempt takes seconds.
             if (task.isCancelled()) {
-                return VoidResult::createOk();
+                return scanFailure();
             }
             std::vector<std::string> attemptMessages;
             const VoidResult result = connect(port, baudrate, task, &attemptMessages);
-            if (task.isCancelled() || result.isOk()) {
+            if (result.isOk()) {
+                // Connected, even when the cancel came during the try: the target is live.
                 return VoidResult::createOk();
             }
             scanMessages.push_back(format("baudrate {}: {}", bitRate, result.getDetail()));
         }
     }
-
-    VoidResult error = VoidResult::createError("Error, unable to connect to any port.", "");
-    if (ports.empty()) {
-        error = VoidResult::createError("Error, no ports available.", "");
-    } else if (ports.size() == 1) {
-        error = VoidResult::createError("Connect failed.", joinStrings(scanMessages, "\n"));
-    }
-    task.setText(error.getMessage());
-    return error;
+    return scanFailure();
 }
 
 } // namespace core

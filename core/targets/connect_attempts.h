@@ -33,10 +33,11 @@ using ConnectPortTargets = std::function<VoidResult(const connection::SerialPort
                                                     ProgressController progress, std::vector<std::string>* messages)>;
 
 // Tries every port at 3000000, 921600 and 115200 bit/s (rates outer, ports inner, in list order) until
-// one connects, reporting each try on a cancellable sub-task "Connecting to UART port(s).". A cancel
-// seen before or after a try ends the scan with success. When every try failed: "Error, no ports
-// available." for an empty list, "Connect failed." with one "baudrate {}: {}" line per rate for one
-// port, "Error, unable to connect to any port." for several; the error is also the sub-task's text.
+// one connects, reporting each try on a cancellable sub-task "Connecting to UART port(s).". When no
+// try connected, because every one failed or because a cancel seen before or after a try ended the
+// scan: "Error, no ports available." for an empty list, "Connect failed." with one "baudrate {}: {}"
+// line per rate tried for one port, "Error, unable to connect to any port." for several; the error is
+// also the sub-task's text. A try that connects wins over a cancel that came during it.
 VoidResult scanPortsForTargets(const std::vector<connection::SerialPortInfo>& ports, ProgressController progress,
                                const ConnectPortTargets& connect);
 

@@ -3,6 +3,16 @@
 import zirude
 
 
+def blank(name):
+    """An object of the module's class `name` that was never constructed, as unpickling first makes one."""
+    cls = getattr(zirude, name)
+    return cls.__new__(cls)
+
+
+def refusal(name):
+    return f"{name} object was never constructed: create it by calling {name}(...)"
+
+
 def from_state(cls, state):
     instance = cls.__new__(cls)
     instance.__setstate__(state)
@@ -24,6 +34,16 @@ SAMPLES = {
     "gigeDevice": lambda: from_state(zirude.gigeDevice, (2, "00:11:22:33:44:55", "192.0.2.1", "255.255.255.0", None,
                                                          "SN-0042", "id-7", True)),
 }
+
+
+def plain(value):
+    """The value with every bound object replaced by its class name and pickled state: bound objects
+    compare by identity, their states by content."""
+    if isinstance(value, (list, tuple)):
+        return [plain(item) for item in value]
+    if type(value).__module__ == "zirude" and hasattr(value, "__getstate__"):
+        return (type(value).__name__, plain(value.__getstate__()))
+    return value
 
 
 def sample(name):

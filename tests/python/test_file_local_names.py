@@ -5,28 +5,13 @@
 # one target define: everything in an unnamed namespace, and static functions and constants of a named
 # namespace. Two aliases of the same entity ("using Ids = core::PropertyIds;" in both) are fine, as they
 # are in one batch. The scan reads declarations by their shape, not with a compiler: it skips what it
-# cannot read, so it can miss a name but does not invent one.
+# cannot read, so it can miss a name but does not invent one. Every target and its sources are read
+# from the build's compile commands, so a new target or folder is scanned without an edit here.
 import collections
-import glob
 import os
 import re
 
-import pytest
-
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-
-# The batched targets and their sources, as the CMake files collect them. Programs built from a single
-# source (benchmarks, fuzz targets, the module's entry point, the simulator's main) share nothing.
-TARGETS = {
-    "zirude_core": ["core/**/*.cpp", "qvnlib/**/*.cpp", "logging/**/*.cpp"],
-    "zirude_bindings": ["python/*.cpp"],
-    "zirude_sim": ["tests/sim/*.cpp"],
-    "zirude_test_support": ["tests/support/**/*.cpp"],
-    "zirude_unit_tests": ["tests/unit/**/*_test.cpp"],
-    "zirude_e2e_tests": ["tests/e2e/**/*_test.cpp"],
-    "zirude_testing": ["tests/python/testing_*.cpp"],
-}
-SINGLE_SOURCE = {"python/module.cpp", "tests/sim/main.cpp"}
+from build_commands import ROOT, targets
 
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 
@@ -206,19 +191,25 @@ def clashes(sources):
     return found
 
 
-def sources_of(patterns):
+def tree_sources():
+    """Every C++ source of the source tree, leaving out build folders and hidden folders."""
     found = set()
-    for pattern in patterns:
-        found.update(os.path.relpath(path, ROOT) for path in glob.glob(os.path.join(ROOT, pattern), recursive=True))
-    return sorted(found - SINGLE_SOURCE)
+    for folder, subfolders, files in os.walk(ROOT):
+        subfolders[:] = [name for name in subfolders if not name.startswith(".")
+                         and not os.path.exists(os.path.join(folder, name, "CMakeCache.txt"))]
+        found.update(os.path.relpath(os.path.join(folder, name), ROOT) for name in files if name.endswith(".cpp"))
+    return found
 
 
-@pytest.mark.parametrize("target", sorted(TARGETS))
-def test_no_two_sources_of_a_target_define_the_same_file_local_name(target):
-    sources = sources_of(TARGETS[target])
-    assert sources
-    found = clashes(sources)
-    assert not found, "file-local names defined by two sources:\n" + "\n".join(found)
+def test_no_two_sources_of_a_target_define_the_same_file_local_name():
+    found = [f"{name}: {clash}" for name, target in sorted(targets().items()) for clash in clashes(target.sources)]
+    assert not found, "file-local names defined by two sources of one target:\n" + "\n".join(found)
+
+
+def test_the_scan_reads_every_source_of_the_tree():
+    read = {source for target in targets().values() for source in target.sources}
+    missing = sorted(tree_sources() - read)
+    assert not missing, "sources that no target of the build compiles:\n" + "\n".join(missing)
 
 
 def test_the_scan_finds_the_names_that_break_a_batch(tmp_path):

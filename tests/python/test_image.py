@@ -2,9 +2,12 @@
 import os
 import pathlib
 import pickle
+import subprocess
+import sys
 
 import pytest
 
+import zirude
 from zirude import Image, PixelCoordinates
 
 from support import from_state
@@ -75,6 +78,50 @@ def test_a_path_holding_a_nul_is_refused_before_any_file_is_touched(tmp_path, im
 def test_load_refusals(tmp_path, name):
     with pytest.raises(RuntimeError, match="^Load failed$"):
         Image.load(tmp_path / name)
+
+
+# Loaded in a child interpreter with a time limit: opening a pipe for reading waits for a writer for ever.
+LOAD_IN_CHILD = """
+import sys, zirude
+try:
+    zirude.Image.load(sys.argv[1])
+except RuntimeError as error:
+    print(error)
+"""
+
+NO_IMAGE_FILE = {
+    "named pipe": os.mkfifo,
+    "folder": os.mkdir,
+    "link to /dev/zero": lambda path: os.symlink("/dev/zero", path),
+}
+
+
+@pytest.mark.parametrize("extension", [".rbi", ".csv", ".tiff", ".duv"])
+@pytest.mark.parametrize("kind", NO_IMAGE_FILE)
+def test_a_path_that_is_no_regular_file_fails_at_once_and_quietly(tmp_path, kind, extension):
+    path = tmp_path / ("frame" + extension)
+    NO_IMAGE_FILE[kind](path)
+    assert load_in_child(path) == ("Load failed\n", "")
+
+
+@pytest.mark.parametrize("contents", [None, b"", b"no TIFF at all"])
+def test_a_missing_or_broken_tiff_fails_quietly(tmp_path, contents):
+    path = tmp_path / "frame.tiff"
+    if contents is not None:
+        path.write_bytes(contents)
+    assert load_in_child(path) == ("Load failed\n", "")
+
+
+def load_in_child(path):
+    """What loading the path prints to stdout and to stderr in a fresh interpreter."""
+    environment = {**os.environ, "PYTHONPATH": os.path.dirname(zirude.__file__)}
+    try:
+        child = subprocess.run([sys.executable, "-c", LOAD_IN_CHILD, str(path)], capture_output=True, text=True,
+                               timeout=30, env=environment)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"loading {path} did not end")
+    assert child.returncode == 0, child.stderr
+    return child.stdout, child.stderr
 
 
 def test_pixel_values_and_texts(image):

@@ -8,7 +8,7 @@ import pytest
 
 import zirude
 
-from support import sample
+from support import plain, sample
 
 
 def all_classes():
@@ -17,15 +17,6 @@ def all_classes():
 
 def pickled_classes():
     return [name for name in all_classes() if hasattr(getattr(zirude, name), "__setstate__")]
-
-
-def plain(value):
-    # States may hold other bound objects (a dead pixel holds its coordinates), which compare by identity.
-    if isinstance(value, (list, tuple)):
-        return [plain(item) for item in value]
-    if type(value).__module__ == "zirude" and hasattr(value, "__getstate__"):
-        return (type(value).__name__, plain(value.__getstate__()))
-    return value
 
 
 @pytest.mark.parametrize("name", pickled_classes())

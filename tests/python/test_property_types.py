@@ -9,7 +9,7 @@ import pytest
 import zirude
 import zirude_testing
 
-from support import from_state
+from support import from_state, plain
 
 NAN = float("nan")
 
@@ -27,15 +27,6 @@ def raised(kind, call, *args):
     with pytest.raises(kind) as info:
         call(*args)
     return str(info.value)
-
-
-def plain(value):
-    # Bound objects compare by identity; their pickled states compare by content.
-    if isinstance(value, (list, tuple)):
-        return [plain(item) for item in value]
-    if type(value).__module__ == "zirude" and hasattr(value, "__getstate__"):
-        return plain(value.__getstate__())
-    return value
 
 
 def preset(lens=zirude.Lens.VAZ_35, variant=zirude.LensVariant.A,

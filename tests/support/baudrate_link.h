@@ -30,14 +30,19 @@ public:
     core::VoidResult setBaudrate(core::Baudrate::Item baudrate) override
     {
         if (!switchError.isOk()) {
-            return switchError;
+            if (switchesBeforeError == 0) {
+                return switchError;
+            }
+            --switchesBeforeError;
         }
         rate_ = baudrate;
         return core::VoidResult::createOk();
     }
 
-    // Returned by the next switches instead of switching, when set to an error.
+    // Returned instead of switching, when set to an error, by every switch after the next
+    // `switchesBeforeError` ones: a port that breaks between the switches of one rate change.
     core::VoidResult switchError = core::VoidResult::createOk();
+    unsigned switchesBeforeError = 0;
 
 private:
     core::Baudrate::Item rate_;

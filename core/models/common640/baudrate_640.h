@@ -22,9 +22,12 @@ VoidResult writeBaudrateRegister640(const Properties::ConnectionExclusiveTransac
 template <typename Set>
 VoidResult setBaudrate640(const Properties::ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
 {
-    const auto* set = dynamic_cast<const Set*>(&transaction.getPropertiesTransaction().getProperties());
+    auto* set = dynamic_cast<Set*>(&transaction.getPropertiesTransaction().getProperties());
     return changeUartBaudrate(transaction, set ? set->getDataLink() : nullptr, baudrate, &offersBaudrate640,
-                              writeBaudrateRegister640, &Set::identifyDevice);
+                              writeBaudrateRegister640, &Set::identifyDevice,
+                              [set](const Properties::ConnectionExclusiveTransaction& exclusive) {
+                                  set->disconnectInTransaction(exclusive);
+                              });
 }
 
 } // namespace core

@@ -81,7 +81,8 @@ public:
     static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
                                                   ProgressController progress);
     // Moves the core and the host's serial port to the rate and finds the core again there (at most
-    // 5 s); the same rate writes nothing. Only over a serial link.
+    // 5 s); the same rate writes nothing. Only over a serial link. A failure that may leave the two at
+    // different rates detaches the set (changeUartBaudrate).
     static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // 640 x 480 while the main firmware runs; none for the loader and any other type.
     static std::optional<Size> frameSizeForDeviceType(const DeviceType& deviceType);

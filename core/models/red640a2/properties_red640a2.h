@@ -85,7 +85,8 @@ public:
                                                   ProgressController progress);
 
     // Moves the core and the host's serial port to the rate and finds the core again there (at most
-    // 5 s); the same rate writes nothing. Only over a serial link.
+    // 5 s); the same rate writes nothing. Only over a serial link. A failure that may leave the two at
+    // different rates detaches the set (changeUartBaudrate).
     static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // Attaches the link and identifies the core, or detaches with an empty link. Every attach passes
     // through the detached state; a failed identification leaves the set detached and is returned.

@@ -232,7 +232,8 @@ ValueResult<boost::json::object> createPresetMetadata(const PresetId& id, const 
 
 ValueResult<boost::json::object> readOrCreatePresetMetadata(connection::IDeviceInterface* device,
                                                             unsigned int presetIndex, const PresetId& id,
-                                                            const std::string& focusToken)
+                                                            const std::string& focusToken,
+                                                            const PresetMetadataReader& readStored)
 {
     using Object = boost::json::object;
     ValueResult<Object> created = createPresetMetadata(id, focusToken);
@@ -254,7 +255,7 @@ ValueResult<boost::json::object> readOrCreatePresetMetadata(connection::IDeviceI
     const auto isMetadata = [](const connection::DirectoryEntry& entry) { return entry.name == "metadata.cbor"; };
     const bool stored = std::any_of(entries.value().begin(), entries.value().end(), isMetadata);
     if (stored) {
-        return readPresetMetadata(device, presetIndex);
+        return readStored(device, presetIndex);
     }
     return created;
 }

@@ -6,6 +6,7 @@
 // so keys this code does not know survive. The encoded file is at most 1024 bytes.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <boost/date_time/posix_time/ptime.hpp>
@@ -41,12 +42,15 @@ VoidResult writePresetMetadata(connection::IDeviceInterface* device, unsigned in
 
 // A new document for the identity: time stamp 0, bolometer kind 2, the default scalars.
 ValueResult<boost::json::object> createPresetMetadata(const PresetId& id, const std::string& focusToken);
-// The stored document when the preset directory lists "metadata.cbor" (its read error included),
-// otherwise a new one; makes the preset directory exist on the way. An unsupported identity fails
-// before the core is asked anything.
-ValueResult<boost::json::object> readOrCreatePresetMetadata(connection::IDeviceInterface* device,
-                                                            unsigned int presetIndex, const PresetId& id,
-                                                            const std::string& focusToken);
+// How a stored document is read.
+using PresetMetadataReader =
+    std::function<ValueResult<boost::json::object>(connection::IDeviceInterface*, unsigned int)>;
+// The stored document when the preset directory lists "metadata.cbor" (as `readStored` gives it, its
+// error included), otherwise a new one; makes the preset directory exist on the way. An unsupported
+// identity fails before the core is asked anything.
+ValueResult<boost::json::object> readOrCreatePresetMetadata(
+    connection::IDeviceInterface* device, unsigned int presetIndex, const PresetId& id, const std::string& focusToken,
+    const PresetMetadataReader& readStored = readPresetMetadata);
 
 // The decoded "bolometer_scalars" map.
 ValueResult<boost::json::object> readBolometerScalars(const boost::json::object& document);

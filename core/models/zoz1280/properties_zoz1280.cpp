@@ -1,5 +1,6 @@
 #include "core/models/zoz1280/properties_zoz1280.h"
 
+#include "core/models/zoz1280/preset_metadata_cache.h"
 #include "core/types/property_ids.h"
 
 namespace core {
@@ -25,7 +26,7 @@ PropertiesZoz1280::PropertiesZoz1280(DeviceGraph graph, Properties::Mode mode,
                                      std::shared_ptr<IMainThreadIndicator> mainThreadIndicator,
                                      connection::IDevOradiz* devOradizPlugin)
     : Properties(graph.device, mode, std::move(mainThreadIndicator)), devOradiz(devOradizPlugin),
-      graph_(std::move(graph))
+      graph_(std::move(graph)), presetMetadata_(std::make_shared<PresetMetadataCache>())
 {
 }
 

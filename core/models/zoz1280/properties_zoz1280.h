@@ -48,6 +48,8 @@
 
 namespace core {
 
+class PresetMetadataCache;
+
 using DeviceInterfaceZoz1280 = connection::RudeBusDeviceInterfaceBase<
     connection::RudeFileSystemDeviceInterfaceBase<
         connection::RudeDeviceInterfaceBase<MemorySpaceZoz1280, MemoryDescriptorZoz1280>>>;
@@ -179,6 +181,7 @@ public:
     // Moves the core and the host's serial port to the rate and finds the core again there (at most
     // 5 s); the same rate writes nothing. Only over a serial link. The register takes the rate's code
     // (115200: 0, 921600: 1, 3000000: 2); any other rate raises std::out_of_range and writes nothing.
+    // A failure that may leave the two at different rates detaches the set (changeUartBaudrate).
     static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // Attaches the link inside the connection-state transaction and identifies the core, or detaches
     // for an empty link. Always detaches first; a failed identification leaves the set detached and
@@ -325,9 +328,12 @@ protected:
 public:
     // The capacitance setting of a preset, kept as a register code in its metadata ("cint", 5 when
     // absent). An unknown code reads as "Unknown ZAV CINT value!"; an item without a code is refused
-    // with "CINT value is not valid for ZAV!" before the core is asked anything.
-    static ValueResult<SensorCint::Item> readCint(connection::IDeviceInterface* device, unsigned int presetIndex);
-    static VoidResult writeCint(connection::IDeviceInterface* device, unsigned int presetIndex, SensorCint::Item cint);
+    // with "CINT value is not valid for ZAV!" before the core is asked anything. The metadata goes
+    // through the set's copy of what each metadata file holds.
+    static ValueResult<SensorCint::Item> readCint(PresetMetadataCache& metadata, connection::IDeviceInterface* device,
+                                                  unsigned int presetIndex);
+    static VoidResult writeCint(PresetMetadataCache& metadata, connection::IDeviceInterface* device,
+                                unsigned int presetIndex, SensorCint::Item cint);
 
 protected:
     // The preset properties (properties_zoz1280_presets.cpp): the registers of present, active and
@@ -343,6 +349,9 @@ private:
     void addAdapters();
 
     const DeviceGraph graph_;
+    // What this link last read from or wrote to each preset's metadata file; shared with the preset
+    // readers and writers, emptied whenever a link is attached or detached.
+    const std::shared_ptr<PresetMetadataCache> presetMetadata_;
     std::shared_ptr<const connection::IUsbStringDescriptorProvider> usbDescriptorProvider_ =
         std::make_shared<connection::SysfsUsbStringDescriptorProvider>();
 };

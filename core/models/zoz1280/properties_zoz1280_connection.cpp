@@ -6,6 +6,7 @@
 
 #include "core/connection/data_link_uart.h"
 #include "core/models/common640/usb_descriptors_640.h"
+#include "core/models/zoz1280/preset_metadata_cache.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/properties/uart_baudrate_change.h"
 #include "core/types/property_ids.h"
@@ -85,6 +86,8 @@ VoidResult PropertiesZoz1280::setDeviceInterface(const ConnectionState& transact
 {
     transaction->setDeviceType(std::nullopt);
     graph_.device->setMemorySpace(MemorySpaceZoz1280(std::nullopt));
+    // Files read over an earlier link may have changed since.
+    presetMetadata_->clear();
     connectionLostReported.clear();
     dataLink = link;
     graph_.protocol->setDataLink(dataLink);
@@ -213,15 +216,18 @@ void PropertiesZoz1280::readPropertiesIfNeeded(const std::set<PropertyId>& ids,
 
 VoidResult PropertiesZoz1280::setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
 {
-    const auto* set = dynamic_cast<const PropertiesZoz1280*>(&transaction.getPropertiesTransaction().getProperties());
+    auto* set = dynamic_cast<PropertiesZoz1280*>(&transaction.getPropertiesTransaction().getProperties());
     const auto writeCode = [](const ConnectionExclusiveTransaction& exclusive, Baudrate::Item item) {
         const std::uint32_t code = BaudrateZoz1280::nameTable.at(item).deviceValue;
         return exclusive.writeDataSimpleAndWait<std::uint32_t>(std::span<const std::uint32_t>(&code, 1),
                                                                UART_BAUDRATE_ADDRESS);
     };
     const auto offers = [](Baudrate::Item item) { return BaudrateZoz1280::nameTable.contains(item); };
+    const auto detach = [set](const ConnectionExclusiveTransaction& exclusive) {
+        set->disconnectInTransaction(exclusive);
+    };
     return changeUartBaudrate(transaction, set ? set->dataLink : nullptr, baudrate, offers, writeCode,
-                              &identifyDevice);
+                              &identifyDevice, detach);
 }
 
 } // namespace core

@@ -5,6 +5,8 @@
 // identity names a lens and a range, so a preset slot the core does not fill shows nothing but its
 // identity.
 
+#include <optional>
+
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include "core/adapters/property_adapter_lens_range_zoz1280.h"
@@ -15,6 +17,7 @@
 #include "core/models/common640/calibration_tables_640.h"
 #include "core/models/zoz1280/model_holders_zoz1280.h"
 #include "core/models/zoz1280/preset_identity.h"
+#include "core/models/zoz1280/preset_metadata_cache.h"
 #include "core/models/zoz1280/preset_metadata_file.h"
 #include "core/models/zoz1280/preset_table_file.h"
 #include "core/models/zoz1280/preset_values_zoz1280.h"
@@ -54,20 +57,24 @@ std::shared_ptr<PropertyValue<PresetId>> createPresetIdValue(PropertyId id)
 }
 
 // The metadata-based properties read the document anew on every access and write it back whole, so
-// keys of other properties and unknown keys survive each update.
+// keys of other properties and unknown keys survive each update. An update starts from the document
+// the core holds, or from the copy of it this link last read or wrote when a rewrite cut short has
+// left the file unreadable.
 
-ValueResult<boost::posix_time::ptime> readTimestamp(Device* device, unsigned int preset)
+using Metadata = PresetMetadataCache;
+
+ValueResult<boost::posix_time::ptime> readTimestamp(Metadata& metadata, Device* device, unsigned int preset)
 {
-    const ValueResult<boost::json::object> document = readPresetMetadata(device, preset);
+    const ValueResult<boost::json::object> document = metadata.read(device, preset);
     if (!document.isOk()) {
         return errorAs<boost::posix_time::ptime>(document);
     }
     return readPresetTimestamp(document.value());
 }
 
-VoidResult writeTimestamp(Device* device, unsigned int preset, const boost::posix_time::ptime& time)
+VoidResult writeTimestamp(Metadata& metadata, Device* device, unsigned int preset, const boost::posix_time::ptime& time)
 {
-    const ValueResult<boost::json::object> read = readPresetMetadata(device, preset);
+    const ValueResult<boost::json::object> read = metadata.readForUpdate(device, preset);
     if (!read.isOk()) {
         return read.toVoidResult();
     }
@@ -75,12 +82,12 @@ VoidResult writeTimestamp(Device* device, unsigned int preset, const boost::posi
     if (const VoidResult set = writePresetTimestamp(document, time); !set.isOk()) {
         return set;
     }
-    return writePresetMetadata(device, preset, document);
+    return metadata.write(device, preset, document);
 }
 
-ValueResult<PresetId> readIdentity(Device* device, unsigned int preset)
+ValueResult<PresetId> readIdentity(Metadata& metadata, Device* device, unsigned int preset)
 {
-    const ValueResult<boost::json::object> document = readPresetMetadata(device, preset);
+    const ValueResult<boost::json::object> document = metadata.read(device, preset);
     if (!document.isOk()) {
         return errorAs<PresetId>(document);
     }
@@ -88,13 +95,15 @@ ValueResult<PresetId> readIdentity(Device* device, unsigned int preset)
 }
 
 // The only write that creates a missing metadata file: a new preset starts with its identity.
-VoidResult writeIdentity(Device* device, unsigned int preset, const PresetId& id)
+VoidResult writeIdentity(Metadata& metadata, Device* device, unsigned int preset, const PresetId& id)
 {
     const ValueResult<std::string> token = PropertiesZoz1280::readLensFocusToken(device);
     if (!token.isOk()) {
         return token.toVoidResult();
     }
-    const ValueResult<boost::json::object> read = readOrCreatePresetMetadata(device, preset, id, token.value());
+    const ValueResult<boost::json::object> read = readOrCreatePresetMetadata(
+        device, preset, id, token.value(),
+        [&metadata](Device* reached, unsigned int index) { return metadata.readForUpdate(reached, index); });
     if (!read.isOk()) {
         return read.toVoidResult();
     }
@@ -102,22 +111,23 @@ VoidResult writeIdentity(Device* device, unsigned int preset, const PresetId& id
     if (const VoidResult set = setPresetMetadataId(document, id, token.value()); !set.isOk()) {
         return set;
     }
-    return writePresetMetadata(device, preset, document);
+    return metadata.write(device, preset, document);
 }
 
-ValueResult<unsigned int> readScalar(Device* device, unsigned int preset, const std::string& key,
+ValueResult<unsigned int> readScalar(Metadata& metadata, Device* device, unsigned int preset, const std::string& key,
                                      unsigned int defaultValue)
 {
-    const ValueResult<boost::json::object> document = readPresetMetadata(device, preset);
+    const ValueResult<boost::json::object> document = metadata.read(device, preset);
     if (!document.isOk()) {
         return errorAs<unsigned int>(document);
     }
     return readBolometerScalar(document.value(), key, defaultValue);
 }
 
-VoidResult writeScalar(Device* device, unsigned int preset, const std::string& key, unsigned int value)
+VoidResult writeScalar(Metadata& metadata, Device* device, unsigned int preset, const std::string& key,
+                       unsigned int value)
 {
-    const ValueResult<boost::json::object> read = readPresetMetadata(device, preset);
+    const ValueResult<boost::json::object> read = metadata.readForUpdate(device, preset);
     if (!read.isOk()) {
         return read.toVoidResult();
     }
@@ -125,27 +135,29 @@ VoidResult writeScalar(Device* device, unsigned int preset, const std::string& k
     if (const VoidResult set = writeBolometerScalar(document, key, value); !set.isOk()) {
         return set;
     }
-    return writePresetMetadata(device, preset, document);
+    return metadata.write(device, preset, document);
 }
 
 } // namespace
 
-ValueResult<SensorCint::Item> PropertiesZoz1280::readCint(Device* device, unsigned int presetIndex)
+ValueResult<SensorCint::Item> PropertiesZoz1280::readCint(PresetMetadataCache& metadata, Device* device,
+                                                          unsigned int presetIndex)
 {
-    const ValueResult<unsigned int> code = readScalar(device, presetIndex, "cint", PRESET_DEFAULT_CINT);
+    const ValueResult<unsigned int> code = readScalar(metadata, device, presetIndex, "cint", PRESET_DEFAULT_CINT);
     if (!code.isOk()) {
         return errorAs<SensorCint::Item>(code);
     }
     return presetCintFromCodeZoz1280(code.value());
 }
 
-VoidResult PropertiesZoz1280::writeCint(Device* device, unsigned int presetIndex, SensorCint::Item cint)
+VoidResult PropertiesZoz1280::writeCint(PresetMetadataCache& metadata, Device* device, unsigned int presetIndex,
+                                        SensorCint::Item cint)
 {
     const ValueResult<std::uint32_t> code = presetCintToCodeZoz1280(cint);
     if (!code.isOk()) {
         return code.toVoidResult();
     }
-    return writeScalar(device, presetIndex, "cint", code.value());
+    return writeScalar(metadata, device, presetIndex, "cint", code.value());
 }
 
 void PropertiesZoz1280::addPresetsAdapters()
@@ -218,26 +230,30 @@ void PropertiesZoz1280::addPresetsAdapters()
                     return write(device, preset, table, std::move(progress));
                 });
     };
-    // A field of the metadata file; the small file is read whole without progress reporting.
-    const auto addMetadata = [&addFile]<typename T>(std::shared_ptr<PropertyValue<T>> value, unsigned int preset,
-                                                    std::function<ValueResult<T>(Device*)> read,
-                                                    std::function<VoidResult(Device*, const T&)> write) {
+    // A field of the metadata file; the small file is read whole without progress reporting, through
+    // the set's copy of what each metadata file holds.
+    const auto addMetadata = [&addFile, metadata = presetMetadata_]<typename T>(
+                                 std::shared_ptr<PropertyValue<T>> value, unsigned int preset,
+                                 std::function<ValueResult<T>(Metadata&, Device*)> read,
+                                 std::function<VoidResult(Metadata&, Device*, const T&)> write) {
         addFile(value, presetMetadataPath(preset),
-                [read](Device* device, ProgressController) { return read(device); },
-                [write](Device* device, const T& field, ProgressController) { return write(device, field); });
+                [metadata, read](Device* device, ProgressController) { return read(*metadata, device); },
+                [metadata, write](Device* device, const T& field, ProgressController) {
+                    return write(*metadata, device, field);
+                });
     };
     const auto addScalar = [&addMetadata](PropertyId id, unsigned int preset, const std::string& key,
                                           unsigned int defaultValue, unsigned int maximum) {
         addMetadata(std::static_pointer_cast<PropertyValue<unsigned int>>(
                         std::make_shared<PropertyValueArithmetic<unsigned int>>(id, 0u, maximum)),
                     preset,
-                    std::function<ValueResult<unsigned int>(Device*)>(
-                        [preset, key, defaultValue](Device* device) {
-                            return readScalar(device, preset, key, defaultValue);
+                    std::function<ValueResult<unsigned int>(Metadata&, Device*)>(
+                        [preset, key, defaultValue](Metadata& metadata, Device* device) {
+                            return readScalar(metadata, device, preset, key, defaultValue);
                         }),
-                    std::function<VoidResult(Device*, const unsigned int&)>(
-                        [preset, key](Device* device, const unsigned int& value) {
-                            return writeScalar(device, preset, key, value);
+                    std::function<VoidResult(Metadata&, Device*, const unsigned int&)>(
+                        [preset, key](Metadata& metadata, Device* device, const unsigned int& value) {
+                            return writeScalar(metadata, device, preset, key, value);
                         }));
     };
 
@@ -257,17 +273,23 @@ void PropertiesZoz1280::addPresetsAdapters()
         presetPropertyIds.push_back(ids);
 
         addMetadata(std::make_shared<PropertyValue<boost::posix_time::ptime>>(ids.at(Attribute::TIMESTAMP)), preset,
-                    std::function<ValueResult<boost::posix_time::ptime>(Device*)>(
-                        [preset](Device* device) { return readTimestamp(device, preset); }),
-                    std::function<VoidResult(Device*, const boost::posix_time::ptime&)>(
-                        [preset](Device* device, const boost::posix_time::ptime& time) {
-                            return writeTimestamp(device, preset, time);
+                    std::function<ValueResult<boost::posix_time::ptime>(Metadata&, Device*)>(
+                        [preset](Metadata& metadata, Device* device) {
+                            return readTimestamp(metadata, device, preset);
+                        }),
+                    std::function<VoidResult(Metadata&, Device*, const boost::posix_time::ptime&)>(
+                        [preset](Metadata& metadata, Device* device, const boost::posix_time::ptime& time) {
+                            return writeTimestamp(metadata, device, preset, time);
                         }));
         addMetadata(createPresetIdValue(ids.at(Attribute::PRESET_ID)), preset,
-                    std::function<ValueResult<PresetId>(Device*)>(
-                        [preset](Device* device) { return readIdentity(device, preset); }),
-                    std::function<VoidResult(Device*, const PresetId&)>(
-                        [preset](Device* device, const PresetId& id) { return writeIdentity(device, preset, id); }));
+                    std::function<ValueResult<PresetId>(Metadata&, Device*)>(
+                        [preset](Metadata& metadata, Device* device) {
+                            return readIdentity(metadata, device, preset);
+                        }),
+                    std::function<VoidResult(Metadata&, Device*, const PresetId&)>(
+                        [preset](Metadata& metadata, Device* device, const PresetId& id) {
+                            return writeIdentity(metadata, device, preset, id);
+                        }));
         addTable(std::make_shared<PropertyValue<NucMatrix>>(
                      ids.at(Attribute::GAIN_MATRIX), [](const NucMatrix& m) { return validatePresetMatrix(m); },
                      nucMatrixText),
@@ -290,11 +312,11 @@ void PropertiesZoz1280::addPresetsAdapters()
                         std::make_shared<PropertyValueEnum<SensorCint::Item>>(
                             ids.at(Attribute::CINT), displayNames(SensorCintZoz1280::nameTable))),
                     preset,
-                    std::function<ValueResult<SensorCint::Item>(Device*)>(
-                        [preset](Device* device) { return readCint(device, preset); }),
-                    std::function<VoidResult(Device*, const SensorCint::Item&)>(
-                        [preset](Device* device, const SensorCint::Item& cint) {
-                            return writeCint(device, preset, cint);
+                    std::function<ValueResult<SensorCint::Item>(Metadata&, Device*)>(
+                        [preset](Metadata& metadata, Device* device) { return readCint(metadata, device, preset); }),
+                    std::function<VoidResult(Metadata&, Device*, const SensorCint::Item&)>(
+                        [preset](Metadata& metadata, Device* device, const SensorCint::Item& cint) {
+                            return writeCint(metadata, device, preset, cint);
                         }));
         addScalar(ids.at(Attribute::TINT), preset, "tint", PRESET_DEFAULT_TINT, 16383);
 
@@ -307,12 +329,21 @@ void PropertiesZoz1280::addPresetsAdapters()
             }
         }
         const PropertyId identityId = ids.at(Attribute::PRESET_ID);
+        // An identity the core's file no longer gives, after a rewrite of it on this link was cut
+        // short, is still the one this link last read or wrote: the preset stays in reach, its reads
+        // show the core's error, and the next write of any field rebuilds the whole file.
         addConstraint(
             identityId,
-            [identityId](const PropertyValues::Transaction& transaction) {
-                const OptionalResult<PresetId> identity = transaction.getValue<PresetId>(identityId);
-                const bool defined = identity && identity->isOk() && identity->value().lens != Lens::NOT_DEFINED &&
-                                     identity->value().range != Range::NOT_DEFINED;
+            [identityId, metadata = presetMetadata_, preset](const PropertyValues::Transaction& transaction) {
+                const OptionalResult<PresetId> read = transaction.getValue<PresetId>(identityId);
+                std::optional<PresetId> identity;
+                if (read && read->isOk()) {
+                    identity = read->value();
+                } else if (read) {
+                    identity = metadata->keptIdentity(preset);
+                }
+                const bool defined =
+                    identity && identity->lens != Lens::NOT_DEFINED && identity->range != Range::NOT_DEFINED;
                 return defined ? PropertyAdapterBase::Status::READ_WRITE : PropertyAdapterBase::Status::NONE;
             },
             constrained);

@@ -15,6 +15,7 @@
 
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"
+#include "support/captured_log.h"
 #include "support/child_process.h"
 #include "support/file_contents.h"
 #include "support/fuzz_findings.h"
@@ -205,9 +206,8 @@ TEST(ImageFilesTest, CsvFilesAreReadValueByValueWithTheirErrorCodes)
     EXPECT_EQ(loaded.data, patternImage(640, 480).data);
 }
 
-// A CSV file longer than any frame a person or a tool writes, or one that is not a regular file (a
-// device never ends, a pipe blocks the open), is refused before a byte of it is read.
-TEST(ImageFilesTest, CsvLoadRefusesOversizedAndSpecialFilesUnread)
+// A CSV file longer than any frame a person or a tool writes is refused before a byte of it is read.
+TEST(ImageFilesTest, CsvLoadRefusesOversizedFilesUnread)
 {
     const TemporaryDirectory dir;
     // The longest file taken: each value padded with leading zeros to 31 digits, then its separator.
@@ -238,12 +238,35 @@ TEST(ImageFilesTest, CsvLoadRefusesOversizedAndSpecialFilesUnread)
         EXPECT_LT(testing_support::bytesReadSoFar() - read, 4096u) << name;
         EXPECT_FALSE(image.valid) << name;
     }
+}
 
-    const auto refused = [](const std::string& path) {
-        CoreImage image;
-        return qvnlib::loadImage(path, image) == qvnlib::CANNOT_OPEN_FILE;
+// A path that names no regular file is refused with the format's open error before anything opens it
+// for reading: a device never ends, a pipe blocks the open until a writer comes, a folder has no size.
+// Each load runs in a limited child process, so a loader that waits fails instead of hanging the run.
+TEST(ImageFilesTest, EveryLoaderRefusesWhatIsNoRegularFileUnopened)
+{
+    const TemporaryDirectory dir;
+    const struct {
+        const char* extension;
+        int code;
+    } formats[] = {
+        {".rbi", qvnlib::CANNOT_OPEN_FILE},
+        {".csv", qvnlib::CANNOT_OPEN_FILE},
+        {".tiff", qvnlib::TIFF_CANNOT_OPEN},
+        {".duv", qvnlib::DUV_CANNOT_OPEN},
     };
-    EXPECT_EQ(testing_support::specialFilesNotRefused(dir, ".csv", refused), std::vector<std::string>{});
+    for (const auto& format : formats) {
+        const auto refused = [&](const std::string& path) {
+            CoreImage image;
+            return qvnlib::loadImage(path, image) == format.code && !image.valid;
+        };
+        EXPECT_EQ(testing_support::specialFilesNotRefused(dir, format.extension, refused), std::vector<std::string>{})
+            << format.extension;
+        const std::string folder = dir.file(std::string("folder") + format.extension);
+        std::filesystem::create_directory(folder);
+        EXPECT_EQ(testing_support::runInLimitedChildProcess([&] { return refused(folder) ? 0 : 1; }), 0)
+            << format.extension << " folder";
+    }
 }
 
 // A TIFF written by libtiff directly, rows of zeros.
@@ -326,6 +349,70 @@ TEST(ImageFilesTest, TiffLoadRefusesAnythingButSixteenBitGrey)
     EXPECT_EQ(qvnlib::loadImage(dir.file("missing.tiff"), image), qvnlib::TIFF_CANNOT_OPEN);
 }
 
+std::uint16_t u16At(const Bytes& file, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(file.at(offset) | (file.at(offset + 1) << 8));
+}
+
+// Where each entry of the first directory of a TIFF file that libtiff wrote starts.
+std::vector<std::size_t> tiffDirectoryEntries(const Bytes& file)
+{
+    EXPECT_EQ(file.at(0), 'I'); // little-endian, as libtiff writes on this machine
+    const std::size_t directory = u16At(file, 4) | (std::size_t{u16At(file, 6)} << 16);
+    std::vector<std::size_t> entries;
+    for (std::size_t e = 0; e < u16At(file, directory); ++e) {
+        entries.push_back(directory + 2 + 12 * e);
+    }
+    return entries;
+}
+
+// libtiff's errors and warnings about a file go to the log, never to the program's stderr.
+TEST(ImageFilesTest, TiffMessagesGoToTheLogNotToStderr)
+{
+    const TemporaryDirectory dir;
+    testing_support::writeFile(dir.file("empty.tiff"), "");
+    testing_support::writeFile(dir.file("text.tiff"), "no TIFF at all");
+    // A readable file whose directory holds a tag libtiff does not know (in place of the planar
+    // configuration, which defaults to the one written): a warning, and the file still loads.
+    const auto unknownTag = dir.file("unknown-tag.tiff");
+    writeTiff(unknownTag, 16, 1, PHOTOMETRIC_MINISBLACK);
+    auto file = readFileBytes(unknownTag);
+    bool patched = false;
+    for (const std::size_t entry : tiffDirectoryEntries(file)) {
+        if (u16At(file, entry) == TIFFTAG_PLANARCONFIG) {
+            file[entry] = 0xE8; // tag 65000
+            file[entry + 1] = 0xFD;
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    writeFileBytes(unknownTag, file);
+
+    testing_support::CapturedLog log;
+    testing::internal::CaptureStderr();
+    const struct {
+        std::string path;
+        int code;
+        const char* logged;
+    } cases[] = {
+        {dir.file("empty.tiff"), qvnlib::TIFF_CANNOT_OPEN, "Cannot read TIFF header"},
+        {dir.file("text.tiff"), qvnlib::TIFF_CANNOT_OPEN, "Not a TIFF"},
+        {dir.file("missing.tiff"), qvnlib::TIFF_CANNOT_OPEN, ""},
+        {unknownTag, qvnlib::IMAGE_FILE_OK, "Unknown field with tag 65000"},
+    };
+    int codes[std::size(cases)] = {};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        CoreImage image;
+        codes[i] = qvnlib::loadImage(cases[i].path, image);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string logged = log.text();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(codes[i], cases[i].code) << cases[i].path;
+        EXPECT_NE(logged.find(cases[i].logged), std::string::npos) << cases[i].logged << " in " << logged;
+    }
+}
+
 TEST(ImageFilesTest, TiffLoadRefusesASizeBeyondAnySensorBeforeAllocating)
 {
     const TemporaryDirectory dir;
@@ -333,12 +420,8 @@ TEST(ImageFilesTest, TiffLoadRefusesASizeBeyondAnySensorBeforeAllocating)
     writeTiff(path, 16, 1, PHOTOMETRIC_MINISBLACK);
     // Rewrites width and length in the directory to 100000 each (10^10 pixels).
     auto file = readFileBytes(path);
-    ASSERT_EQ(file.at(0), 'I'); // little-endian, as libtiff writes on this machine
-    const auto u16At = [&](std::size_t o) { return static_cast<std::uint16_t>(file[o] | (file[o + 1] << 8)); };
-    const std::size_t directory = file[4] | (file[5] << 8) | (file[6] << 16) | (std::size_t{file[7]} << 24);
-    for (std::size_t e = 0; e < u16At(directory); ++e) {
-        const std::size_t entry = directory + 2 + 12 * e;
-        if (u16At(entry) == TIFFTAG_IMAGEWIDTH || u16At(entry) == TIFFTAG_IMAGELENGTH) {
+    for (const std::size_t entry : tiffDirectoryEntries(file)) {
+        if (u16At(file, entry) == TIFFTAG_IMAGEWIDTH || u16At(file, entry) == TIFFTAG_IMAGELENGTH) {
             file[entry + 2] = 4; // LONG
             file[entry + 3] = 0;
             const std::uint32_t huge = 100000;

@@ -1,6 +1,7 @@
 // The device-file adapter in a property set over the simulated core's file system: the file tasks it
-// creates, what a read, a write and a failed write leave in the property, progress of a 1280-class
-// file reader, and the held value being forgotten as soon as a write is started.
+// creates, what a read, a write and a failed write leave in the property and in the other properties
+// of its file, progress of a 1280-class file reader, and the held value being forgotten as soon as a
+// write is started.
 
 #include <cstdint>
 #include <memory>
@@ -88,9 +89,25 @@ VoidResult checkGsk(const GskTable& table)
     return VoidResult::createOk();
 }
 
+// The number of words in the file: another value kept in a file.
+core::PropertyAdapterValueDeviceFile<unsigned int>::Reader wordCount(const std::string& path)
+{
+    return [path](core::connection::IDeviceInterface* device, core::ProgressController progress) {
+        const auto files = core::connection::getFileSystemInterface(device).value();
+        const auto bytes = files->readFile(path, std::move(progress));
+        return bytes.isOk() ? ValueResult<unsigned int>(static_cast<unsigned int>(bytes.value().size() / 2))
+                            : core::errorAs<unsigned int>(bytes);
+    };
+}
+
 OptionalResult<GskTable> heldTable(std::vector<std::uint16_t> values)
 {
     return ValueResult<GskTable>(GskTable{std::move(values)});
+}
+
+OptionalResult<unsigned int> heldCount(unsigned int count)
+{
+    return ValueResult<unsigned int>(count);
 }
 
 class DeviceFileAdapterTest : public ::testing::Test, protected testing_support::SimulatedFileSystemDevice {
@@ -238,6 +255,53 @@ TEST_F(DeviceFileAdapterTest, QueuedWriteEmptiesThePropertyAtOnceAndCoversReadsO
     const std::string text = log.text();
     EXPECT_NE(text.find("task added WRITE_FILE " + PATH + " "), std::string::npos);
     EXPECT_NE(text.find("task ignored READ_FILE " + PATH + " "), std::string::npos);
+}
+
+TEST_F(DeviceFileAdapterTest, EveryWriteForgetsTheOtherValuesOfItsFile)
+{
+    using Count = core::PropertyAdapterValueDeviceFile<unsigned int>;
+    const PropertyId sameFile = core::PropertyIds::presetGsk(0);
+    const PropertyId otherFile = core::PropertyIds::presetGsk(1);
+    const std::string otherPath = "/presets/2/gsk_table.bin";
+    // A refused write leaves the file empty, and the writer holds what it read back; a complete one
+    // leaves the new table.
+    const struct {
+        bool refused;
+        std::vector<std::uint16_t> written, left;
+    } cases[] = {{true, {9000}, {}}, {false, {9000, 9100, 9200}, {9000, 9100, 9200}}};
+    for (const auto& write : cases) {
+        SCOPED_TRACE(write.refused ? "refused write" : "complete write");
+        core.files().addFile(PATH, encode(GskTable{{8000, 8100}}));
+        core.files().addFile(otherPath, encode(GskTable{{7000}}));
+        properties = TestProperties::createOn(device, TestProperties::Mode::DIRECT);
+        auto gsk = std::make_shared<GskAdapter>(GSK, testing_support::statusForAll(Status::READ_WRITE),
+                                                properties->taskCreator(), PATH, readGsk, writeGsk);
+        properties->addValueAdapter(std::make_shared<core::PropertyValue<GskTable>>(GSK), gsk);
+        for (const auto& [id, path] : {std::pair{sameFile, PATH}, std::pair{otherFile, otherPath}}) {
+            properties->addValueAdapter(std::make_shared<core::PropertyValue<unsigned int>>(id),
+                                        std::make_shared<Count>(id, testing_support::statusForAll(Status::READ),
+                                                                properties->taskCreator(), path, wordCount(path),
+                                                                nullptr));
+        }
+        properties->connect(core::DeviceTypeZoz1280::USER);
+
+        const auto open = properties->createTransaction();
+        const PropertyValues::Transaction& values = open.getValuesTransaction();
+        EXPECT_EQ(open.getValue<unsigned int>(sameFile), heldCount(2));
+        EXPECT_EQ(open.getValue<unsigned int>(otherFile), heldCount(1));
+        if (write.refused) {
+            core.injectFault(sim::Fault::errorStatus(sim::Status::FILE_ERROR).only(Command::FILE_WRITE));
+        }
+        EXPECT_EQ(gsk->setValue(GskTable{write.written}, values), VoidResult::createOk());
+        EXPECT_EQ(gsk->getLastWriteResult().isOk(), !write.refused);
+        EXPECT_EQ(core.files().fileContent(PATH), encode(GskTable{write.left}));
+
+        // The other value of its file is read anew, the other file's value stays.
+        EXPECT_EQ(values.getValue<GskTable>(GSK), heldTable(write.left));
+        EXPECT_FALSE(values.getValue<unsigned int>(sameFile));
+        EXPECT_EQ(open.getValue<unsigned int>(sameFile), heldCount(static_cast<unsigned int>(write.left.size())));
+        EXPECT_EQ(values.getValue<unsigned int>(otherFile), heldCount(1));
+    }
 }
 
 } // namespace

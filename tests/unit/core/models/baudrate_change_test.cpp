@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct Model {
     std::function<std::shared_ptr<core::Properties>()> create;
     std::function<VoidResult(core::Properties&, std::shared_ptr<core::connection::IDataLinkInterface>)> attach;
     std::function<VoidResult(const Exclusive&, Baudrate::Item)> setBaudrate;
+    std::function<std::shared_ptr<core::connection::IDataLinkInterface>(core::Properties&)> link;
 };
 
 template <typename Set>
@@ -53,7 +55,15 @@ Model model(const char* name, std::function<void(sim::SimulatedCore&)> become)
                 auto& set = dynamic_cast<Set&>(properties);
                 return set.setDeviceInterface(set.createConnectionStateTransaction(), link, {});
             },
-            &Set::setBaudrate};
+            &Set::setBaudrate,
+            [](core::Properties& properties) -> std::shared_ptr<core::connection::IDataLinkInterface> {
+                auto& set = dynamic_cast<Set&>(properties);
+                if constexpr (std::is_same_v<Set, core::PropertiesZoz1280>) {
+                    return set.dataLink;
+                } else {
+                    return set.getDataLink();
+                }
+            }};
 }
 
 std::vector<Model> models()
@@ -201,6 +211,11 @@ TEST_F(BaudrateChangeTest, Failures)
             EXPECT_EQ(writes(simCore), before);
             EXPECT_EQ(sim::registerWord(simCore, 0x400), stored);
             EXPECT_EQ(link->getBaudrate().value(), Baudrate::B_115200);
+            // Nothing moved, so the set stays attached and the core answers at the old rate.
+            EXPECT_EQ(m.link(*properties), link);
+            EXPECT_TRUE(properties->createConnectionExclusiveTransaction(false)
+                            .readDataSimpleAndWait<std::uint8_t>(0x400, 4)
+                            .isOk());
         }
         {
             // Over a link without a bit rate (a plug-in's) nothing is tried.
@@ -212,6 +227,96 @@ TEST_F(BaudrateChangeTest, Failures)
             EXPECT_EQ(m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_921600),
                       VoidResult::createError("Unable to set baudrate - no uart connection!", ""));
             EXPECT_EQ(writes(simCore), before);
+        }
+    }
+}
+
+TEST_F(BaudrateChangeTest, AFailureThatMayLeaveTheEndsApartDetachesTheSet)
+{
+    using Command = core::connection::RUDEPacket::Command;
+    const VoidResult portError = VoidResult::createError("Port error!", "ioctl");
+    using Injection = std::function<void(sim::SimulatedCore&, testing_support::BaudrateLink&)>;
+    // The host port fails from its switch after the first `switches` of the change on.
+    const auto portFailsAfter = [&portError](unsigned switches) -> Injection {
+        return [&portError, switches](sim::SimulatedCore&, testing_support::BaudrateLink& port) {
+            port.switchError = portError;
+            port.switchesBeforeError = switches;
+        };
+    };
+    struct Case {
+        const char* name;
+        Injection fault;
+        bool registerMoved;      // 0x400 no longer holds the word it held before
+        Baudrate::Item coreRate; // the core's line rate afterwards
+        Baudrate::Item portRate; // the host port's afterwards
+        std::optional<VoidResult> error; // empty: the register write's own error
+    };
+    const Case cases[] = {
+        // The port takes the new rate on trial and cannot go back; the core never heard of it.
+        {"switch back fails", portFailsAfter(1), false, Baudrate::B_115200, Baudrate::B_921600, portError},
+        // A refused register write and one whose answer was lost after the core took the rate look
+        // alike from the host.
+        {"register write refused",
+         [](sim::SimulatedCore& simCore, testing_support::BaudrateLink&) {
+             simCore.injectFault(sim::Fault::errorStatus(sim::Status::WRONG_ADDRESS, 10).only(Command::WRITE));
+         },
+         false, Baudrate::B_115200, Baudrate::B_115200, std::nullopt},
+        {"answer to the register write garbled",
+         [](sim::SimulatedCore& simCore, testing_support::BaudrateLink&) {
+             simCore.injectFault(sim::Fault::badChecksum().only(Command::WRITE));
+         },
+         true, Baudrate::B_921600, Baudrate::B_115200, std::nullopt},
+        // The core was told the new rate and the port cannot follow.
+        {"port fails after the register write", portFailsAfter(2), true, Baudrate::B_921600, Baudrate::B_115200,
+         portError},
+        // The core took the word but stayed at its rate, so it is not found at the new one.
+        {"core not found at the new rate",
+         [](sim::SimulatedCore& simCore, testing_support::BaudrateLink&) {
+             simCore.setBaudrateRegister([](std::uint32_t) { return std::nullopt; });
+         },
+         true, Baudrate::B_115200, Baudrate::B_921600,
+         VoidResult::createError("Set baudrate failed!", "baudrate: 921600 - invalid device type")},
+    };
+    for (const Model& m : models()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(m.name) + ": " + c.name);
+            sim::SimulatedCore simCore;
+            const auto properties = connect(m, simCore);
+            const std::uint32_t stored = sim::registerWord(simCore, 0x400);
+            c.fault(simCore, *link);
+            const VoidResult result = m.setBaudrate(properties->createConnectionExclusiveTransaction(false),
+                                                    Baudrate::B_921600);
+            EXPECT_FALSE(result.isOk());
+            if (c.error) {
+                EXPECT_EQ(result, *c.error);
+            }
+            simCore.clearFaults();
+            EXPECT_EQ(sim::registerWord(simCore, 0x400) != stored, c.registerMoved);
+            EXPECT_EQ(simCore.lineRate(), static_cast<std::uint32_t>(core::baudrateToBitRate(c.coreRate)));
+            EXPECT_EQ(link->getBaudrate().value(), c.portRate);
+
+            // The next call finds no connection instead of talking at the wrong rate.
+            EXPECT_EQ(m.link(*properties), nullptr);
+            {
+                const Exclusive next = properties->createConnectionExclusiveTransaction(false);
+                const auto read = next.readDataSimpleAndWait<std::uint8_t>(0x400, 4);
+                EXPECT_EQ(read.getMessage(), "Read error!");
+                EXPECT_EQ(read.getDetail(), "No connection! No protocol interface set or max packet size 0");
+                EXPECT_EQ(m.setBaudrate(next, Baudrate::B_3000000),
+                          VoidResult::createError("Unable to set baudrate - no uart connection!", ""));
+            }
+
+            // A port opened at the core's rate serves again.
+            link = std::make_shared<testing_support::BaudrateLink>(simCore, c.coreRate);
+            const VoidResult reattached = m.attach(*properties, link);
+            EXPECT_TRUE(reattached.isOk()) << reattached.getMessage();
+            if (!reattached.isOk()) {
+                continue;
+            }
+            const auto again = properties->createConnectionExclusiveTransaction(false)
+                                   .readDataSimpleAndWait<std::uint8_t>(0x400, 4);
+            ASSERT_TRUE(again.isOk()) << again.getMessage();
+            EXPECT_EQ(again.value(), simCore.memory().peek(0x400, 4));
         }
     }
 }

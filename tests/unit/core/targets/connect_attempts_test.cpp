@@ -2,6 +2,7 @@
 // the order of models and of port/rate tries, the restore of the previous model, cancellation, and
 // the exact messages.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,41 +125,72 @@ TEST_F(PortScanTest, FailureNamesThePortCount)
               VoidResult::createError("Error, unable to connect to any port.", ""));
 }
 
-TEST_F(PortScanTest, StopsAtTheFirstConnectOrCancel)
+TEST_F(PortScanTest, StopsAtTheFirstConnect)
 {
     EXPECT_EQ(scan({portRecord("A"), portRecord("B")}, {"B", 3000000}), VoidResult::createOk());
     EXPECT_EQ(tries.size(), 2u);
+}
 
-    tries.clear();
-    onTry = [this] { notifier->cancel(); };
-    EXPECT_EQ(scan({portRecord("A"), portRecord("B")}), VoidResult::createOk());
-    EXPECT_EQ(tries.size(), 1u);
-
-    // Cancelled by an observer of the attempt's message: the attempt is not made.
-    tries.clear();
-    onTry = {};
-    {
-        const boost::signals2::scoped_connection cancelOnMessage =
-            notifier->messageSent.connect([this](const std::string&) { notifier->cancel(); });
-        EXPECT_EQ(scan({portRecord("A")}), VoidResult::createOk());
-    }
-    EXPECT_TRUE(tries.empty());
-
-    // Cancelled before the first try: nothing is tried or reported.
-    tries.clear();
-    recorder.take();
-    const core::ProgressController sequence = notifier->getProgressSequence();
-    notifier->cancel();
-    EXPECT_EQ(core::scanPortsForTargets({portRecord("A")}, sequence,
-                                        [&](const SerialPortInfo&, core::Baudrate::Item, core::ProgressController,
-                                            std::vector<std::string>*) {
-                                            tries.emplace_back("A", 0);
-                                            return VoidResult::createOk();
-                                        }),
-              VoidResult::createOk());
-    EXPECT_TRUE(tries.empty());
-    for (const std::string& event : recorder.take()) {
-        EXPECT_FALSE(event.starts_with("message")) << event;
+// A cancel ends the scan, which has then failed for its port list unless a try had connected: the
+// caller must not go on as if a core answered.
+TEST_F(PortScanTest, ACancelBeforeAnyConnectIsTheScansFailure)
+{
+    enum class Cancel { BeforeTheScan, OnTheFirstMessage, DuringTheFirstTry };
+    struct Case {
+        const char* name;
+        std::vector<SerialPortInfo> ports;
+        Cancel cancel;
+        std::pair<std::string, int> connects;
+        VoidResult result;
+        std::size_t tries;
+    };
+    const std::vector<SerialPortInfo> one{portRecord("A")};
+    const std::vector<SerialPortInfo> two{portRecord("A"), portRecord("B")};
+    const VoidResult noneOfSeveral = VoidResult::createError("Error, unable to connect to any port.", "");
+    const Case cases[] = {
+        {"before, no ports", {}, Cancel::BeforeTheScan, {}, VoidResult::createError("Error, no ports available.", ""), 0},
+        {"before, one port", one, Cancel::BeforeTheScan, {}, VoidResult::createError("Connect failed.", ""), 0},
+        {"before, two ports", two, Cancel::BeforeTheScan, {}, noneOfSeveral, 0},
+        {"on the message, one port", one, Cancel::OnTheFirstMessage, {}, VoidResult::createError("Connect failed.", ""),
+         0},
+        {"on the message, two ports", two, Cancel::OnTheFirstMessage, {}, noneOfSeveral, 0},
+        // The detail holds the try that the cancel cut short.
+        {"during a failing try, one port", one, Cancel::DuringTheFirstTry, {},
+         VoidResult::createError("Connect failed.", "baudrate 3000000: z\nd\nr"), 1},
+        {"during a failing try, two ports", two, Cancel::DuringTheFirstTry, {}, noneOfSeveral, 1},
+        // The target that connected stays connected.
+        {"during a try that connects", two, Cancel::DuringTheFirstTry, {"A", 3000000}, VoidResult::createOk(), 1},
+    };
+    for (const Case& c : cases) {
+        notifier = core::ProgressNotifier::create();
+        tries.clear();
+        onTry = {};
+        testing_support::ProgressRecorder events{*notifier};
+        // A sequence of the notifier lives before the cancel, so the cancel marks the scan's sequence.
+        const core::ProgressController sequence = notifier->getProgressSequence();
+        boost::signals2::scoped_connection cancelOnMessage;
+        switch (c.cancel) {
+        case Cancel::BeforeTheScan:
+            notifier->cancel();
+            break;
+        case Cancel::OnTheFirstMessage:
+            cancelOnMessage = notifier->messageSent.connect([this](const std::string&) { notifier->cancel(); });
+            break;
+        case Cancel::DuringTheFirstTry:
+            onTry = [this] { notifier->cancel(); };
+            break;
+        }
+        EXPECT_EQ(scan(c.ports, c.connects), c.result) << c.name;
+        EXPECT_EQ(tries.size(), c.tries) << c.name;
+        // A scan cancelled before its first message reports no try; a failed one shows its error.
+        const std::vector<std::string> reported = events.take();
+        const auto messages = std::count_if(reported.begin(), reported.end(),
+                                            [](const std::string& e) { return e.starts_with("message"); });
+        EXPECT_EQ(messages, c.cancel == Cancel::BeforeTheScan || c.ports.empty() ? 0 : 1) << c.name;
+        if (!c.result.isOk()) {
+            EXPECT_NE(std::find(reported.begin(), reported.end(), "text " + c.result.getMessage()), reported.end())
+                << c.name;
+        }
     }
 }
 

@@ -155,9 +155,10 @@ TEST_F(FirmwareUpdateDispatchTest, ALoadedPackageHoldsEachPartOnce)
         const auto loaded = target->loadFirmwareUpdate(path);
         return loaded.isOk() && std::get<core::FirmwareDod640>(loaded.value()).updates.at(0).data == part ? 0 : 1;
     });
-    if (code != 100) {
-        EXPECT_EQ(code, 0) << "the package is loaded within 48 MiB";
+    if (code == 100) {
+        GTEST_SKIP() << "memory cannot be capped here";
     }
+    EXPECT_EQ(code, 0) << "the package is loaded within 48 MiB";
 }
 
 // A device would be read until memory runs out and a pipe blocks whoever opens it for reading: each

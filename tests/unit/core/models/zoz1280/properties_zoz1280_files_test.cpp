@@ -1,27 +1,41 @@
 // The device-file properties of the 1280-class set on the simulated core: which device type reaches
-// which list, palettes by index and file, the value texts, and the checks that refuse a value before
-// any transfer.
+// which list, palettes by index and file, the value texts, the checks that refuse a value before
+// any transfer, and a preset metadata file after a rewrite that a link fault cut short.
 
 #include <string>
 #include <vector>
 
+#include <boost/date_time/gregorian/gregorian_types.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 #include "core/base/cbor_document.h"
+#include "core/models/zoz1280/preset_identity.h"
+#include "core/models/zoz1280/preset_metadata_file.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/types/property_ids.h"
 #include "qvnlib/palette.h"
 #include "sim/core_zoz1280.h"
+#include "sim/sim_file_system.h"
 #include "support/connection_checks.h"
 #include "zoz1280_fixture.h"
 
 namespace {
 
+using core::PresetId;
 using core::PropertiesZoz1280;
 using core::PropertyIds;
 using Pixels = std::vector<core::PixelCoordinates>;
 using testing_support::expectError;
+namespace json = boost::json;
+namespace pt = boost::posix_time;
+
+const PresetId STORED_IDENTITY{core::Lens::ZAV_35, core::LensVariant::A,
+                               core::PresetVersion::PRESET_VERSION_WITH_SNUC, core::Range::R1};
+const std::string METADATA = "/presets/0/metadata.cbor";
+const pt::ptime STORED_TIME(boost::gregorian::date(2024, 3, 1), pt::hours(12));
+const pt::ptime NEW_TIME(boost::gregorian::date(2025, 1, 2), pt::time_duration(3, 4, 5));
 
 class PropertiesZoz1280FilesTest : public testing_support::Zoz1280Fixture {
 protected:
@@ -32,6 +46,40 @@ protected:
     {
         const auto transaction = set->createTransaction();
         return transaction.getValuesTransaction().getValue(id)->toString();
+    }
+
+    // The held value, read from the core only when nothing is held.
+    template <typename T>
+    core::OptionalResult<T> held(core::PropertyId id)
+    {
+        const auto transaction = set->createTransaction();
+        return transaction.getValue<T>(id);
+    }
+
+    // Preset 1 (index 0) of a core in the administrator firmware whose article number names the focus
+    // token HE25: an identity, a time stamp, a bolometer setting and a key of its own.
+    json::object addPreset()
+    {
+        sim::becomeZoz1280(core, ADMIN);
+        const std::string article = "ZOZ1280-R-P-H25-30";
+        std::vector<std::uint8_t> bytes(article.begin(), article.end());
+        bytes.resize(32, 0);
+        core.memory().poke(0x130, bytes);
+        setWord(0x900, 0x1);
+        json::object document = core::createPresetMetadata(STORED_IDENTITY, "HE25").value();
+        EXPECT_TRUE(core::writePresetTimestamp(document, STORED_TIME).isOk());
+        EXPECT_TRUE(core::writeBolometerScalar(document, "gsk", 500).isOk());
+        document["own"] = "kept";
+        core.files().addCborFile(METADATA, document);
+        return document;
+    }
+
+    // A time stamp write that three busy answers to the file write cut short: the file is left empty.
+    void cutTimestampWrite(const pt::ptime& time = NEW_TIME)
+    {
+        core.injectFault(sim::Fault::busy(3).only(Command::FILE_WRITE));
+        EXPECT_EQ(write(*set, PropertyIds::presetTimestamp(0), time).getMessage(), "Write error!");
+        EXPECT_EQ(core.files().fileContent(METADATA), std::vector<std::uint8_t>());
     }
 };
 
@@ -105,6 +153,70 @@ TEST_F(PropertiesZoz1280FilesTest, FocusTokenComesFromTheArticleNumberRegister)
     expectError(PropertiesZoz1280::readLensFocusToken(set->getRudeDeviceInterface().get()),
                 "Invalid ZAV article number!", "value: ", -1);
     EXPECT_EQ(PropertiesZoz1280::presetMetadataPath(7), "/presets/7/metadata.cbor");
+}
+
+TEST_F(PropertiesZoz1280FilesTest, MetadataRewriteCutShortIsRebuiltFromWhatTheLinkLastSaw)
+{
+    const json::object stored = addPreset();
+    ASSERT_TRUE(attach(*set).isOk());
+    EXPECT_EQ(held<PresetId>(PropertyIds::presetPresetId(0))->value(), STORED_IDENTITY);
+    EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->value(), 500u);
+    cutTimestampWrite();
+
+    // Nothing read before the failure hides the empty file: the preset's values read as the core
+    // holds them, while the preset stays in reach.
+    EXPECT_EQ(held<PresetId>(PropertyIds::presetPresetId(0))->getMessage(), "CBOR conversion error!");
+    EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->getMessage(), "CBOR conversion error!");
+
+    // The retried write leaves the whole file: the new time stamp, and every other field as it was.
+    ASSERT_EQ(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME), core::VoidResult::createOk());
+    json::object updated = stored;
+    ASSERT_TRUE(core::writePresetTimestamp(updated, NEW_TIME).isOk());
+    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(updated));
+    EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->value(), 500u);
+
+    // After another cut, the identity it had is sent all the same, and mends the file too.
+    cutTimestampWrite(STORED_TIME);
+    const std::size_t writes = requestsWith(Command::FILE_WRITE);
+    ASSERT_EQ(write(*set, PropertyIds::presetPresetId(0), STORED_IDENTITY), core::VoidResult::createOk());
+    EXPECT_GT(requestsWith(Command::FILE_WRITE), writes);
+    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(updated));
+}
+
+TEST_F(PropertiesZoz1280FilesTest, FailedMetadataWriteThatLeftTheFileWholeForgetsTheSettingsReadBefore)
+{
+    const json::object stored = addPreset();
+    ASSERT_TRUE(attach(*set).isOk());
+    EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->value(), 500u);
+    // Both openings for writing are refused (the second after making the directory): the file is not
+    // touched.
+    const sim::Fault refused = sim::Fault::errorStatus(sim::Status::FILE_ERROR, 2).only(Command::FILE_OPEN);
+    core.injectFault(refused.at(sim::SimFileSystem::MODE_WRITE));
+    EXPECT_FALSE(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME).isOk());
+    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(stored));
+
+    // The setting read before is forgotten, so writing the same value again is not skipped.
+    const std::size_t writes = requestsWith(Command::FILE_WRITE);
+    ASSERT_EQ(write(*set, PropertyIds::presetGsk(0), 500u), core::VoidResult::createOk());
+    EXPECT_GT(requestsWith(Command::FILE_WRITE), writes);
+    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(stored));
+}
+
+TEST_F(PropertiesZoz1280FilesTest, AfterAReconnectACutMetadataFileIsNotRebuilt)
+{
+    addPreset();
+    ASSERT_TRUE(attach(*set).isOk());
+    EXPECT_EQ(held<PresetId>(PropertyIds::presetPresetId(0))->value(), STORED_IDENTITY);
+    cutTimestampWrite();
+
+    // A new link knows nothing of the file's content before the cut: the preset's fields are out of
+    // reach, and its identity cannot be rebuilt.
+    ASSERT_TRUE(attach(*set).isOk());
+    EXPECT_FALSE(set->createTransaction().isPropertyWritable(PropertyIds::presetTimestamp(0)));
+    const core::VoidResult refused = write(*set, PropertyIds::presetPresetId(0), STORED_IDENTITY);
+    EXPECT_EQ(refused.getMessage(), "Unable to read /presets/0/metadata.cbor!");
+    EXPECT_EQ(refused.getDetail().rfind("CBOR conversion error! ", 0), 0u) << refused.getDetail();
+    EXPECT_EQ(core.files().fileContent(METADATA), std::vector<std::uint8_t>());
 }
 
 } // namespace

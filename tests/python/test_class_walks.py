@@ -1,0 +1,187 @@
+# Every function of every class and enum of the module, called the way a careless or hostile program
+# might: with an object that was never constructed wherever one of the module's classes is taken,
+# with None as `self`, and every object reduced for pickling under every protocol and given another
+# class. Each walk runs in a child process, so that a crash fails its test naming the call, instead of
+# ending the run; the child prints each call before making it.
+import json
+import pickle
+import re
+import subprocess
+import sys
+
+import pytest
+
+import zirude
+
+from support import blank, plain, refusal, sample
+
+# What constructs an object receives the bare instance as `self`.
+CONSTRUCTORS = {"__init__", "__setstate__"}
+SIGNATURE = re.compile(r"^(?:\d+\. )?\w*\((.*)\) -> .*$")
+PLAIN_VALUES = {"str": "", "int": 0, "float": 0.0, "bool": False, "object": None, "handle": None, "tuple": ()}
+
+
+def classes():
+    return sorted(name for name, value in vars(zirude).items() if isinstance(value, type))
+
+
+def parameters(text):
+    """The annotations of a pybind11 parameter list ("x: int, pixel coordinates: zirude.Foo = ...")."""
+    annotations, depth, start = [], 0, 0
+    for position, char in enumerate(text + ","):
+        depth += {"[": 1, "]": -1}.get(char, 0)
+        if char == "," and depth == 0:
+            annotations.append(text[start:position].strip().split(": ", 1)[1].split(" = ")[0])
+            start = position + 1
+    return annotations if text else []
+
+
+def functions(cls):
+    """(name, function, annotations, bound) per overload of every method, property accessor and
+    constructor; `bound` tells whether the first argument is the object (or, for a class-level
+    property, the class), as it is for all but static methods."""
+    for member, value in vars(cls).items():
+        bound = not isinstance(value, staticmethod)
+        accessors = [(f"{member}.{part}", getattr(value, part)) for part in ("fget", "fset")] \
+            if isinstance(value, property) else [(member, getattr(value, "__func__", value))]
+        for name, function in accessors:
+            if type(function).__name__ != "builtin_function_or_method":
+                continue
+            for line in (function.__doc__ or "").splitlines():
+                match = SIGNATURE.match(line)
+                if match and match.group(1) != "*args, **kwargs":
+                    yield name, function, parameters(match.group(1)), bound
+
+
+def module_class(annotation):
+    """The module's class an annotation names, directly or as the item of a list, else None."""
+    match = re.fullmatch(r"(List\[)?zirude\.(\w+)\]?", annotation)
+    return (match.group(2), bool(match.group(1))) if match else (None, False)
+
+
+def value_for(annotation):
+    name, listed = module_class(annotation)
+    if name:
+        return [sample(name)] if listed else sample(name)
+    if annotation.startswith("List["):
+        return []
+    return PLAIN_VALUES[annotation]  # a KeyError names an annotation this walk cannot fill yet
+
+
+def error_text(error):
+    return f"{type(error).__name__}: {error}"
+
+
+def record(call, expected, attempt, describe=error_text):
+    """Prints the call, makes it, and prints what it did beside what it should have done."""
+    print(json.dumps({"call": call}), flush=True)
+    try:
+        outcome = attempt()
+    except Exception as error:  # the outcome is compared by the test
+        outcome = describe(error)
+    print(json.dumps({"call": call, "outcome": outcome, "expected": expected}), flush=True)
+
+
+def walk_unconstructed(class_name):
+    """Calls every function of the class once per parameter of a module class, with a never-constructed
+    object there (in a list: after a valid one) and valid values elsewhere."""
+    cls = getattr(zirude, class_name)
+    for name, function, annotations, _ in functions(cls):
+        constructs = name in CONSTRUCTORS
+        for position, annotation in enumerate(annotations):
+            expected, listed = module_class(annotation)
+            if not expected or (constructs and position == 0):
+                continue
+            arguments = [value_for(other) for other in annotations]
+            arguments[position] = [sample(expected), blank(expected)] if listed else blank(expected)
+            if constructs:
+                arguments[0] = cls.__new__(cls)
+            record(f"{class_name}.{name}({', '.join(annotations)}) with {expected} #{position}",
+                   f"TypeError: {refusal(expected)}", lambda: function(*arguments) and "returned")
+
+
+def walk_none_as_self(class_name):
+    """Calls every method, property accessor and constructor of the class with None as `self` and
+    valid values elsewhere."""
+    for name, function, annotations, bound in functions(getattr(zirude, class_name)):
+        if bound:
+            arguments = [None] + [value_for(other) for other in annotations[1:]]
+            record(f"{class_name}.{name}({', '.join(annotations)}) with None as self", "TypeError",
+                   lambda: function(*arguments) and "returned", lambda error: type(error).__name__)
+
+
+def rebuilt(reduction, original):
+    """What the object rebuilt from a reduction, as pickle would rebuild it, is beside the original."""
+    function, arguments, state = reduction
+    copy = function(*arguments)
+    copy.__setstate__(state)
+    return "an equal object" if type(copy) is type(original) and plain(copy) == plain(original) \
+        else f"{type(copy).__name__} {plain(copy)!r}"
+
+
+def walk_reductions(class_name):
+    """Reduces a working object of the class as pickle and copy do, under every protocol: a class with
+    a pickled state rebuilds an equal object, any other refuses with TypeError."""
+    original = sample(class_name)
+    reductions = {"__reduce__()": original.__reduce__}
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        reductions[f"__reduce_ex__({protocol})"] = lambda protocol=protocol: original.__reduce_ex__(protocol)
+        reductions[f"object.__reduce_ex__(x, {protocol})"] = \
+            lambda protocol=protocol: object.__reduce_ex__(original, protocol)
+    expected = "an equal object" if hasattr(type(original), "__setstate__") \
+        else f"TypeError: cannot pickle '{class_name}' object"
+    for label, reduce in reductions.items():
+        record(f"{class_name}.{label}", expected, lambda: rebuilt(reduce(), original))
+
+
+def walk_class_assignments(class_name):
+    """Gives a working object of the class every other class of the module (and a subclass of its
+    own) as `__class__`: each is refused, and the object keeps its class and value."""
+    cls = getattr(zirude, class_name)
+    original = sample(class_name)
+    before = plain(original)
+    message = f"TypeError: __class__ assignment: the class of a '{class_name}' object cannot be changed"
+    targets = [getattr(zirude, name) for name in classes() if name != class_name]
+    if class_name != "CoreManager" and not hasattr(cls, "__members__"):
+        targets.append(type("Derived", (cls,), {}))
+
+    def assign(target):
+        try:
+            original.__class__ = target
+        finally:
+            if type(original) is not cls:
+                # Nothing of the object may run under the wrong class, not even its destructor.
+                print(json.dumps({"call": f"{class_name}.__class__", "outcome": "changed", "expected": ""}))
+                sys.exit(3)
+        return "accepted"
+
+    for target in targets:
+        record(f"{class_name}.__class__ = {target.__name__}", f"{message} (kept {before!r})",
+               lambda: assign(target), lambda error: f"{error_text(error)} (kept {plain(original)!r})")
+
+
+WALKS = {
+    "unconstructed": walk_unconstructed,
+    "none as self": walk_none_as_self,
+    "reductions": walk_reductions,
+    "class assignments": walk_class_assignments,
+}
+
+
+@pytest.mark.parametrize("walk", WALKS)
+def test_every_class_answers_each_walk_without_crashing(walk):
+    try:
+        child = subprocess.run([sys.executable, __file__, walk], capture_output=True, timeout=120)
+        output, failure = child.stdout, child.returncode and f"crashed ({child.returncode}): {child.stderr.decode()}"
+    except subprocess.TimeoutExpired as timeout:
+        output, failure = timeout.stdout or b"", "hung"
+    records = [json.loads(line) for line in output.decode().splitlines() if line.startswith('{"call"')]
+    assert not failure, f"{records[-1]['call'] if records else 'start-up'} {failure}"
+    results = [record for record in records if "outcome" in record]
+    assert {result["call"].split(".")[0] for result in results} == set(classes())
+    assert [result for result in results if result["outcome"] != result["expected"]] == []
+
+
+if __name__ == "__main__":
+    for name in classes():
+        WALKS[sys.argv[1]](name)
