@@ -336,6 +336,13 @@ public:
                                        .only(core::connection::RUDEPacket::Command::READ)
                                        .at(address));
     }
+    // The core answers the next file writes with FILE ERROR: a rewrite cut short once its open has
+    // emptied the file.
+    void refuseFileWrites(unsigned times)
+    {
+        thread_.core().injectFault(sim::Fault::errorStatus(sim::Status::FILE_ERROR, times)
+                                       .only(core::connection::RUDEPacket::Command::FILE_WRITE));
+    }
     // The core leaves the next requests unanswered, as a core whose link went dead.
     void fallSilent(unsigned times) { thread_.core().injectFault(sim::Fault::silence(times)); }
     // What the core holds, looked at and set between the host's exchanges, without the request rules.
@@ -474,6 +481,7 @@ PYBIND11_MODULE(zirude_testing, module)
         .def_property_readonly("port", &ThreadedSimCore::port)
         .def("refuseWrites", &ThreadedSimCore::refuseWrites, py::arg("times"))
         .def("refuseReadsAt", &ThreadedSimCore::refuseReadsAt, py::arg("address"), py::arg("times"))
+        .def("refuseFileWrites", &ThreadedSimCore::refuseFileWrites, py::arg("times"))
         .def("fallSilent", &ThreadedSimCore::fallSilent, py::arg("times"))
         .def("peek", &ThreadedSimCore::peek, py::arg("address"), py::arg("count"))
         .def("poke", &ThreadedSimCore::poke, py::arg("address"), py::arg("data"))
