@@ -436,8 +436,15 @@ TEST(ImageFilesTest, TiffLoadsAnswerTheirCodesWhenTheLogThrows)
     const TemporaryDirectory dir;
     const auto cases = tiffMessageCases(dir);
     testing_support::CapturedLog log;
-    boost::log::core::get()->set_filter(
-        [](const boost::log::attribute_value_set&) -> bool { throw std::runtime_error("the log is full"); });
+    // The channel filter comes back before the log goes, so later tests log as usual.
+    struct ThrowingFilter {
+        ThrowingFilter()
+        {
+            boost::log::core::get()->set_filter(
+                [](const boost::log::attribute_value_set&) -> bool { throw std::runtime_error("the log is full"); });
+        }
+        ~ThrowingFilter() { logging::makeChannelFilter(); }
+    } throwing;
     for (const auto& c : cases) {
         CoreImage image;
         int code = -1;
