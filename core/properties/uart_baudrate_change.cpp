@@ -1,11 +1,35 @@
 #include "core/properties/uart_baudrate_change.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/base/format.h"
 #include "core/base/standard_errors.h"
 #include "core/base/timeout.h"
+#include "core/connection/result_device_info.h"
 #include "core/types/property_ids.h"
 
 namespace core {
+
+namespace {
+
+using connection::ResultDeviceInfo;
+
+// The device codes of an answer in which the core refused a request it did not carry out. Missing or
+// damaged answers (and a cancel between retries) carry other codes.
+constexpr std::array<std::int32_t, 4> REFUSALS = {
+    ResultDeviceInfo::BUSY,
+    ResultDeviceInfo::WRONG_ADDRESS,
+    ResultDeviceInfo::INCORRECT_VALUE,
+    ResultDeviceInfo::OPERATION_UNAVAILABLE,
+};
+
+bool refusedByCore(const VoidResult& failed)
+{
+    return std::ranges::find(REFUSALS, connection::deviceCodeOf(failed)) != REFUSALS.end();
+}
+
+} // namespace
 
 VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& transaction,
                               const std::shared_ptr<connection::IDataLinkInterface>& link, Baudrate::Item baudrate,
@@ -26,7 +50,8 @@ VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& 
         throwInvalidMapKey();
     }
     // A failure that may leave the port and the core at different rates detaches the set, so the next
-    // request finds no connection instead of talking at a rate the core does not hear.
+    // request finds no connection instead of talking at a rate the core does not hear. The set
+    // announces the loss when the transaction ends.
     const auto detached = [&](const VoidResult& error) {
         detach(transaction);
         return error;
@@ -41,9 +66,11 @@ VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& 
             return detached(back);
         }
     }
-    // A failed write may still have reached the core: its answer can be lost after it took the rate.
     if (const VoidResult written = writeRegister(transaction, baudrate); !written.isOk()) {
-        return detached(written);
+        // A refusal is an answer that reached the port at its rate, so the core still runs at that
+        // rate and took nothing. Any other failure may have reached the core: its answer can be lost
+        // after it took the rate.
+        return refusedByCore(written) ? written : detached(written);
     }
     // The core can no longer be reached at the old rate, so there is no going back.
     if (const VoidResult switched = uart->setBaudrate(baudrate); !switched.isOk()) {
