@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/base/format.h"
+#include "core/base/progress_notifier.h"
 #include "core/base/standard_errors.h"
 #include "core/base/timeout.h"
 #include "core/connection/result_device_info.h"
@@ -76,11 +77,20 @@ VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& 
     if (const VoidResult switched = uart->setBaudrate(baudrate); !switched.isOk()) {
         return detached(switched);
     }
-    // The core needs a moment to restart its UART, and answers nothing meanwhile.
+    // The core needs a moment to restart its UART, and answers nothing meanwhile. An identification
+    // retries for seconds against a core that does not answer or is busy, so each one is cancelled
+    // between its requests once the deadline has passed.
     const Timeout deadline(BAUDRATE_SEARCH_DEADLINE);
-    while (!deadline.isExpired()) {
-        timeSource().sleepFor(BAUDRATE_SEARCH_PAUSE);
-        if (identify(transaction, ProgressController()).isOk()) {
+    const auto passed = [&deadline] { return deadline.remaining() <= 0; };
+    const std::shared_ptr<ProgressSequenceImpl> search = ProgressSequenceImpl::create();
+    search->setCancelCheck(passed);
+    const ProgressController untilDeadline = ProgressController(search).createSubTask("Finding the core", false);
+    for (;;) {
+        timeSource().sleepFor(std::min(BAUDRATE_SEARCH_PAUSE, deadline.remaining()));
+        if (passed()) {
+            break;
+        }
+        if (identify(transaction, untilDeadline).isOk()) {
             properties.invalidateProperty(PropertyIds::UART_BAUDRATE_CURRENT);
             return VoidResult::createOk();
         }

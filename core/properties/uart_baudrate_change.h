@@ -19,7 +19,9 @@ namespace core {
 
 // The baud-rate register of every model.
 inline constexpr std::uint32_t UART_BAUDRATE_ADDRESS = 0x400;
-// How long the core is looked for at the new rate, and the pause before each identification.
+// How long the core is looked for at the new rate, and the pause before each identification. An
+// identification under way when the deadline passes stops before its next request, so the search ends
+// at most one request's deadline (1 s) and one busy pause (0.5 s) after it.
 inline constexpr DurationNs BAUDRATE_SEARCH_DEADLINE = milliseconds(5000);
 inline constexpr DurationNs BAUDRATE_SEARCH_PAUSE = milliseconds(100);
 
@@ -27,6 +29,7 @@ inline constexpr DurationNs BAUDRATE_SEARCH_PAUSE = milliseconds(100);
 using OffersBaudrate = std::function<bool(Baudrate::Item)>;
 using WriteBaudrateRegister =
     std::function<VoidResult(const Properties::ConnectionExclusiveTransaction&, Baudrate::Item)>;
+// Identifies the core; gives up between its requests once the progress controller is cancelled.
 using IdentifyCore =
     std::function<ValueResult<DeviceType>(const Properties::ConnectionExclusiveTransaction&, ProgressController)>;
 
@@ -51,8 +54,8 @@ using DetachLink = std::function<void(const Properties::ConnectionExclusiveTrans
 // - the register write goes unanswered or its answer is damaged (its error; the core may have taken
 //   the rate before its answer was lost);
 // - the port cannot follow the written rate (its error; the core at the new rate, the port at the old);
-// - the core is not found at the new rate within the deadline ("Set baudrate failed!", "baudrate: {}
-//   - invalid device type"; the port at the new rate, the core at either).
+// - the core is not found at the new rate by the search's deadline ("Set baudrate failed!", "baudrate:
+//   {} - invalid device type"; the port at the new rate, the core at either).
 // On success and on the same rate UART_BAUDRATE_CURRENT loses its held value.
 VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& transaction,
                               const std::shared_ptr<connection::IDataLinkInterface>& link, Baudrate::Item baudrate,

@@ -77,7 +77,7 @@ public:
     static PropertyAdapterBase::StatusFunction createStatusFunction(DeviceFlags readDevice, ModeFlags readMode,
                                                                     DeviceFlags writeDevice, ModeFlags writeMode);
     // The Dod640 type of a connected core: identifier 0x50 0x06 0x4C or 0x4D with last byte 0x06, then a
-    // ready status word whose bits 3-4 select a device type. The progress controller is not used.
+    // ready status word whose bits 3-4 select a device type. A cancel of `progress` ends it between requests.
     static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
                                                   ProgressController progress);
     // Moves the core and the host's serial port to the rate and finds the core again there (for 5 s);

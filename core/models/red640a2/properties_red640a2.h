@@ -80,7 +80,7 @@ public:
                                            ResetTrigger::Item item, const ProgressController& cancel = {});
 
     // The Red640A2 type of a connected core: identifier 0x50 0x06 0x52 0x06, then a ready status word
-    // whose bits 3-4 select a device type. The progress controller is not used.
+    // whose bits 3-4 select a device type. A cancel of `progress` ends it between requests.
     static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
                                                   ProgressController progress);
 

@@ -16,6 +16,7 @@
 #include "core/models/dod640/properties_dod640.h"
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
+#include "core/properties/uart_baudrate_change.h"
 #include "core/types/property_ids.h"
 #include "sim/core_dod640.h"
 #include "sim/core_red640a2.h"
@@ -345,6 +346,41 @@ TEST_F(BaudrateChangeTest, AFailedChangeKeepsTheSetAttachedOnlyWhileBothEndsAreA
                                    .readDataSimpleAndWait<std::uint8_t>(0x400, 4);
             ASSERT_TRUE(again.isOk()) << again.getMessage();
             EXPECT_EQ(again.value(), simCore.memory().peek(0x400, 4));
+        }
+    }
+}
+
+TEST_F(BaudrateChangeTest, TheSearchAtTheNewRateEndsByItsDeadline)
+{
+    using Command = core::connection::RUDEPacket::Command;
+    // An identification under way when the deadline passes stops before its next request: the search
+    // ends within one request (1 s) and one busy pause (0.5 s) after the deadline.
+    constexpr core::DurationNs LATEST = core::BAUDRATE_SEARCH_DEADLINE + core::milliseconds(1500);
+    const struct {
+        const char* name;
+        std::function<void(sim::SimulatedCore&)> fault;
+    } cases[] = {
+        // Every request at the new rate goes unheard and waits out its deadline.
+        {"the core stays at its rate", [](sim::SimulatedCore& simCore) {
+             simCore.setBaudrateRegister([](std::uint32_t) { return std::nullopt; });
+         }},
+        // Each identification would wait out 10 s of busy answers.
+        {"the core stays busy at the new rate", [](sim::SimulatedCore& simCore) {
+             simCore.injectFault(sim::Fault::busy(10'000).only(Command::READ));
+         }},
+    };
+    for (const Model& m : models()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(m.name) + ": " + c.name);
+            sim::SimulatedCore simCore;
+            const auto properties = connect(m, simCore);
+            c.fault(simCore);
+            const core::TimePointNs start = clock.now();
+            EXPECT_EQ(m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_921600),
+                      VoidResult::createError("Set baudrate failed!", "baudrate: 921600 - invalid device type"));
+            EXPECT_GE(clock.now() - start, core::BAUDRATE_SEARCH_DEADLINE);
+            EXPECT_LE(clock.now() - start, LATEST);
+            EXPECT_EQ(m.link(*properties), nullptr);
         }
     }
 }
