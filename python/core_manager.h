@@ -176,7 +176,8 @@ private:
     // A dead-pixel list: refuses a value that does not convert to the list's type, then hands the list
     // to the target, which checks it before the model's clean trigger empties the core's list.
     void writeDeadPixelList(core::PropertyId id, const pybind11::object& value, bool confirm);
-    // Switches the link's rate; a failure leaves the core disconnected.
+    // Switches the link's rate; a failure that may leave the two ends at different rates leaves the
+    // manager as after a lost link (the model's set decides and announces it).
     template <typename Model>
     void setUartBaudrate(Model& model, core::PropertyId id, const pybind11::object& value);
     // The identifier of a name in the map; "Property not found" otherwise.

@@ -276,11 +276,13 @@ void CoreManager::setUartBaudrate(Model& model, core::PropertyId id, const py::o
     } catch (const py::cast_error& error) {
         raiseInvalidValueType(entryOf(id, model).typeName, error);
     }
-    const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
-    const core::VoidResult result = model.setBaudrate(exclusive, baudrate);
+    // The change decides whether a failure keeps the link; one it detaches is announced lost when
+    // its transaction ends, which the lost-link slot hears before the error is raised.
+    const core::VoidResult result = [&] {
+        const ExclusiveTransaction exclusive = model.createConnectionExclusiveTransaction(false);
+        return model.setBaudrate(exclusive, baudrate);
+    }();
     if (!result.isOk()) {
-        // The link may already run at the new rate while the core does not: the connection is unusable.
-        model.disconnectInTransaction(exclusive);
         raise(result.getMessage(), result.getDetail());
     }
 }

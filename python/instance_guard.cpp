@@ -1,8 +1,10 @@
 #include "python/instance_guard.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace python {
 
@@ -49,31 +51,77 @@ void refuseNoneAsSelf(py::handle attribute, bool ownerFirst)
     }
 }
 
-PyObject* classOf(PyObject* self, void* /*closure*/)
+// A class-level property is handed its class when it is read through the class or one of its objects;
+// its getter, called directly (`fget(x)`, `__get__(None, x)`), could be handed anything, and pybind11's
+// getters of an enum's `__doc__` and `__members__` take what they are handed for a class (the first
+// reads it as a type object). The property gets a getter that refuses anything but its class or a
+// subclass with TypeError before the original runs.
+py::object classOnlyProperty(py::handle owner, const std::string& name, py::handle property)
 {
-    return Py_NewRef(reinterpret_cast<PyObject*>(Py_TYPE(self)));
+    const py::object getter = property.attr("fget");
+    if (getter.is_none()) {
+        return py::reinterpret_borrow<py::object>(property);
+    }
+    const auto ownerType = py::reinterpret_borrow<py::object>(owner);
+    const py::cpp_function checked(
+        [ownerType, getter, name](py::handle cls) -> py::object {
+            if (!PyType_Check(cls.ptr()) || PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(cls.ptr()),
+                                                             reinterpret_cast<PyTypeObject*>(ownerType.ptr())) == 0) {
+                const auto className = ownerType.attr("__name__").cast<std::string>();
+                throw py::type_error(className + "." + name + " is read from the class " + className +
+                                     " or a subclass of it");
+            }
+            return getter(cls);
+        },
+        py::name(name.c_str()));
+    // Made as pybind11 makes it, with an empty text: this property type cannot store any other, the
+    // getter's own included.
+    return py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(Py_TYPE(property.ptr())))(
+        checked, property.attr("fset"), property.attr("fdel"), "");
 }
 
-// Every bound instance has the same C layout, so Python's own check would allow any class of any
-// pybind11 module; the stored C++ object is only ever the class it was made as.
-int keepClass(PyObject* self, PyObject* value, void* /*closure*/)
+// The module's classes, and so every class deriving from one of them.
+std::vector<py::object>& guardedClasses()
 {
-    if (value == nullptr) {
-        PyErr_SetString(PyExc_TypeError, "can't delete __class__ attribute");
-        return -1;
-    }
-    if (value == reinterpret_cast<PyObject*>(Py_TYPE(self))) {
+    static auto* classes = new std::vector<py::object>(); // never destroyed: the hook may run until exit
+    return *classes;
+}
+
+bool isGuarded(PyTypeObject* type)
+{
+    const auto& classes = guardedClasses();
+    return std::any_of(classes.begin(), classes.end(), [type](const py::object& guarded) {
+        return PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(guarded.ptr())) != 0;
+    });
+}
+
+// An object of the module's classes keeps the class it was made as: pybind11 reads its storage as
+// the C++ object of whatever class it has, and every bound instance has the same C layout, so
+// Python's own check lets it take any other pybind11 class, and lets an object of a Python subclass
+// take a class that derives from its class and another one. A class's attributes cannot hide Python's
+// own setter (`object.__dict__['__class__'].__set__`), but that setter raises this audit event
+// before it checks anything, whichever way it is reached.
+int refuseClassChange(const char* event, PyObject* arguments, void* /*data*/)
+{
+    if (std::strcmp(event, "object.__setattr__") != 0 || !PyTuple_Check(arguments) ||
+        PyTuple_GET_SIZE(arguments) != 3) {
         return 0;
     }
-    PyObject* name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "__name__");
-    if (name != nullptr) {
-        PyErr_Format(PyExc_TypeError, "__class__ assignment: the class of a '%U' object cannot be changed", name);
-        Py_DECREF(name);
+    PyObject* const object = PyTuple_GET_ITEM(arguments, 0);
+    PyObject* const name = PyTuple_GET_ITEM(arguments, 1);
+    PyObject* const value = PyTuple_GET_ITEM(arguments, 2);
+    if (!PyUnicode_Check(name) || PyUnicode_CompareWithASCIIString(name, "__class__") != 0 ||
+        value == reinterpret_cast<PyObject*>(Py_TYPE(object)) || !isGuarded(Py_TYPE(object))) {
+        return 0;
+    }
+    PyObject* const className = PyType_GetName(Py_TYPE(object));
+    if (className != nullptr) {
+        PyErr_Format(PyExc_TypeError, "__class__ assignment: the class of a '%U' object cannot be changed",
+                     className);
+        Py_DECREF(className);
     }
     return -1;
 }
-
-PyGetSetDef classAttribute{"__class__", classOf, keepClass, "the object's class, which cannot be changed", nullptr};
 
 } // namespace
 
@@ -85,25 +133,39 @@ void guardClasses(const py::module_& module)
             continue;
         }
         auto* const type = reinterpret_cast<PyTypeObject*>(item.second.ptr());
-        for (const auto& member : py::reinterpret_borrow<py::dict>(type->tp_dict)) {
-            const py::handle attribute = member.second;
+        // Over a copy: class-level properties are replaced on the way.
+        const auto members = py::reinterpret_steal<py::dict>(PyDict_Copy(type->tp_dict));
+        if (!members) {
+            throw py::error_already_set();
+        }
+        for (const auto& member : members) {
+            auto attribute = py::reinterpret_borrow<py::object>(member.second);
             if (PyObject_TypeCheck(attribute.ptr(), &PyProperty_Type)) {
                 const bool classLevel = PyObject_TypeCheck(attribute.ptr(), staticProperty);
+                if (classLevel) {
+                    attribute = classOnlyProperty(item.second, member.first.cast<std::string>(), attribute);
+                    if (PyDict_SetItem(type->tp_dict, member.first.ptr(), attribute.ptr()) != 0) {
+                        throw py::error_already_set();
+                    }
+                }
                 refuseNoneAsSelf(attribute.attr("fget"), classLevel);
                 refuseNoneAsSelf(attribute.attr("fset"), classLevel);
             } else {
                 refuseNoneAsSelf(attribute, false);
             }
         }
-        const py::object descriptor = py::reinterpret_steal<py::object>(PyDescr_NewGetSet(type, &classAttribute));
-        if (!descriptor) {
-            throw py::error_already_set();
-        }
-        // Into the class's own dictionary: setting the attribute would assign the class object's class.
-        if (PyDict_SetItemString(type->tp_dict, "__class__", descriptor.ptr()) != 0) {
-            throw py::error_already_set();
-        }
+        // Last: no attribute of the class can be set, replaced or deleted any more.
+        type->tp_flags |= Py_TPFLAGS_IMMUTABLETYPE;
         PyType_Modified(type);
+        guardedClasses().push_back(py::reinterpret_borrow<py::object>(item.second));
+    }
+    // Audit hooks stay for the life of the process; one is enough.
+    static bool hooked = false;
+    if (!hooked) {
+        if (PySys_AddAuditHook(refuseClassChange, nullptr) != 0) {
+            throw py::error_already_set();
+        }
+        hooked = true;
     }
 }
 

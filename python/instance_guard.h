@@ -33,10 +33,12 @@ class SnucMatrix;
 // TypeError "<Class> object was never constructed: create it by calling <Class>(...)".
 [[noreturn]] void refuseUnconstructed(const pybind11::detail::type_info& boundClass);
 
-// Closes what pybind11 leaves open on the instances of every class and enum of `module`, once all
-// their attributes are defined: a method called through its class with None as `self` raises
-// TypeError instead of running on a null object, and assigning another class to `__class__` raises
-// TypeError instead of letting one class's methods read another's storage.
+// Closes what pybind11 leaves open on every class and enum of `module`, once all their attributes are
+// defined: a method called through its class with None as `self` raises TypeError instead of running
+// on a null object, a class-level property's getter called with anything but its class raises
+// TypeError instead of reading it as a class, giving an object of these classes (or of subclasses of
+// them) another class raises TypeError by any route instead of letting one class's methods read
+// another's storage, and the classes' attributes can no longer be set or deleted.
 void guardClasses(const pybind11::module_& module);
 
 // pybind11's loader of a bound class, refusing an object whose value was never constructed. The

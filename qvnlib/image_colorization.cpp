@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <exception>
-#include <execution>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,8 @@
 #include <boost/iterator/counting_iterator.hpp>
 #include <oneapi/tbb/task.h>
 #include <oneapi/tbb/task_arena.h>
+
+#include "core/base/shared_pool.h"
 
 namespace qvnlib {
 
@@ -55,7 +56,7 @@ void forEachBlock(std::size_t count, Execution execution, const Body& body)
     std::atomic<bool> failed{false};
     std::mutex errorLock;
     std::exception_ptr firstError;
-    std::for_each(std::execution::par, BlockIndex(0), BlockIndex(blockCount(count)), [&](std::size_t block) {
+    core::parallelForEach(BlockIndex(0), BlockIndex(blockCount(count)), [&](std::size_t block) {
         if (failed.load(std::memory_order_relaxed)) {
             return;
         }
@@ -240,10 +241,17 @@ namespace {
 // becomes a task of the shared pool that also runs the per-pixel loops, so a frame costs no thread
 // start and finds the pool's threads awake. A caller that is itself running inside the pool gets a
 // thread of its own instead: it may block on the future, and if every pool thread did so, a queued
-// task would never run.
+// task would never run. Where the pool is not usable (a forked child, which has none of its threads),
+// the work runs at once on the caller, its loops too, and the future is ready when this returns.
 template <typename Work>
 std::future<ImageColorization::Pixels> startTask(Work work)
 {
+    if (!core::sharedPoolUsable()) {
+        std::packaged_task<ImageColorization::Pixels()> task(std::move(work));
+        std::future<ImageColorization::Pixels> result = task.get_future();
+        task();
+        return result;
+    }
     if (tbb::task::current_context() != nullptr) {
         return std::async(std::launch::async, std::move(work));
     }

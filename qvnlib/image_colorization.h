@@ -26,10 +26,12 @@ public:
     using Composer = std::function<std::uint32_t(int, int, int, int)>;
 
     // Starts the conversion as a task of the shared pool, never on the calling thread, and returns its
-    // future; the per-pixel loop runs in parallel on the same pool. 16-bit grey frames are stretched
-    // over their own minimum and maximum before the palette lookup, 8-bit frames index the palette
-    // directly, and no palette means the "gray" ramp. A YUYV frame ignores the palette. Any other kind
-    // gives a future without shared state (nothing is started). An exception thrown inside the work (the composer's included) reaches whoever waits.
+    // future; the per-pixel loop runs in parallel on the same pool. In a child made by fork(), which has
+    // none of the pool's threads, it converts on the calling thread instead and returns a ready future.
+    // 16-bit grey frames are stretched over their own minimum and maximum before the palette lookup,
+    // 8-bit frames index the palette directly, and no palette means the "gray" ramp. A YUYV frame
+    // ignores the palette. Any other kind gives a future without shared state (nothing is started). An
+    // exception thrown inside the work (the composer's included) reaches whoever waits.
     static std::future<Pixels> colorizeAsync(std::optional<qvnlib::Palette> palette, core::ImageData data,
                                              Composer composer, int alpha);
 

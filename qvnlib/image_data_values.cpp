@@ -1,11 +1,9 @@
 #include "qvnlib/image_data_values.h"
 
-#include <algorithm>
-#include <execution>
-
 #include <boost/iterator/counting_iterator.hpp>
 
 #include "core/base/format.h"
+#include "core/base/shared_pool.h"
 
 namespace qvnlib {
 
@@ -21,11 +19,11 @@ core::VoidResult widenImageData(const core::ImageData& data, core::Size size, st
         values.resize(data.bytes.size() / 2);
         const std::uint8_t* bytes = data.bytes.data();
         std::uint32_t* out = values.data();
-        std::for_each(std::execution::par, boost::counting_iterator<std::size_t>(0),
-                      boost::counting_iterator<std::size_t>(values.size()), [bytes, out](std::size_t i) {
-                          out[i] = static_cast<std::uint32_t>(bytes[2 * i]) |
-                                   (static_cast<std::uint32_t>(bytes[2 * i + 1]) << 8);
-                      });
+        core::parallelForEach(boost::counting_iterator<std::size_t>(0),
+                              boost::counting_iterator<std::size_t>(values.size()), [bytes, out](std::size_t i) {
+                                  out[i] = static_cast<std::uint32_t>(bytes[2 * i]) |
+                                           (static_cast<std::uint32_t>(bytes[2 * i + 1]) << 8);
+                              });
         break;
     }
     case core::ImageData::POST_IGC:

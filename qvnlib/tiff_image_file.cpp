@@ -34,14 +34,22 @@ std::string tiffMessage(const char* module, const char* format, va_list argument
     return module != nullptr ? std::string(module) + ": " + text : std::string(text);
 }
 
-void logTiffError(const char* module, const char* format, va_list arguments)
+// libtiff calls the handlers from its C frames, which no exception may cross: building the line may
+// fail to allocate and a log sink may throw, so a line that cannot be logged is dropped.
+void logTiffError(const char* module, const char* format, va_list arguments) noexcept
 {
-    LOG_PROPERTIES(WARNING) << "libtiff: " << tiffMessage(module, format, arguments);
+    try {
+        LOG_PROPERTIES(WARNING) << "libtiff: " << tiffMessage(module, format, arguments);
+    } catch (...) {
+    }
 }
 
-void logTiffWarning(const char* module, const char* format, va_list arguments)
+void logTiffWarning(const char* module, const char* format, va_list arguments) noexcept
 {
-    LOG_PROPERTIES(DEBUG) << "libtiff: " << tiffMessage(module, format, arguments);
+    try {
+        LOG_PROPERTIES(DEBUG) << "libtiff: " << tiffMessage(module, format, arguments);
+    } catch (...) {
+    }
 }
 
 // libtiff writes its errors and warnings to stderr unless told otherwise; a file it cannot read is

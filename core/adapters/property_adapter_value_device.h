@@ -47,7 +47,7 @@ public:
     // The completion of a write task. `outcome` is what is known of the value on the core after the
     // write: the written value after a successful write, what a read-back gave after a failed one, and
     // nothing when a failed write was not read back (the held result then stays as it is). The write
-    // is first handed to onWriteEnded. When readable the outcome is stored, a read-back value
+    // and its result are first handed to onWriteEnded. When readable the outcome is stored, a read-back value
     // transformed and checked first. The write's own result always becomes the last write result and
     // is announced through writeFinished.
     void onWriteFinished(const VoidResult& writeResult, const OptionalResult<T>& outcome,
@@ -65,8 +65,8 @@ protected:
     // Start one read task, or one write task of the value.
     virtual void addReadTask() = 0;
     virtual void addWriteTask(const T& value, const Transaction& transaction) = 0;
-    // Called first by the completion of every write, whatever its result; nothing by default.
-    virtual void onWriteEnded(const Transaction& transaction);
+    // Called first by the completion of every write, with its result; nothing by default.
+    virtual void onWriteEnded(const VoidResult& writeResult, const Transaction& transaction);
 
     const Properties::AdapterTaskCreator& getTaskCreator() const { return taskCreator_; }
 

@@ -4,7 +4,8 @@
 // work on the file with progress; the tasks are file tasks of the property set, keyed by the
 // property's identifier, so a read is not queued behind a pending task of the same property. It has
 // no address ranges. As with other large values, a write first forgets the held value; once it has
-// ended, the property set forgets the values of the other properties kept in the same file.
+// ended, the property set forgets what the other properties kept in the same file may no longer
+// describe.
 //
 // Member definitions: property_adapter_value_device_file_impl.h.
 
@@ -34,10 +35,12 @@ protected:
     void addReadTask() override;
     void addWriteTask(const T& value, const Transaction& transaction) override;
     // A write rewrites the whole file under every property kept in it, and opening a file for writing
-    // empties it, so a write cut short leaves less than either version: whatever the write's result,
-    // the values the other properties of the file hold (a failed read of a cut file among them) may no
-    // longer be what the file holds. They are forgotten and read from the core again.
-    void onWriteEnded(const Transaction& transaction) override;
+    // empties it, so a write cut short leaves less than either version: after a failed write, the
+    // values the other properties of the file hold are forgotten and read from the core again. A
+    // complete write carried their values over, so they stay; only their failed reads (of a file a
+    // write cut short before) are forgotten, since the file is whole again. Values of other files
+    // are never touched: reading them again can mean a transfer of megabytes.
+    void onWriteEnded(const VoidResult& writeResult, const Transaction& transaction) override;
 
 private:
     const std::string filePath_;

@@ -39,9 +39,11 @@ void PropertyAdapterValueDeviceFile<T>::addWriteTask(const T& value, const Trans
 }
 
 template <typename T>
-void PropertyAdapterValueDeviceFile<T>::onWriteEnded(const Transaction& transaction)
+void PropertyAdapterValueDeviceFile<T>::onWriteEnded(const VoidResult& writeResult, const Transaction& transaction)
 {
-    this->getTaskCreator().forgetOtherFileValues(this->getPropertyId(), filePath_, transaction);
+    using Forget = Properties::AdapterTaskCreator::FileValues;
+    this->getTaskCreator().forgetOtherFileValues(this->getPropertyId(), filePath_,
+                                                 writeResult.isOk() ? Forget::FAILED_READS : Forget::ALL, transaction);
 }
 
 } // namespace core

@@ -84,7 +84,7 @@ void PropertyAdapterValueDevice<T>::onWriteFinished(const VoidResult& writeResul
                                                     const Transaction& transaction)
 {
     // Before the outcome is kept: what it sets off may change this property's status.
-    onWriteEnded(transaction);
+    onWriteEnded(writeResult, transaction);
     if (outcome && this->isReadable(transaction)) {
         // The written value went to the core as it is; a value read back after a failure comes from
         // the core and is made ready like any read value.
@@ -100,7 +100,8 @@ void PropertyAdapterValueDevice<T>::onWriteFinished(const VoidResult& writeResul
 }
 
 template <typename T>
-void PropertyAdapterValueDevice<T>::onWriteEnded(const Transaction& /*transaction*/)
+void PropertyAdapterValueDevice<T>::onWriteEnded(const VoidResult& /*writeResult*/,
+                                                 const Transaction& /*transaction*/)
 {
 }
 

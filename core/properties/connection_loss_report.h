@@ -1,5 +1,6 @@
 #pragma once
-// Whether a property set has announced the loss of its current link. Attaching a link clears it.
+// Whether a property set has announced the loss of its current link, or owes the announcement of a
+// link it let go of itself. Attaching or detaching a link clears both.
 
 #include <atomic>
 
@@ -23,11 +24,27 @@ public:
         reported_.store(true);
         lost();
     }
-    void clear() noexcept { reported_.store(false); }
+    // A link the set detached itself because it could no longer be trusted: announced by
+    // announcePending at the end of the transaction that detached it, once the set's lock is free for
+    // whoever the announcement reaches. Called after the detach, which clears.
+    void announceAtTransactionEnd() noexcept { pending_.store(true); }
+    template <typename Signal>
+    void announcePending(Signal& lost)
+    {
+        if (pending_.exchange(false)) {
+            announce(lost);
+        }
+    }
+    void clear() noexcept
+    {
+        reported_.store(false);
+        pending_.store(false);
+    }
     bool isReported() const noexcept { return reported_.load(); }
 
 private:
     std::atomic<bool> reported_{false};
+    std::atomic<bool> pending_{false};
 };
 
 } // namespace core

@@ -245,9 +245,11 @@ public:
         // File tasks carry the path as file name and the identifier's number as file id.
         void createReadFileTask(PropertyId id, const std::string& path, const ProgressFunction& function) const;
         void createWriteFileTask(PropertyId id, const std::string& path, const ProgressFunction& function) const;
-        // Forgets the values of the other properties kept in the core's file at the path, after a
-        // write of the property `id` to it.
-        void forgetOtherFileValues(PropertyId id, const std::string& path,
+        // Which held values of a file's other properties a write of the file makes forget.
+        enum class FileValues { ALL, FAILED_READS };
+        // Forgets the held values (all, or only the failed reads) of the other properties kept in the
+        // core's file at the path, after a write of the property `id` to it.
+        void forgetOtherFileValues(PropertyId id, const std::string& path, FileValues which,
                                    const PropertyValues::Transaction& transaction) const;
 
     private:

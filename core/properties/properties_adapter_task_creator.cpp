@@ -40,7 +40,7 @@ void Properties::AdapterTaskCreator::createWriteFileTask(PropertyId id, const st
     createFileTaskWithProgress(id, path, function, TaskType::WRITE_FILE);
 }
 
-void Properties::AdapterTaskCreator::forgetOtherFileValues(PropertyId id, const std::string& path,
+void Properties::AdapterTaskCreator::forgetOtherFileValues(PropertyId id, const std::string& path, FileValues which,
                                                            const PropertyValues::Transaction& transaction) const
 {
     const std::shared_ptr<Properties> properties = properties_.lock();
@@ -49,7 +49,11 @@ void Properties::AdapterTaskCreator::forgetOtherFileValues(PropertyId id, const 
     }
     // The adapters change only inside transactions, which hold the values lock the caller holds too.
     for (const auto& [other, adapter] : properties->getAdapters()) {
-        if (other != id && adapter->getDeviceFilePath() == path) {
+        if (other == id || adapter->getDeviceFilePath() != path) {
+            continue;
+        }
+        const PropertyValueBase* held = transaction.getValue(other);
+        if (which == FileValues::ALL || (held != nullptr && !held->getError().isOk())) {
             transaction.invalidateValue(other);
         }
     }

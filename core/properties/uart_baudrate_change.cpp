@@ -1,11 +1,36 @@
 #include "core/properties/uart_baudrate_change.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/base/format.h"
+#include "core/base/progress_notifier.h"
 #include "core/base/standard_errors.h"
 #include "core/base/timeout.h"
+#include "core/connection/result_device_info.h"
 #include "core/types/property_ids.h"
 
 namespace core {
+
+namespace {
+
+using connection::ResultDeviceInfo;
+
+// The device codes of an answer in which the core refused a request it did not carry out. Missing or
+// damaged answers (and a cancel between retries) carry other codes.
+constexpr std::array<std::int32_t, 4> REFUSALS = {
+    ResultDeviceInfo::BUSY,
+    ResultDeviceInfo::WRONG_ADDRESS,
+    ResultDeviceInfo::INCORRECT_VALUE,
+    ResultDeviceInfo::OPERATION_UNAVAILABLE,
+};
+
+bool refusedByCore(const VoidResult& failed)
+{
+    return std::ranges::find(REFUSALS, connection::deviceCodeOf(failed)) != REFUSALS.end();
+}
+
+} // namespace
 
 VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& transaction,
                               const std::shared_ptr<connection::IDataLinkInterface>& link, Baudrate::Item baudrate,
@@ -26,7 +51,8 @@ VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& 
         throwInvalidMapKey();
     }
     // A failure that may leave the port and the core at different rates detaches the set, so the next
-    // request finds no connection instead of talking at a rate the core does not hear.
+    // request finds no connection instead of talking at a rate the core does not hear. The set
+    // announces the loss when the transaction ends.
     const auto detached = [&](const VoidResult& error) {
         detach(transaction);
         return error;
@@ -41,19 +67,30 @@ VoidResult changeUartBaudrate(const Properties::ConnectionExclusiveTransaction& 
             return detached(back);
         }
     }
-    // A failed write may still have reached the core: its answer can be lost after it took the rate.
     if (const VoidResult written = writeRegister(transaction, baudrate); !written.isOk()) {
-        return detached(written);
+        // A refusal is an answer that reached the port at its rate, so the core still runs at that
+        // rate and took nothing. Any other failure may have reached the core: its answer can be lost
+        // after it took the rate.
+        return refusedByCore(written) ? written : detached(written);
     }
     // The core can no longer be reached at the old rate, so there is no going back.
     if (const VoidResult switched = uart->setBaudrate(baudrate); !switched.isOk()) {
         return detached(switched);
     }
-    // The core needs a moment to restart its UART, and answers nothing meanwhile.
+    // The core needs a moment to restart its UART, and answers nothing meanwhile. An identification
+    // retries for seconds against a core that does not answer or is busy, so each one is cancelled
+    // between its requests once the deadline has passed.
     const Timeout deadline(BAUDRATE_SEARCH_DEADLINE);
-    while (!deadline.isExpired()) {
-        timeSource().sleepFor(BAUDRATE_SEARCH_PAUSE);
-        if (identify(transaction, ProgressController()).isOk()) {
+    const auto passed = [&deadline] { return deadline.remaining() <= 0; };
+    const std::shared_ptr<ProgressSequenceImpl> search = ProgressSequenceImpl::create();
+    search->setCancelCheck(passed);
+    const ProgressController untilDeadline = ProgressController(search).createSubTask("Finding the core", false);
+    for (;;) {
+        timeSource().sleepFor(std::min(BAUDRATE_SEARCH_PAUSE, deadline.remaining()));
+        if (passed()) {
+            break;
+        }
+        if (identify(transaction, untilDeadline).isOk()) {
             properties.invalidateProperty(PropertyIds::UART_BAUDRATE_CURRENT);
             return VoidResult::createOk();
         }

@@ -1,8 +1,9 @@
 # Every function of every class and enum of the module, called the way a careless or hostile program
 # might: with an object that was never constructed wherever one of the module's classes is taken,
-# with None as `self`, and every object reduced for pickling under every protocol and given another
-# class. Each walk runs in a child process, so that a crash fails its test naming the call, instead of
-# ending the run; the child prints each call before making it.
+# with None as `self`, every property accessor handed objects it was not made for, and every object
+# reduced for pickling under every protocol and given another class. Each walk runs in a child
+# process, so that a crash fails its test naming the call, instead of ending the run; the child prints
+# each call before making it.
 import json
 import pickle
 import re
@@ -13,7 +14,7 @@ import pytest
 
 import zirude
 
-from support import blank, plain, refusal, sample
+from support import blank, from_state, plain, refusal, sample
 
 # What constructs an object receives the bare instance as `self`.
 CONSTRUCTORS = {"__init__", "__setstate__"}
@@ -134,35 +135,125 @@ def walk_reductions(class_name):
         record(f"{class_name}.{label}", expected, lambda: rebuilt(reduce(), original))
 
 
-def walk_class_assignments(class_name):
-    """Gives a working object of the class every other class of the module (and a subclass of its
-    own) as `__class__`: each is refused, and the object keeps its class and value."""
+def subclass_object(class_name):
+    """An object of a Python subclass of the class, holding the sample's value."""
     cls = getattr(zirude, class_name)
-    original = sample(class_name)
-    before = plain(original)
-    message = f"TypeError: __class__ assignment: the class of a '{class_name}' object cannot be changed"
-    targets = [getattr(zirude, name) for name in classes() if name != class_name]
-    if class_name != "CoreManager" and not hasattr(cls, "__members__"):
-        targets.append(type("Derived", (cls,), {}))
+    derived = type(f"Derived{class_name}", (cls,), {})
+    if hasattr(cls, "__members__"):
+        return derived(int(sample(class_name)))
+    if not hasattr(cls, "__setstate__"):
+        return derived()
+    return from_state(derived, sample(class_name).__getstate__())
 
-    def assign(target):
+
+def mixed(cls, other):
+    """A Python class deriving from both classes, or None where Python refuses to make one."""
+    try:
+        return type(f"{cls.__name__}And{other.__name__}", (cls, other), {})
+    except TypeError:
+        return None
+
+
+# Python's own setter of `__class__`, which a class's attributes cannot hide.
+RAW_CLASS_SETTER = object.__dict__["__class__"].__set__
+
+
+def walk_class_assignments(class_name):
+    """Gives objects another class as `__class__`, by assignment and through Python's own setter: a
+    working object of the class every other class of the module and a subclass of its own, and an object
+    of a subclass of the class every other class, a subclass of each and each class deriving from both.
+    Each is refused, and the object keeps its class and value."""
+    cls = getattr(zirude, class_name)
+    others = [getattr(zirude, name) for name in classes() if name != class_name]
+    original = sample(class_name)
+    targets = others + [type("Derived", (cls,), {})]
+    derived = subclass_object(class_name)
+    derived_targets = others + [type(f"Derived{other.__name__}", (other,), {}) for other in others] + \
+        [target for target in (mixed(cls, other) for other in others) if target is not None]
+
+    def assign(call, instance, target, raw):
+        kept = type(instance)
         try:
-            original.__class__ = target
+            if raw:
+                RAW_CLASS_SETTER(instance, target)
+            else:
+                instance.__class__ = target
         finally:
-            if type(original) is not cls:
+            if type(instance) is not kept:
                 # Nothing of the object may run under the wrong class, not even its destructor.
-                print(json.dumps({"call": f"{class_name}.__class__", "outcome": "changed", "expected": ""}))
+                print(json.dumps({"call": call, "outcome": "changed", "expected": ""}))
                 sys.exit(3)
         return "accepted"
 
-    for target in targets:
-        record(f"{class_name}.__class__ = {target.__name__}", f"{message} (kept {before!r})",
-               lambda: assign(target), lambda error: f"{error_text(error)} (kept {plain(original)!r})")
+    for instance, candidates in ((original, targets), (derived, derived_targets)):
+        name = type(instance).__name__
+        before = plain(instance)
+        message = f"TypeError: __class__ assignment: the class of a '{name}' object cannot be changed"
+        for target in candidates:
+            for raw, route in ((False, "{}.__class__ = {}"), (True, "object.__class__.__set__({}, {})")):
+                call = f"{class_name}: " + route.format(name, target.__name__)
+                record(call, message, lambda: assign(call, instance, target, raw))
+        # Once per object: its state is long for some classes.
+        record(f"{class_name}: {name} after each assignment", "kept its value",
+               lambda: "kept its value" if plain(instance) == before else f"became {plain(instance)!r}")
+
+
+def properties(cls):
+    """(name, property, class-level) per property of the class's own dictionary; a class-level one is
+    handed the class where the others are handed an object."""
+    for name, value in vars(cls).items():
+        if isinstance(value, property):
+            yield name, value, type(value).__name__ == "pybind11_static_property"
+
+
+def takes_any_object(function):
+    """Whether a pybind11 function takes a plain object first, rather than one of the module's classes."""
+    match = SIGNATURE.match((function.__doc__ or "").splitlines()[0]) if function is not None else None
+    return bool(match) and parameters(match.group(1))[:1] in (["handle"], ["object"])
+
+
+def answered(attempt):
+    attempt()
+    return "answered"
+
+
+def walk_accessors(class_name):
+    """Hands the getter and setter of every property of the class, directly and through `__get__` and
+    `__set__`, each object it was not made for: None, a number, the class where an object is due or an
+    object where the class is due, a never-constructed object, and another class and its object. Each
+    is refused with TypeError or AttributeError; only an accessor that takes any object may answer."""
+    cls = getattr(zirude, class_name)
+    names = classes()
+    other = names[(names.index(class_name) + 1) % len(names)]
+    strangers = {"None": None, "0": 0, "the class": cls, "an object": sample(class_name),
+                 "a blank object": blank(class_name), other: getattr(zirude, other),
+                 f"a {other} object": sample(other)}
+    for name, descriptor, class_level in properties(cls):
+        getter, setter = descriptor.fget, descriptor.fset
+        value = None if class_level else getattr(sample(class_name), name)
+        calls = {}
+        for label, stranger in strangers.items():
+            if label == ("the class" if class_level else "an object"):
+                continue
+            if getter is not None:
+                calls[f"fget({label})"] = (getter, lambda s=stranger: getter(s))
+            if setter is not None:
+                calls[f"fset({label}, value)"] = (setter, lambda s=stranger: setter(s, value))
+            if class_level:
+                calls[f"__get__(None, {label})"] = (getter, lambda s=stranger: descriptor.__get__(None, s))
+            elif stranger is not None:  # None there asks for the property itself
+                calls[f"__get__({label}, {class_name})"] = (getter, lambda s=stranger: descriptor.__get__(s, cls))
+            calls[f"__set__({label}, value)"] = (setter, lambda s=stranger: descriptor.__set__(s, value))
+        for call, (function, attempt) in calls.items():
+            sound = ["refused", "answered"] if not class_level and takes_any_object(function) else "refused"
+            record(f"{class_name}.{name}.{call}", sound, lambda: answered(attempt),
+                   lambda error: "refused" if isinstance(error, (TypeError, AttributeError)) else error_text(error))
 
 
 WALKS = {
     "unconstructed": walk_unconstructed,
     "none as self": walk_none_as_self,
+    "accessors": walk_accessors,
     "reductions": walk_reductions,
     "class assignments": walk_class_assignments,
 }
@@ -178,8 +269,13 @@ def test_every_class_answers_each_walk_without_crashing(walk):
     records = [json.loads(line) for line in output.decode().splitlines() if line.startswith('{"call"')]
     assert not failure, f"{records[-1]['call'] if records else 'start-up'} {failure}"
     results = [record for record in records if "outcome" in record]
-    assert {result["call"].split(".")[0] for result in results} == set(classes())
-    assert [result for result in results if result["outcome"] != result["expected"]] == []
+    # The accessors walk reaches the classes that have properties.
+    reached = {name for name in classes() if walk != "accessors" or any(properties(getattr(zirude, name)))}
+    assert {result["call"].split(".")[0].split(":")[0] for result in results} == reached
+    # An expected list names every outcome that is sound.
+    assert [result for result in results
+            if result["outcome"] not in (result["expected"] if isinstance(result["expected"], list) else
+                                         [result["expected"]])] == []
 
 
 if __name__ == "__main__":

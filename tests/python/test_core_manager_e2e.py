@@ -2,6 +2,7 @@
 # serial stack: property access, triggers, status bits, the write routes and disconnecting.
 import json
 import os
+import termios
 
 import pytest
 
@@ -227,21 +228,82 @@ def test_a_persistence_group_the_core_refuses_to_save_raises_the_write_error():
         core.stop()
 
 
-@pytest.mark.parametrize("model", sorted(MODELS))
-def test_a_baud_rate_switch_the_core_refuses_leaves_it_disconnected(model):
+def port_rate(port):
+    """The bit rate the host set the port to (both sides of a pseudo-terminal share it), as a termios code."""
+    fd = os.open(port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return termios.tcgetattr(fd)[5]
+    finally:
+        os.close(fd)
+
+
+# A change from 3000000 to 921600 bit/s that fails: how the fault is set up, the change's error, and
+# whether the link stays (both ends are known to be at the old rate), the register at 0x400 moved and the
+# host's port is left at the new rate.
+BAUD_RATE_FAILURES = {
+    # The port cannot run at the new rate; it is tried before the core hears of it.
+    "the port refuses": (None, "^Connection settings error$", True, False, False),
+    # The core answers the register write with a refusal, so it answered at the old rate.
+    "the core refuses": (lambda core: core.refuseWrites(1), "^Write error!$", True, False, False),
+    # Nothing answers the register write: the core may have taken the rate and lost its answer.
+    "no answer": (lambda core: core.ignoreWrites(5), "^Too many errors!$", False, False, False),
+    # The core takes the word but keeps its rate; the port at the new rate finds nothing there.
+    "the core is not found at the new rate": (lambda core: core.stayAtLineRate(3000000), "^Set baudrate failed!$",
+                                              False, True, True),
+}
+ALL_MODELS = {"dod640": 0, "red640a2": 1, "zoz1280": 2}
+# The kinds that fail at once run on every model; the two that wait out the line's deadlines in real
+# time on one model each (the models' own rules are tested in C++ on a fake clock).
+BAUD_RATE_FAILURE_CASES = [(kind, model) for kind in ("the port refuses", "the core refuses")
+                           for model in ALL_MODELS] + [("no answer", "zoz1280"),
+                                                       ("the core is not found at the new rate", "dod640")]
+
+
+@pytest.mark.parametrize("kind, model", BAUD_RATE_FAILURE_CASES)
+def test_a_failed_baud_rate_change_keeps_the_link_only_while_both_ends_agree(kind, model):
+    fault, error, kept, register_moved, port_moved = BAUD_RATE_FAILURES[kind]
     core = zirude_testing.ThreadedSimCore(model)
     manager = zirude.CoreManager()
     try:
-        manager.connectUart(core.port)
-        manager.setPropertyValue("UART_BAUDRATE_CURRENT", zirude.B_921600)
-        assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 0
+        if fault is None:
+            zirude_testing.attachUartRefusing(manager, core.port, ALL_MODELS[model], zirude.B_921600)
+        else:
+            zirude_testing.attachUart(manager, core.port, ALL_MODELS[model])
+            fault(core)
         names = manager.getPropertyIds()
-        core.refuseWrites(1)
-        with pytest.raises(RuntimeError, match="^Write error!$"):
+        rate = manager.getPropertyValue("UART_BAUDRATE_CURRENT")
+        stored = core.peek(0x400, 4)
+        with pytest.raises(RuntimeError, match=error):
+            manager.setPropertyValue("UART_BAUDRATE_CURRENT", zirude.B_921600)
+        assert (core.peek(0x400, 4) != stored) == register_moved
+        assert port_rate(core.port) == (termios.B921600 if port_moved else termios.B3000000)
+        if kept:
+            # The next calls reach the core at the old rate.
+            assert manager.getPropertyIds() == names
+            assert manager.getPropertyValue("UART_BAUDRATE_CURRENT") == rate
+            manager.setPropertyValue("PALETTE_INDEX_CURRENT", 3)
+            assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 3
+            assert manager.isCameraNotReady() is False
+            # A change the port and the core take moves both ends.
             manager.setPropertyValue("UART_BAUDRATE_CURRENT", zirude.B_115200)
-        assert manager.getPortName() == ""
-        # Writes never rebuild the name map; the next connect or disconnect does.
-        assert manager.getPropertyIds() == names
+            assert port_rate(core.port) == termios.B115200
+            assert manager.getPropertyValue("UART_BAUDRATE_CURRENT") == zirude.B_115200
+            return
+        # Detached: every call says so, as after a lost link.
+        assert manager.getPropertyIds() == [] and manager.getPortName() == ""
+        for read in (manager.isCameraNotReady, lambda: manager.getPropertyValue("PALETTE_INDEX_CURRENT"),
+                     lambda: manager.getPropertyValue("UART_BAUDRATE_CURRENT")):
+            with pytest.raises(RuntimeError, match="^Unable to read - no connection!$"):
+                read()
+        writes = [lambda write=write, name=name, value=value: write(name, value)
+                  for write in (manager.setPropertyValue, manager.setPropertyValueAndConfirm)
+                  for name, value in (("PALETTE_INDEX_CURRENT", 3), ("UART_BAUDRATE_CURRENT", zirude.B_115200))]
+        for write in writes + [manager.runNucOffsetUpdate]:
+            with pytest.raises(RuntimeError, match="^Unable to write - no connection!$"):
+                write()
+        # A connect finds the core again.
+        manager.connectUart(core.port)
+        assert manager.getPropertyValue("PALETTE_INDEX_CURRENT") == 0
     finally:
         manager.disconnect()
         core.stop()

@@ -255,6 +255,44 @@ def test_a_lens_range_selection_switches_the_core_each_time(model, confirm):
         core.stop()
 
 
+def test_a_preset_file_a_cut_rewrite_emptied_is_mended_by_its_identity_after_a_reconnect():
+    identity = preset(zirude.Lens.ZAV_35, WITH_SNUC, zirude.Range.R1)
+    path = "/presets/0/metadata.cbor"
+    core = zirude_testing.ThreadedSimCore("zoz1280")
+    core.poke(STATUS_ZOZ1280, ADMIN_STATUS_ZOZ1280)
+    core.servePresetsZoz1280([identity])
+    manager = zirude.CoreManager()
+
+    def reconnect():
+        manager.disconnect()
+        zirude_testing.attachUart(manager, core.port, MODEL_INDEX["zoz1280"])
+
+    try:
+        zirude_testing.attachUart(manager, core.port, MODEL_INDEX["zoz1280"])
+        stamp = manager.getPropertyValue("PRESET_1_TIMESTAMP") + 86400
+        # The write and its retry after making the directory are both refused once the file is open.
+        core.refuseFileWrites(2)
+        with pytest.raises(RuntimeError, match="^Write error!$"):
+            manager.setPropertyValue("PRESET_1_TIMESTAMP", stamp)
+        assert core.cborFile(path) is None
+        # A new link knows nothing of what the file held: a field's write names the way out.
+        reconnect()
+        for _ in range(2):
+            with pytest.raises(RuntimeError,
+                               match=r"^Unable to read /presets/0/metadata\.cbor! Write PRESET_1_PRESET_ID first\.$"):
+                manager.setPropertyValue("PRESET_1_TIMESTAMP", stamp)
+        assert core.cborFile(path) is None
+        manager.setPropertyValue("PRESET_1_PRESET_ID", identity)
+        reconnect()
+        assert str(manager.getPropertyValue("PRESET_1_PRESET_ID")) == str(identity)
+        manager.setPropertyValue("PRESET_1_TIMESTAMP", stamp)
+        assert json.loads(core.cborFile(path))["timestamp_ms"] == stamp * 1000
+        assert manager.getPropertyValue("PRESET_1_TIMESTAMP") == stamp
+    finally:
+        manager.disconnect()
+        core.stop()
+
+
 @pytest.mark.parametrize("locked", [False, True], ids=["unlocked", "locked"])
 def test_the_first_frame_rate_write_after_a_connect_reads_the_lock(locked):
     article = "ZOZ1280-N-P-H34-9"

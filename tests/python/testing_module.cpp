@@ -36,6 +36,7 @@
 #include "core/types/snuc_matrix.h"
 #include "core/types/snuc_table.h"
 #include "core/types/version.h"
+#include "core/connection/data_link_uart.h"
 #include "core/connection/serial_port_info.h"
 #include "core/targets/vuvarez_evoz_target_properties.h"
 #include "python/core_manager.h"
@@ -50,6 +51,7 @@
 #include "sim/presets_zoz1280.h"
 #include "sim/update_scripts.h"
 #include "sim/simulated_core.h"
+#include "support/forwarding_link.h"
 #include "support/sim_core_runner.h"
 #include "support/test_properties.h"
 #include "core/types/enumerations.h"
@@ -108,6 +110,24 @@ public:
         manager.updatePropertyMap();
     }
 
+    // attachUart through a port that refuses to run at `refused` (its rate stays), as a port whose
+    // driver cannot run at a rate.
+    static void attachUartRefusing(CoreManager& manager, const std::string& port, int model,
+                                   core::Baudrate::Item refused)
+    {
+        manager.m_target->activateTargetByIndex(model);
+        const auto opened = core::connection::DataLinkUart::create(core::connection::getSerialPortInfo(port),
+                                                                   core::Baudrate::B_3000000, core::Size{640, 480}, 30);
+        checkResult(opened.toVoidResult());
+        const auto link = std::make_shared<RateRefusingPort>(opened.value(), refused);
+        std::visit(
+            [&link](const auto& set) {
+                checkResult(set->setDeviceInterface(set->createConnectionStateTransaction(), link, {}));
+            },
+            manager.m_target->activeTarget);
+        manager.updatePropertyMap();
+    }
+
     static void activateModel(CoreManager& manager, int model)
     {
         manager.m_target->activateTargetByIndex(model);
@@ -128,6 +148,25 @@ public:
         }
         std::swap(saved, CoreManager::m_typeMap);
     }
+
+private:
+    class RateRefusingPort : public testing_support::ForwardingLink<core::connection::IDataLinkWithBaudrate> {
+    public:
+        RateRefusingPort(std::shared_ptr<core::connection::DataLinkUart> port, core::Baudrate::Item refused)
+            : ForwardingLink(port), port_(std::move(port)), refused_(refused)
+        {
+        }
+        core::ValueResult<core::Baudrate::Item> getBaudrate() override { return port_->getBaudrate(); }
+        core::VoidResult setBaudrate(core::Baudrate::Item baudrate) override
+        {
+            return baudrate == refused_ ? core::VoidResult::createError("Connection settings error", "Invalid argument")
+                                        : port_->setBaudrate(baudrate);
+        }
+
+    private:
+        std::shared_ptr<core::connection::DataLinkUart> port_;
+        core::Baudrate::Item refused_;
+    };
 };
 
 // Python owns each manager alone; the target's slots are bound to its address.
@@ -336,8 +375,27 @@ public:
                                        .only(core::connection::RUDEPacket::Command::READ)
                                        .at(address));
     }
+    // The core answers the next file writes with FILE ERROR: a rewrite cut short once its open has
+    // emptied the file.
+    void refuseFileWrites(unsigned times)
+    {
+        thread_.core().injectFault(sim::Fault::errorStatus(sim::Status::FILE_ERROR, times)
+                                       .only(core::connection::RUDEPacket::Command::FILE_WRITE));
+    }
     // The core leaves the next requests unanswered, as a core whose link went dead.
     void fallSilent(unsigned times) { thread_.core().injectFault(sim::Fault::silence(times)); }
+    // The core leaves the next writes unanswered and does not carry them out.
+    void ignoreWrites(unsigned times)
+    {
+        thread_.core().injectFault(sim::Fault::silence(times).only(core::connection::RUDEPacket::Command::WRITE));
+    }
+    // The core's UART runs at this bit rate whatever its baud-rate register is told: bytes at another
+    // rate never reach it.
+    void stayAtLineRate(std::uint32_t bitRate)
+    {
+        thread_.core().setLineRate(bitRate);
+        thread_.core().setBaudrateRegister([](std::uint32_t) { return std::nullopt; });
+    }
     // What the core holds, looked at and set between the host's exchanges, without the request rules.
     py::bytes peek(std::uint32_t address, std::size_t count)
     {
@@ -474,7 +532,10 @@ PYBIND11_MODULE(zirude_testing, module)
         .def_property_readonly("port", &ThreadedSimCore::port)
         .def("refuseWrites", &ThreadedSimCore::refuseWrites, py::arg("times"))
         .def("refuseReadsAt", &ThreadedSimCore::refuseReadsAt, py::arg("address"), py::arg("times"))
+        .def("refuseFileWrites", &ThreadedSimCore::refuseFileWrites, py::arg("times"))
         .def("fallSilent", &ThreadedSimCore::fallSilent, py::arg("times"))
+        .def("ignoreWrites", &ThreadedSimCore::ignoreWrites, py::arg("times"))
+        .def("stayAtLineRate", &ThreadedSimCore::stayAtLineRate, py::arg("bitRate"))
         .def("peek", &ThreadedSimCore::peek, py::arg("address"), py::arg("count"))
         .def("poke", &ThreadedSimCore::poke, py::arg("address"), py::arg("data"))
         .def("cborFile", &ThreadedSimCore::cborFile, py::arg("path"))
@@ -486,6 +547,8 @@ PYBIND11_MODULE(zirude_testing, module)
         .def("stop", &ThreadedSimCore::stop);
     module.def("scanUartPorts", &Access::scanUartPorts, py::arg("manager"), py::arg("ports"));
     module.def("attachUart", &Access::attachUart, py::arg("manager"), py::arg("port"), py::arg("model"));
+    module.def("attachUartRefusing", &Access::attachUartRefusing, py::arg("manager"), py::arg("port"),
+               py::arg("model"), py::arg("refused"));
     module.def("activateModel", &Access::activateModel, py::arg("manager"), py::arg("model"));
     module.def("failWhileTheRebuildFails", &Access::failWhileTheRebuildFails, py::arg("manager"));
 }

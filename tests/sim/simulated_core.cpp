@@ -236,6 +236,14 @@ std::vector<RUDEPacket> SimulatedCore::requests() const
     return requests_;
 }
 
+std::size_t SimulatedCore::requestCount(RUDEPacket::Command command) const
+{
+    std::scoped_lock lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(), [command](const RUDEPacket& request) {
+        return request.getCommand() == static_cast<std::uint8_t>(command);
+    }));
+}
+
 // The payloads below have passed validateAsRequest, so their fixed-size fields are present.
 
 Outcome SimulatedCore::readMemory(std::uint32_t address, std::span<const std::uint8_t> payload)

@@ -110,6 +110,8 @@ public:
 
     // Every complete frame received, in order (malformed ones included).
     std::vector<core::connection::RUDEPacket> requests() const;
+    // How many of them carry the command: the cost of an operation, counted in requests.
+    std::size_t requestCount(core::connection::RUDEPacket::Command command) const;
 
     // The core's state, for set-up and checks. Not synchronised with receive(): set up before
     // serving, or from the thread that serves.

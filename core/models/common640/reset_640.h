@@ -85,8 +85,8 @@ VoidResult tryReconnect(Set& set, const ConnectionState& transaction, const Prog
     return unableToReconnect();
 }
 
-// Up to three tries; then, when asked, the serial rate is put back. A failed rate change detaches the
-// set and is returned as it is.
+// Up to three tries; then, when asked, the serial rate is put back. A failed rate change is returned
+// as it is, the set attached or detached as the change left it (changeUartBaudrate decides).
 template <typename Set>
 VoidResult reconnect(Set& set, const ConnectionState& transaction, std::optional<Baudrate::Item> baudrate,
                      const BaudrateChange& changeBaudrate, const ProgressController& progress = {})
@@ -105,14 +105,8 @@ VoidResult reconnect(Set& set, const ConnectionState& transaction, std::optional
         if (!baudrate) {
             return VoidResult::createOk();
         }
-        const VoidResult changed = [&] {
-            const Properties::ConnectionExclusiveTransaction exclusive = transaction->getConnectionExclusiveTransaction();
-            return changeBaudrate(exclusive, *baudrate);
-        }();
-        if (!changed.isOk()) {
-            set.disconnect(transaction);
-        }
-        return changed;
+        const Properties::ConnectionExclusiveTransaction exclusive = transaction->getConnectionExclusiveTransaction();
+        return changeBaudrate(exclusive, *baudrate);
     }
     return VoidResult::createError("Unable to reconnect!",
                                    format("all attempts failed - attempts count: {}", RECONNECT_ATTEMPTS));
@@ -174,7 +168,8 @@ public:
 
     // Reset and reconnect (the shared 640-class procedure): the last link is reopened up to three
     // times, 2 s apart; a serial port at each rate, fastest first; a plug-in device after 5 s. When a
-    // rate is given it is put back afterwards, and a failure to do so detaches the set.
+    // rate is given it is put back afterwards; a failure to do so leaves the set as the rate change
+    // left it.
     VoidResult tryReconnect(const ConnectionState& transaction) { return reset640::tryReconnect(self(), transaction); }
     VoidResult reconnect(const ConnectionState& transaction, std::optional<Baudrate::Item> baudrate)
     {

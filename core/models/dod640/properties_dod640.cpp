@@ -488,6 +488,7 @@ void PropertiesDod640::onDeviceTypeChanged(const std::optional<DeviceType>& devi
 void PropertiesDod640::emitChanges(const TransactionSummary& summary)
 {
     Properties::emitChanges(summary);
+    connectionLostReported_.announcePending(connectionLost);
     const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
     if (!link || connectionLostReported_.isReported() ||
         !(protocol_->isConnectionLost() || link->hasConnectionError())) {
@@ -613,6 +614,12 @@ std::shared_ptr<Properties::ConnectionStateTransactionData> PropertiesDod640::di
     std::shared_ptr<ConnectionStateTransactionData> state = getConnectionStateTransaction(transaction);
     disconnect(state);
     return state;
+}
+
+void PropertiesDod640::detachAsLost(const ConnectionExclusiveTransaction& transaction)
+{
+    disconnectInTransaction(transaction);
+    connectionLostReported_.announceAtTransactionEnd();
 }
 
 VoidResult PropertiesDod640::setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)

@@ -77,20 +77,21 @@ public:
     static PropertyAdapterBase::StatusFunction createStatusFunction(DeviceFlags readDevice, ModeFlags readMode,
                                                                     DeviceFlags writeDevice, ModeFlags writeMode);
     // The Dod640 type of a connected core: identifier 0x50 0x06 0x4C or 0x4D with last byte 0x06, then a
-    // ready status word whose bits 3-4 select a device type. The progress controller is not used.
+    // ready status word whose bits 3-4 select a device type. A cancel of `progress` ends it between requests.
     static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
                                                   ProgressController progress);
-    // Moves the core and the host's serial port to the rate and finds the core again there (at most
-    // 5 s); the same rate writes nothing. Only over a serial link. A failure that may leave the two at
-    // different rates detaches the set (changeUartBaudrate).
+    // Moves the core and the host's serial port to the rate and finds the core again there (for 5 s);
+    // the same rate writes nothing. Only over a serial link. A failure that may leave the two at
+    // different rates detaches the set and announces the link lost (changeUartBaudrate).
     static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // 640 x 480 while the main firmware runs; none for the loader and any other type.
     static std::optional<Size> frameSizeForDeviceType(const DeviceType& deviceType);
     // One "name OK" or "name Err" line per component result, joined by newlines.
     static std::string formatComponentResults(const std::vector<std::pair<std::string, VoidResult>>& results);
 
-    // Announces that the attached core is gone: once per attachment from the end of a transaction,
-    // and from every refresh that finds a core that is not ready or of another device type.
+    // Announces that the attached core is gone: once per attachment from the end of a transaction
+    // (also one that let go of a link it could no longer trust, detachAsLost), and from every refresh
+    // that finds a core that is not ready or of another device type.
     boost::signals2::signal<void()> connectionLost;
 
     // The status-driven refresh, then the reads of the requested properties.
@@ -98,7 +99,8 @@ public:
                                 std::optional<PropertiesTransaction>& transaction) override;
     std::vector<connection::GenericMemoryDescriptor> getMemoryDescriptors(const PropertiesTransaction& transaction) override;
     void onDeviceTypeChanged(const std::optional<DeviceType>& deviceType, PropertyValues::Transaction& transaction) override;
-    // Raises `changed`, then `connectionLost` when the link reports a loss not announced yet.
+    // Raises `changed`, then `connectionLost` when the link reports a loss not announced yet, or the
+    // transaction detached the set with detachAsLost.
     void emitChanges(const TransactionSummary& summary) override;
     const std::map<PropertyId, Version>& getMinimumVersions() const override;
 
@@ -146,6 +148,9 @@ public:
     // The connection-state transaction of the exclusive transaction, after the set was detached in it.
     std::shared_ptr<ConnectionStateTransactionData> disconnectInTransaction(
         const ConnectionExclusiveTransaction& transaction);
+    // Detaches in the transaction from a link that can no longer be trusted, and announces it lost
+    // (connectionLost) when the transaction ends, as a link found lost.
+    void detachAsLost(const ConnectionExclusiveTransaction& transaction);
 
     // Reset, factory default, reconnect and the serial rate: ResetOperations640 (reset_640.h).
 

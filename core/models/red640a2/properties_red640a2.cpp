@@ -240,6 +240,7 @@ void PropertiesRed640A2::onDeviceTypeChanged(const std::optional<DeviceType>& de
 void PropertiesRed640A2::emitChanges(const TransactionSummary& summary)
 {
     Properties::emitChanges(summary);
+    connectionLostReported_.announcePending(connectionLost);
     const std::shared_ptr<connection::IDataLinkInterface> link = getDataLink();
     if (!link || connectionLostReported_.isReported() ||
         !(protocol_->isConnectionLost() || link->hasConnectionError())) {

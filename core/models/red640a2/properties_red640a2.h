@@ -80,13 +80,13 @@ public:
                                            ResetTrigger::Item item, const ProgressController& cancel = {});
 
     // The Red640A2 type of a connected core: identifier 0x50 0x06 0x52 0x06, then a ready status word
-    // whose bits 3-4 select a device type. The progress controller is not used.
+    // whose bits 3-4 select a device type. A cancel of `progress` ends it between requests.
     static ValueResult<DeviceType> identifyDevice(const ConnectionExclusiveTransaction& transaction,
                                                   ProgressController progress);
 
-    // Moves the core and the host's serial port to the rate and finds the core again there (at most
-    // 5 s); the same rate writes nothing. Only over a serial link. A failure that may leave the two at
-    // different rates detaches the set (changeUartBaudrate).
+    // Moves the core and the host's serial port to the rate and finds the core again there (for 5 s);
+    // the same rate writes nothing. Only over a serial link. A failure that may leave the two at
+    // different rates detaches the set and announces the link lost (changeUartBaudrate).
     static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // Attaches the link and identifies the core, or detaches with an empty link. Every attach passes
     // through the detached state; a failed identification leaves the set detached and is returned.
@@ -110,6 +110,9 @@ public:
     // The connection-state transaction of the exclusive transaction, after the set was detached in it.
     std::shared_ptr<ConnectionStateTransactionData> disconnectInTransaction(
         const ConnectionExclusiveTransaction& transaction);
+    // Detaches in the transaction from a link that can no longer be trusted, and announces it lost
+    // (connectionLost) when the transaction ends, as a link found lost.
+    void detachAsLost(const ConnectionExclusiveTransaction& transaction);
     // The port record of the last successful UART connect.
     const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return routes_.lastUartPort; }
     // The plug-ins and the route of the last successful connect.
@@ -130,7 +133,7 @@ public:
     // Keeps the frame size of the new device type.
     void onDeviceTypeChanged(const std::optional<DeviceType>& deviceType, PropertyValues::Transaction& transaction) override;
     // Raises `changed`, then `connectionLost` once per attached link when the link or the protocol
-    // reports the connection broken.
+    // reports the connection broken, or when the transaction detached the set with detachAsLost.
     void emitChanges(const TransactionSummary& summary) override;
     const std::map<PropertyId, Version>& getMinimumVersions() const override;
 

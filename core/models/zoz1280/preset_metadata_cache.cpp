@@ -3,6 +3,7 @@
 #include "core/base/format.h"
 #include "core/models/zoz1280/preset_identity.h"
 #include "core/models/zoz1280/preset_metadata_file.h"
+#include "core/types/property_ids.h"
 
 namespace core {
 
@@ -12,6 +13,11 @@ ValueResult<boost::json::object> PresetMetadataCache::read(connection::IDeviceIn
     ValueResult<boost::json::object> stored = readPresetMetadata(device, presetIndex);
     if (stored.isOk()) {
         keep(presetIndex, stored.value());
+    } else if (isDamagedPresetMetadata(stored.getSpecificInfo())) {
+        const std::lock_guard lock(mutex_);
+        if (!documents_.contains(presetIndex)) {
+            damaged_.insert(presetIndex);
+        }
     }
     return stored;
 }
@@ -20,7 +26,7 @@ ValueResult<boost::json::object> PresetMetadataCache::readForUpdate(connection::
                                                                     unsigned int presetIndex)
 {
     ValueResult<boost::json::object> stored = read(device, presetIndex);
-    if (stored.isOk()) {
+    if (stored.isOk() || !isDamagedPresetMetadata(stored.getSpecificInfo())) {
         return stored;
     }
     {
@@ -30,7 +36,8 @@ ValueResult<boost::json::object> PresetMetadataCache::readForUpdate(connection::
         }
     }
     return ValueResult<boost::json::object>::createError(
-        core::format("Unable to read {}!", presetMetadataPath(presetIndex)),
+        core::format("Unable to read {}! Write {} first.", presetMetadataPath(presetIndex),
+                     PropertyIds::presetPresetId(presetIndex).getName()),
         core::format("{} {}", stored.getMessage(), stored.getDetail()), stored.getSpecificInfo());
 }
 
@@ -55,16 +62,24 @@ std::optional<PresetId> PresetMetadataCache::keptIdentity(unsigned int presetInd
     return identity.isOk() ? std::optional<PresetId>(identity.value()) : std::nullopt;
 }
 
+bool PresetMetadataCache::foundDamaged(unsigned int presetIndex)
+{
+    const std::lock_guard lock(mutex_);
+    return damaged_.contains(presetIndex);
+}
+
 void PresetMetadataCache::clear()
 {
     const std::lock_guard lock(mutex_);
     documents_.clear();
+    damaged_.clear();
 }
 
 void PresetMetadataCache::keep(unsigned int presetIndex, const boost::json::object& document)
 {
     const std::lock_guard lock(mutex_);
     documents_[presetIndex] = document;
+    damaged_.erase(presetIndex);
 }
 
 } // namespace core

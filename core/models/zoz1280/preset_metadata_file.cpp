@@ -57,6 +57,10 @@ VoidResult checkDocument(const boost::json::object& document)
     return readBolometerScalars(document).toVoidResult();
 }
 
+// What a file read whole but empty or cut short is classified as.
+class DamagedPresetMetadata final : public ResultSpecificInfo {};
+const DamagedPresetMetadata DAMAGED;
+
 ValueResult<boost::json::object> decodeScalars(const boost::json::object& document)
 {
     using Object = boost::json::object;
@@ -183,10 +187,14 @@ ValueResult<boost::json::object> readPresetMetadata(connection::IDeviceInterface
     if (!files.isOk()) {
         return errorAs<Object>(files);
     }
-    const ValueResult<boost::json::value> decoded =
-        files.value()->readCborFile(presetMetadataPath(presetIndex), ProgressController());
+    const ValueResult<std::vector<std::uint8_t>> bytes =
+        files.value()->readFile(presetMetadataPath(presetIndex), ProgressController());
+    if (!bytes.isOk()) {
+        return errorAs<Object>(bytes);
+    }
+    const ValueResult<boost::json::value> decoded = parseCbor(bytes.value());
     if (!decoded.isOk()) {
-        return errorAs<Object>(decoded);
+        return ValueResult<Object>::createError(decoded.getMessage(), decoded.getDetail(), &DAMAGED);
     }
     if (!decoded.value().is_object()) {
         return ValueResult<Object>::createError(
@@ -197,6 +205,16 @@ ValueResult<boost::json::object> readPresetMetadata(connection::IDeviceInterface
         return errorAs<Object>(checked);
     }
     return document;
+}
+
+bool isDamagedPresetMetadata(const ResultSpecificInfo* info)
+{
+    return info == &DAMAGED;
+}
+
+const ResultSpecificInfo* damagedPresetMetadata()
+{
+    return &DAMAGED;
 }
 
 VoidResult writePresetMetadata(connection::IDeviceInterface* device, unsigned int presetIndex,
@@ -254,10 +272,11 @@ ValueResult<boost::json::object> readOrCreatePresetMetadata(connection::IDeviceI
     }
     const auto isMetadata = [](const connection::DirectoryEntry& entry) { return entry.name == "metadata.cbor"; };
     const bool stored = std::any_of(entries.value().begin(), entries.value().end(), isMetadata);
-    if (stored) {
-        return readStored(device, presetIndex);
+    if (!stored) {
+        return created;
     }
-    return created;
+    ValueResult<Object> read = readStored(device, presetIndex);
+    return isDamagedPresetMetadata(read.getSpecificInfo()) ? created : read;
 }
 
 } // namespace core

@@ -31,8 +31,15 @@ inline constexpr unsigned int PRESET_DEFAULT_TINT = 1260;
 std::string presetMetadataPath(unsigned int presetIndex);
 
 // The stored document, checked: a map whose "bolometer_kind" is 2 and whose "bolometer_scalars"
-// decode to a map. Read whole, without progress reporting.
+// decode to a map. Read whole, without progress reporting. A file that was read whole but is empty or
+// is no CBOR at all, as a rewrite cut short leaves it, fails as damaged (isDamagedPresetMetadata); a
+// document that decodes but fails the checks is not damaged but refused: it may be a stored file this
+// code does not know, which nothing may replace.
 ValueResult<boost::json::object> readPresetMetadata(connection::IDeviceInterface* device, unsigned int presetIndex);
+// Whether a failed read of the metadata file found it damaged, as opposed to not reading it whole.
+bool isDamagedPresetMetadata(const ResultSpecificInfo* info);
+// The classification of a damaged file, for the errors that stand for one.
+const ResultSpecificInfo* damagedPresetMetadata();
 // The checks of a read, plus the encoded size limit ("Preset metadata too large!").
 VoidResult validatePresetMetadata(const boost::json::object& document);
 // Validates, then writes the whole file; a failed write is repeated once after the preset directory
@@ -46,7 +53,8 @@ ValueResult<boost::json::object> createPresetMetadata(const PresetId& id, const 
 using PresetMetadataReader =
     std::function<ValueResult<boost::json::object>(connection::IDeviceInterface*, unsigned int)>;
 // The stored document when the preset directory lists "metadata.cbor" (as `readStored` gives it, its
-// error included), otherwise a new one; makes the preset directory exist on the way. An unsupported
+// error included), otherwise a new one; makes the preset directory exist on the way. A stored file that
+// `readStored` finds damaged holds nothing to keep, so it is replaced by a new one too. An unsupported
 // identity fails before the core is asked anything.
 ValueResult<boost::json::object> readOrCreatePresetMetadata(
     connection::IDeviceInterface* device, unsigned int presetIndex, const PresetId& id, const std::string& focusToken,

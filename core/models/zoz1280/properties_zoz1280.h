@@ -178,10 +178,11 @@ public:
     // The raw firmware-update state word at 0xC.
     static ValueResult<std::uint32_t> readUpdateStatus(const ConnectionExclusiveTransaction& transaction);
 
-    // Moves the core and the host's serial port to the rate and finds the core again there (at most
-    // 5 s); the same rate writes nothing. Only over a serial link. The register takes the rate's code
+    // Moves the core and the host's serial port to the rate and finds the core again there (for 5 s);
+    // the same rate writes nothing. Only over a serial link. The register takes the rate's code
     // (115200: 0, 921600: 1, 3000000: 2); any other rate raises std::out_of_range and writes nothing.
-    // A failure that may leave the two at different rates detaches the set (changeUartBaudrate).
+    // A failure that may leave the two at different rates detaches the set and announces the link lost
+    // (changeUartBaudrate).
     static VoidResult setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate);
     // Attaches the link inside the connection-state transaction and identifies the core, or detaches
     // for an empty link. Always detaches first; a failed identification leaves the set detached and
@@ -194,6 +195,9 @@ public:
     void disconnect(const ConnectionState& transaction);
     // Detaches inside the connection-state transaction of the given one and returns it.
     ConnectionState disconnectInTransaction(const ConnectionExclusiveTransaction& transaction);
+    // Detaches in the transaction from a link that can no longer be trusted, and announces it lost
+    // (connectionLost) when the transaction ends, as a link found lost.
+    void detachAsLost(const ConnectionExclusiveTransaction& transaction);
     // Detaches inside a new connection-state transaction and returns it.
     ConnectionState disconnectInNewTransaction();
     // Opens the UART link (1280 x 1024 at 30 frames/s) and attaches it; only a successful attach
@@ -234,7 +238,8 @@ public:
                              PropertyValues::Transaction& transaction) override;
     const std::map<PropertyId, Version>& getMinimumVersions() const override;
     // Raises `changed`, then `connectionLost` once per attached link when the protocol client has
-    // counted its answers lost or the link reports an error, as the 640-class sets do.
+    // counted its answers lost or the link reports an error, as the 640-class sets do, or when the
+    // transaction detached the set with detachAsLost.
     void emitChanges(const TransactionSummary& summary) override;
 
     const bool& constraintFlagAccessor() const { return constraintFlag; }
@@ -248,7 +253,8 @@ public:
         usbDescriptorProvider_ = std::move(provider);
     }
 
-    // Emitted once per attached link when the link or the core is found lost.
+    // Emitted once per attached link when the link or the core is found lost, or the set let go of
+    // a link it could no longer trust (detachAsLost).
     boost::signals2::signal<void()> connectionLost;
     std::shared_ptr<connection::IDataLinkInterface> dataLink;
     ConnectionLossReport connectionLostReported;

@@ -130,6 +130,12 @@ PropertiesZoz1280::ConnectionState PropertiesZoz1280::disconnectInTransaction(
     return state;
 }
 
+void PropertiesZoz1280::detachAsLost(const ConnectionExclusiveTransaction& transaction)
+{
+    disconnectInTransaction(transaction);
+    connectionLostReported.announceAtTransactionEnd();
+}
+
 PropertiesZoz1280::ConnectionState PropertiesZoz1280::disconnectInNewTransaction()
 {
     ConnectionState state = createConnectionStateTransaction();
@@ -158,6 +164,7 @@ VoidResult PropertiesZoz1280::connectUart(const ConnectionState& transaction, co
 void PropertiesZoz1280::emitChanges(const TransactionSummary& summary)
 {
     Properties::emitChanges(summary);
+    connectionLostReported.announcePending(connectionLost);
     if (!dataLink || connectionLostReported.isReported() ||
         !(graph_.protocol->isConnectionLost() || dataLink->hasConnectionError())) {
         return;
@@ -223,9 +230,7 @@ VoidResult PropertiesZoz1280::setBaudrate(const ConnectionExclusiveTransaction& 
                                                                UART_BAUDRATE_ADDRESS);
     };
     const auto offers = [](Baudrate::Item item) { return BaudrateZoz1280::nameTable.contains(item); };
-    const auto detach = [set](const ConnectionExclusiveTransaction& exclusive) {
-        set->disconnectInTransaction(exclusive);
-    };
+    const auto detach = [set](const ConnectionExclusiveTransaction& exclusive) { set->detachAsLost(exclusive); };
     return changeUartBaudrate(transaction, set ? set->dataLink : nullptr, baudrate, offers, writeCode,
                               &identifyDevice, detach);
 }

@@ -138,6 +138,34 @@ VoidResult writeScalar(Metadata& metadata, Device* device, unsigned int preset, 
     return metadata.write(device, preset, document);
 }
 
+// How far a preset is in reach, judged by its identity.
+enum class PresetReach {
+    NONE,    // no identity, or one without a lens and a range: only the identity is shown
+    DAMAGED, // the metadata file is damaged and this link keeps nothing of it: its fields show why
+    DEFINED, // an identity with a lens and a range: the whole preset is shown
+};
+
+// Whenever the core gives no good identity (nothing is held, as after a write of another field, or its
+// read failed, as after a rewrite cut short), what this link last saw of the file stands in: the
+// identity it last read or wrote keeps the preset in reach (its reads show the core's error, and a
+// write rebuilds the whole file), and a file it found damaged keeps the fields in reach. So the
+// status does not flap while a value of the file is read again, and held values of the preset's
+// other files survive every metadata write.
+PresetReach presetReach(const OptionalResult<PresetId>& held, PresetMetadataCache& metadata, unsigned int preset)
+{
+    std::optional<PresetId> identity;
+    if (held && held->isOk()) {
+        identity = held->value();
+    } else {
+        identity = metadata.keptIdentity(preset);
+    }
+    if (identity) {
+        const bool defined = identity->lens != Lens::NOT_DEFINED && identity->range != Range::NOT_DEFINED;
+        return defined ? PresetReach::DEFINED : PresetReach::NONE;
+    }
+    return metadata.foundDamaged(preset) ? PresetReach::DAMAGED : PresetReach::NONE;
+}
+
 } // namespace
 
 ValueResult<SensorCint::Item> PropertiesZoz1280::readCint(PresetMetadataCache& metadata, Device* device,
@@ -322,31 +350,35 @@ void PropertiesZoz1280::addPresetsAdapters()
 
         // A preset the core does not fill has no identity: only that identity is shown (and can be
         // written, which creates the preset); everything else waits for a lens and a range.
-        std::vector<PropertyId> constrained;
+        std::vector<PropertyId> fields;
+        std::vector<PropertyId> tables;
         for (const auto& [attribute, id] : ids) {
-            if (attribute != Attribute::PRESET_ID) {
-                constrained.push_back(id);
+            if (attribute == Attribute::PRESET_ID) {
+                continue;
             }
+            const bool inMetadata = attribute != Attribute::GAIN_MATRIX && attribute != Attribute::SNUC_MATRIX &&
+                                    attribute != Attribute::GSK_TABLE && attribute != Attribute::SNUC_TABLE;
+            (inMetadata ? fields : tables).push_back(id);
         }
         const PropertyId identityId = ids.at(Attribute::PRESET_ID);
-        // An identity the core's file no longer gives, after a rewrite of it on this link was cut
-        // short, is still the one this link last read or wrote: the preset stays in reach, its reads
-        // show the core's error, and the next write of any field rebuilds the whole file.
+        const auto reach = [identityId, metadata = presetMetadata_, preset](const PropertyValues::Transaction& values) {
+            return presetReach(values.getValue<PresetId>(identityId), *metadata, preset);
+        };
+        using Status = PropertyAdapterBase::Status;
         addConstraint(
             identityId,
-            [identityId, metadata = presetMetadata_, preset](const PropertyValues::Transaction& transaction) {
-                const OptionalResult<PresetId> read = transaction.getValue<PresetId>(identityId);
-                std::optional<PresetId> identity;
-                if (read && read->isOk()) {
-                    identity = read->value();
-                } else if (read) {
-                    identity = metadata->keptIdentity(preset);
-                }
-                const bool defined =
-                    identity && identity->lens != Lens::NOT_DEFINED && identity->range != Range::NOT_DEFINED;
-                return defined ? PropertyAdapterBase::Status::READ_WRITE : PropertyAdapterBase::Status::NONE;
+            [reach](const PropertyValues::Transaction& transaction) {
+                return reach(transaction) == PresetReach::DEFINED ? Status::READ_WRITE : Status::NONE;
             },
-            constrained);
+            tables);
+        // The fields of a damaged file stay in reach, so a write of one names the file and the write that
+        // mends it.
+        addConstraint(
+            identityId,
+            [reach](const PropertyValues::Transaction& transaction) {
+                return reach(transaction) == PresetReach::NONE ? Status::NONE : Status::READ_WRITE;
+            },
+            fields);
     }
 
     updateLensRangeAdapters();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "qvnlib/image_colorization.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -194,6 +195,34 @@ TEST(ImageColorizationTest, WaitingFromInsideThePoolCompletes)
         pixel = colorize(std::nullopt, ImageData::POST_IGC, Bytes{37}).front();
     });
     EXPECT_EQ(std::count(firstPixels.begin(), firstPixels.end(), argb(37, 37, 37)), 4096);
+}
+
+// A child made by fork() has none of the pool's threads. Every kind that the parent converted before the
+// fork converts there all the same, to the same pixels.
+TEST(ImageColorizationTest, ConvertsInAChildForkedAfterUse)
+{
+    Bytes frame(640 * 480 * 2);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<std::uint8_t>(i * 37);
+    }
+    const qvnlib::Palette palette = distinctPalette();
+    const auto convert = [&](ImageData::Type type) {
+        return ImageColorization::colorizeAsync(palette, ImageData{type, frame}, packArgb, ALPHA).get();
+    };
+    const ImageData::Type types[] = {ImageData::PRE_IGC, ImageData::POST_IGC, ImageData::POST_COLORING};
+    std::vector<ColoredPixels> expected;
+    for (const ImageData::Type type : types) {
+        expected.push_back(convert(type));
+    }
+    const int code = testing_support::runInLimitedChildProcess([&] {
+        for (std::size_t i = 0; i < std::size(types); ++i) {
+            if (convert(types[i]) != expected[i]) {
+                return 1;
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // Every kind on a large frame: the parallel loop gives exactly what a serial loop gives, and calls the

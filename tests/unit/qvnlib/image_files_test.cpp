@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <boost/log/core.hpp>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -366,14 +368,21 @@ std::vector<std::size_t> tiffDirectoryEntries(const Bytes& file)
     return entries;
 }
 
-// libtiff's errors and warnings about a file go to the log, never to the program's stderr.
-TEST(ImageFilesTest, TiffMessagesGoToTheLogNotToStderr)
+struct TiffMessageCase {
+    std::string path;
+    int code;
+    // What the log holds about the file; null where libtiff never sees the file, so nothing names it.
+    const char* logged;
+};
+
+// Files that make libtiff report an error (no header, no TIFF) or a warning (a readable file whose
+// directory holds a tag libtiff does not know, in place of the planar configuration, which defaults
+// to the one written, so the file still loads), and a missing file, which the loader refuses before
+// libtiff is reached.
+std::vector<TiffMessageCase> tiffMessageCases(const TemporaryDirectory& dir)
 {
-    const TemporaryDirectory dir;
     testing_support::writeFile(dir.file("empty.tiff"), "");
     testing_support::writeFile(dir.file("text.tiff"), "no TIFF at all");
-    // A readable file whose directory holds a tag libtiff does not know (in place of the planar
-    // configuration, which defaults to the one written): a warning, and the file still loads.
     const auto unknownTag = dir.file("unknown-tag.tiff");
     writeTiff(unknownTag, 16, 1, PHOTOMETRIC_MINISBLACK);
     auto file = readFileBytes(unknownTag);
@@ -385,31 +394,62 @@ TEST(ImageFilesTest, TiffMessagesGoToTheLogNotToStderr)
             patched = true;
         }
     }
-    ASSERT_TRUE(patched);
+    EXPECT_TRUE(patched);
     writeFileBytes(unknownTag, file);
-
-    testing_support::CapturedLog log;
-    testing::internal::CaptureStderr();
-    const struct {
-        std::string path;
-        int code;
-        const char* logged;
-    } cases[] = {
+    return {
         {dir.file("empty.tiff"), qvnlib::TIFF_CANNOT_OPEN, "Cannot read TIFF header"},
         {dir.file("text.tiff"), qvnlib::TIFF_CANNOT_OPEN, "Not a TIFF"},
-        {dir.file("missing.tiff"), qvnlib::TIFF_CANNOT_OPEN, ""},
+        {dir.file("missing.tiff"), qvnlib::TIFF_CANNOT_OPEN, nullptr},
         {unknownTag, qvnlib::IMAGE_FILE_OK, "Unknown field with tag 65000"},
     };
-    int codes[std::size(cases)] = {};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
+}
+
+// libtiff's errors and warnings about a file go to the log, never to the program's stderr.
+TEST(ImageFilesTest, TiffMessagesGoToTheLogNotToStderr)
+{
+    const TemporaryDirectory dir;
+    const auto cases = tiffMessageCases(dir);
+    testing_support::CapturedLog log;
+    testing::internal::CaptureStderr();
+    std::vector<int> codes;
+    for (const auto& c : cases) {
         CoreImage image;
-        codes[i] = qvnlib::loadImage(cases[i].path, image);
+        codes.push_back(qvnlib::loadImage(c.path, image));
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const std::string logged = log.text();
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(codes[i], cases[i].code) << cases[i].path;
-        EXPECT_NE(logged.find(cases[i].logged), std::string::npos) << cases[i].logged << " in " << logged;
+        if (cases[i].logged != nullptr) {
+            EXPECT_NE(logged.find(cases[i].logged), std::string::npos) << cases[i].logged << " in " << logged;
+        } else {
+            const auto name = std::filesystem::path(cases[i].path).filename().string();
+            EXPECT_EQ(logged.find(name), std::string::npos) << name << " in " << logged;
+        }
+    }
+}
+
+// libtiff calls its message handlers from C frames, which no exception may cross: with a log that
+// throws on every line, each load still answers its own code.
+TEST(ImageFilesTest, TiffLoadsAnswerTheirCodesWhenTheLogThrows)
+{
+    const TemporaryDirectory dir;
+    const auto cases = tiffMessageCases(dir);
+    testing_support::CapturedLog log;
+    // The channel filter comes back before the log goes, so later tests log as usual.
+    struct ThrowingFilter {
+        ThrowingFilter()
+        {
+            boost::log::core::get()->set_filter(
+                [](const boost::log::attribute_value_set&) -> bool { throw std::runtime_error("the log is full"); });
+        }
+        ~ThrowingFilter() { logging::makeChannelFilter(); }
+    } throwing;
+    for (const auto& c : cases) {
+        CoreImage image;
+        int code = -1;
+        EXPECT_NO_THROW(code = qvnlib::loadImage(c.path, image)) << c.path;
+        EXPECT_EQ(code, c.code) << c.path;
     }
 }
 

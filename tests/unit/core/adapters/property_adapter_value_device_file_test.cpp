@@ -257,20 +257,28 @@ TEST_F(DeviceFileAdapterTest, QueuedWriteEmptiesThePropertyAtOnceAndCoversReadsO
     EXPECT_NE(text.find("task ignored READ_FILE " + PATH + " "), std::string::npos);
 }
 
-TEST_F(DeviceFileAdapterTest, EveryWriteForgetsTheOtherValuesOfItsFile)
+TEST_F(DeviceFileAdapterTest, WriteForgetsOnlyWhatTheOtherValuesOfItsFileMayNoLongerDescribe)
 {
     using Count = core::PropertyAdapterValueDeviceFile<unsigned int>;
     const PropertyId sameFile = core::PropertyIds::presetGsk(0);
     const PropertyId otherFile = core::PropertyIds::presetGsk(1);
     const std::string otherPath = "/presets/2/gsk_table.bin";
-    // A refused write leaves the file empty, and the writer holds what it read back; a complete one
-    // leaves the new table.
+    // A refused write leaves the file empty: the other value of its file is read anew. A complete one
+    // carries the other value over (here: the same number of words), which stays held without a read,
+    // unless what was held is a failed read, which no longer describes the file.
     const struct {
+        const char* name;
         bool refused;
-        std::vector<std::uint16_t> written, left;
-    } cases[] = {{true, {9000}, {}}, {false, {9000, 9100, 9200}, {9000, 9100, 9200}}};
+        bool sameFileReadFails;
+        std::vector<std::uint16_t> left;
+        OptionalResult<unsigned int> heldAfter; // what the other value of the file holds after the write
+    } cases[] = {
+        {"refused write", true, false, {}, OptionalResult<unsigned int>()},
+        {"complete write", false, false, {9000, 9100}, heldCount(2)},
+        {"complete write after a failed read", false, true, {9000, 9100}, OptionalResult<unsigned int>()},
+    };
     for (const auto& write : cases) {
-        SCOPED_TRACE(write.refused ? "refused write" : "complete write");
+        SCOPED_TRACE(write.name);
         core.files().addFile(PATH, encode(GskTable{{8000, 8100}}));
         core.files().addFile(otherPath, encode(GskTable{{7000}}));
         properties = TestProperties::createOn(device, TestProperties::Mode::DIRECT);
@@ -287,19 +295,27 @@ TEST_F(DeviceFileAdapterTest, EveryWriteForgetsTheOtherValuesOfItsFile)
 
         const auto open = properties->createTransaction();
         const PropertyValues::Transaction& values = open.getValuesTransaction();
-        EXPECT_EQ(open.getValue<unsigned int>(sameFile), heldCount(2));
+        EXPECT_EQ(open.getValue<GskTable>(GSK), heldTable({8000, 8100}));
+        if (write.sameFileReadFails) {
+            core.injectFault(sim::Fault::errorStatus(sim::Status::FILE_ERROR).only(Command::FILE_OPEN));
+            EXPECT_EQ(open.getValue<unsigned int>(sameFile)->getMessage(), "File open error!");
+        } else {
+            EXPECT_EQ(open.getValue<unsigned int>(sameFile), heldCount(2));
+        }
         EXPECT_EQ(open.getValue<unsigned int>(otherFile), heldCount(1));
         if (write.refused) {
             core.injectFault(sim::Fault::errorStatus(sim::Status::FILE_ERROR).only(Command::FILE_WRITE));
         }
-        EXPECT_EQ(gsk->setValue(GskTable{write.written}, values), VoidResult::createOk());
+        EXPECT_EQ(gsk->setValue(GskTable{{9000, 9100}}, values), VoidResult::createOk());
         EXPECT_EQ(gsk->getLastWriteResult().isOk(), !write.refused);
         EXPECT_EQ(core.files().fileContent(PATH), encode(GskTable{write.left}));
 
-        // The other value of its file is read anew, the other file's value stays.
         EXPECT_EQ(values.getValue<GskTable>(GSK), heldTable(write.left));
-        EXPECT_FALSE(values.getValue<unsigned int>(sameFile));
+        EXPECT_EQ(values.getValue<unsigned int>(sameFile), write.heldAfter);
+        const std::size_t opens = core.requestCount(Command::FILE_OPEN);
         EXPECT_EQ(open.getValue<unsigned int>(sameFile), heldCount(static_cast<unsigned int>(write.left.size())));
+        EXPECT_EQ(core.requestCount(Command::FILE_OPEN) - opens, write.heldAfter ? 0u : 1u);
+        // The other file's value is never touched.
         EXPECT_EQ(values.getValue<unsigned int>(otherFile), heldCount(1));
     }
 }

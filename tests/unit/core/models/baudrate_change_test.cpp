@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
 
 #include "core/base/time_source.h"
 #include "core/models/dod640/properties_dod640.h"
 #include "core/models/red640a2/properties_red640a2.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
+#include "core/properties/uart_baudrate_change.h"
 #include "core/types/property_ids.h"
 #include "sim/core_dod640.h"
 #include "sim/core_red640a2.h"
@@ -38,6 +40,8 @@ struct Model {
     std::function<VoidResult(core::Properties&, std::shared_ptr<core::connection::IDataLinkInterface>)> attach;
     std::function<VoidResult(const Exclusive&, Baudrate::Item)> setBaudrate;
     std::function<std::shared_ptr<core::connection::IDataLinkInterface>(core::Properties&)> link;
+    // Connects the slot to the set's connectionLost.
+    std::function<boost::signals2::scoped_connection(core::Properties&, std::function<void()>)> onLost;
 };
 
 template <typename Set>
@@ -63,6 +67,9 @@ Model model(const char* name, std::function<void(sim::SimulatedCore&)> become)
                 } else {
                     return set.getDataLink();
                 }
+            },
+            [](core::Properties& properties, std::function<void()> slot) -> boost::signals2::scoped_connection {
+                return dynamic_cast<Set&>(properties).connectionLost.connect(std::move(slot));
             }};
 }
 
@@ -139,8 +146,11 @@ TEST_F(BaudrateChangeTest, TheRegisterTakesTheModelsValueAndBothEndsMove)
         sim::SimulatedCore simCore;
         const auto properties = connect(m, simCore);
         sim::setRegister(simCore, 0x400, 0xFFFFFFFF);
+        const std::size_t before = simCore.requests().size();
         const VoidResult result = m.setBaudrate(properties->createConnectionExclusiveTransaction(false), c.item);
         EXPECT_TRUE(result.isOk()) << result.getMessage();
+        // The register write, then one identification: its identifier and status reads.
+        EXPECT_EQ(simCore.requests().size() - before, 3u);
         EXPECT_EQ(sim::registerWord(simCore, 0x400), c.word);
         EXPECT_EQ(link->getBaudrate().value(), c.item);
         EXPECT_EQ(simCore.lineRate(), c.bitRate);
@@ -231,7 +241,7 @@ TEST_F(BaudrateChangeTest, Failures)
     }
 }
 
-TEST_F(BaudrateChangeTest, AFailureThatMayLeaveTheEndsApartDetachesTheSet)
+TEST_F(BaudrateChangeTest, AFailedChangeKeepsTheSetAttachedOnlyWhileBothEndsAreAtTheOldRate)
 {
     using Command = core::connection::RUDEPacket::Command;
     const VoidResult portError = VoidResult::createError("Port error!", "ioctl");
@@ -243,39 +253,51 @@ TEST_F(BaudrateChangeTest, AFailureThatMayLeaveTheEndsApartDetachesTheSet)
             port.switchesBeforeError = switches;
         };
     };
+    const auto faultOnWrites = [](sim::Fault fault) -> Injection {
+        return [fault](sim::SimulatedCore& simCore, testing_support::BaudrateLink&) {
+            simCore.injectFault(fault.only(Command::WRITE));
+        };
+    };
+    const VoidResult notFound = VoidResult::createError("Set baudrate failed!", "baudrate: 921600 - invalid device type");
     struct Case {
         const char* name;
         Injection fault;
+        std::string message;
+        bool kept;               // the set stays attached
         bool registerMoved;      // 0x400 no longer holds the word it held before
         Baudrate::Item coreRate; // the core's line rate afterwards
         Baudrate::Item portRate; // the host port's afterwards
-        std::optional<VoidResult> error; // empty: the register write's own error
     };
     const Case cases[] = {
+        // Both ends are known to be at the old rate: the port refused the rate before the core heard
+        // of it, or the core answered the write with a refusal, so at the old rate.
+        {"port refuses the rate", portFailsAfter(0), "Port error!", true, false, Baudrate::B_115200,
+         Baudrate::B_115200},
+        {"core refuses the address", faultOnWrites(sim::Fault::errorStatus(sim::Status::WRONG_ADDRESS, 10)),
+         "Write error!", true, false, Baudrate::B_115200, Baudrate::B_115200},
+        {"core refuses the value", faultOnWrites(sim::Fault::errorStatus(sim::Status::INCORRECT_VALUE, 10)),
+         "Write error!", true, false, Baudrate::B_115200, Baudrate::B_115200},
+        // Busy answers until the write gives up.
+        {"core stays busy", faultOnWrites(sim::Fault::busy(100)), "Camera is busy!", true, false, Baudrate::B_115200,
+         Baudrate::B_115200},
+        // The ends may be apart from here on.
         // The port takes the new rate on trial and cannot go back; the core never heard of it.
-        {"switch back fails", portFailsAfter(1), false, Baudrate::B_115200, Baudrate::B_921600, portError},
-        // A refused register write and one whose answer was lost after the core took the rate look
-        // alike from the host.
-        {"register write refused",
-         [](sim::SimulatedCore& simCore, testing_support::BaudrateLink&) {
-             simCore.injectFault(sim::Fault::errorStatus(sim::Status::WRONG_ADDRESS, 10).only(Command::WRITE));
-         },
-         false, Baudrate::B_115200, Baudrate::B_115200, std::nullopt},
-        {"answer to the register write garbled",
-         [](sim::SimulatedCore& simCore, testing_support::BaudrateLink&) {
-             simCore.injectFault(sim::Fault::badChecksum().only(Command::WRITE));
-         },
-         true, Baudrate::B_921600, Baudrate::B_115200, std::nullopt},
+        {"switch back fails", portFailsAfter(1), "Port error!", false, false, Baudrate::B_115200, Baudrate::B_921600},
+        // The core may have taken the rate before its answer was lost: here it did, and the retries at
+        // the old rate go unheard.
+        {"answer to the register write garbled", faultOnWrites(sim::Fault::badChecksum()), "Too many errors!", false,
+         true, Baudrate::B_921600, Baudrate::B_115200},
+        {"register write unanswered", faultOnWrites(sim::Fault::silence(10)), "Too many errors!", false, false,
+         Baudrate::B_115200, Baudrate::B_115200},
         // The core was told the new rate and the port cannot follow.
-        {"port fails after the register write", portFailsAfter(2), true, Baudrate::B_921600, Baudrate::B_115200,
-         portError},
+        {"port fails after the register write", portFailsAfter(2), "Port error!", false, true, Baudrate::B_921600,
+         Baudrate::B_115200},
         // The core took the word but stayed at its rate, so it is not found at the new one.
         {"core not found at the new rate",
          [](sim::SimulatedCore& simCore, testing_support::BaudrateLink&) {
              simCore.setBaudrateRegister([](std::uint32_t) { return std::nullopt; });
          },
-         true, Baudrate::B_115200, Baudrate::B_921600,
-         VoidResult::createError("Set baudrate failed!", "baudrate: 921600 - invalid device type")},
+         notFound.getMessage(), false, true, Baudrate::B_115200, Baudrate::B_921600},
     };
     for (const Model& m : models()) {
         for (const Case& c : cases) {
@@ -284,20 +306,28 @@ TEST_F(BaudrateChangeTest, AFailureThatMayLeaveTheEndsApartDetachesTheSet)
             const auto properties = connect(m, simCore);
             const std::uint32_t stored = sim::registerWord(simCore, 0x400);
             c.fault(simCore, *link);
+            int losses = 0;
+            const boost::signals2::scoped_connection counted = m.onLost(*properties, [&losses] { ++losses; });
             const VoidResult result = m.setBaudrate(properties->createConnectionExclusiveTransaction(false),
                                                     Baudrate::B_921600);
-            EXPECT_FALSE(result.isOk());
-            if (c.error) {
-                EXPECT_EQ(result, *c.error);
+            EXPECT_EQ(result.getMessage(), c.message);
+            if (result.getMessage() == notFound.getMessage()) {
+                EXPECT_EQ(result, notFound);
             }
             simCore.clearFaults();
+            link->switchError = VoidResult::createOk();
             EXPECT_EQ(sim::registerWord(simCore, 0x400) != stored, c.registerMoved);
             EXPECT_EQ(simCore.lineRate(), static_cast<std::uint32_t>(core::baudrateToBitRate(c.coreRate)));
             EXPECT_EQ(link->getBaudrate().value(), c.portRate);
 
-            // The next call finds no connection instead of talking at the wrong rate.
-            EXPECT_EQ(m.link(*properties), nullptr);
-            {
+            if (c.kept) {
+                EXPECT_EQ(m.link(*properties), link);
+                EXPECT_EQ(losses, 0);
+            } else {
+                // The set says so as for a link found lost, once its transaction has ended, and the
+                // next call finds no connection instead of talking at the wrong rate.
+                EXPECT_EQ(losses, 1);
+                EXPECT_EQ(m.link(*properties), nullptr);
                 const Exclusive next = properties->createConnectionExclusiveTransaction(false);
                 const auto read = next.readDataSimpleAndWait<std::uint8_t>(0x400, 4);
                 EXPECT_EQ(read.getMessage(), "Read error!");
@@ -305,18 +335,52 @@ TEST_F(BaudrateChangeTest, AFailureThatMayLeaveTheEndsApartDetachesTheSet)
                 EXPECT_EQ(m.setBaudrate(next, Baudrate::B_3000000),
                           VoidResult::createError("Unable to set baudrate - no uart connection!", ""));
             }
-
-            // A port opened at the core's rate serves again.
-            link = std::make_shared<testing_support::BaudrateLink>(simCore, c.coreRate);
-            const VoidResult reattached = m.attach(*properties, link);
-            EXPECT_TRUE(reattached.isOk()) << reattached.getMessage();
-            if (!reattached.isOk()) {
-                continue;
+            if (!c.kept) {
+                // A port opened at the core's rate serves again.
+                link = std::make_shared<testing_support::BaudrateLink>(simCore, c.coreRate);
+                const VoidResult reattached = m.attach(*properties, link);
+                ASSERT_TRUE(reattached.isOk()) << reattached.getMessage();
             }
+            // The core answers at the rate it runs at, with the register as it holds it.
             const auto again = properties->createConnectionExclusiveTransaction(false)
                                    .readDataSimpleAndWait<std::uint8_t>(0x400, 4);
             ASSERT_TRUE(again.isOk()) << again.getMessage();
             EXPECT_EQ(again.value(), simCore.memory().peek(0x400, 4));
+        }
+    }
+}
+
+TEST_F(BaudrateChangeTest, TheSearchAtTheNewRateEndsByItsDeadline)
+{
+    using Command = core::connection::RUDEPacket::Command;
+    // An identification under way when the deadline passes stops before its next request: the search
+    // ends within one request (1 s) and one busy pause (0.5 s) after the deadline.
+    constexpr core::DurationNs LATEST = core::BAUDRATE_SEARCH_DEADLINE + core::milliseconds(1500);
+    const struct {
+        const char* name;
+        std::function<void(sim::SimulatedCore&)> fault;
+    } cases[] = {
+        // Every request at the new rate goes unheard and waits out its deadline.
+        {"the core stays at its rate", [](sim::SimulatedCore& simCore) {
+             simCore.setBaudrateRegister([](std::uint32_t) { return std::nullopt; });
+         }},
+        // Each identification would wait out 10 s of busy answers.
+        {"the core stays busy at the new rate", [](sim::SimulatedCore& simCore) {
+             simCore.injectFault(sim::Fault::busy(10'000).only(Command::READ));
+         }},
+    };
+    for (const Model& m : models()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(m.name) + ": " + c.name);
+            sim::SimulatedCore simCore;
+            const auto properties = connect(m, simCore);
+            c.fault(simCore);
+            const core::TimePointNs start = clock.now();
+            EXPECT_EQ(m.setBaudrate(properties->createConnectionExclusiveTransaction(false), Baudrate::B_921600),
+                      VoidResult::createError("Set baudrate failed!", "baudrate: 921600 - invalid device type"));
+            EXPECT_GE(clock.now() - start, core::BAUDRATE_SEARCH_DEADLINE);
+            EXPECT_LE(clock.now() - start, LATEST);
+            EXPECT_EQ(m.link(*properties), nullptr);
         }
     }
 }

@@ -197,4 +197,24 @@ TYPED_TEST(Reset640Test, ACancelEndsTheReconnectBeforeTheNextAttempt)
     EXPECT_TRUE(this->set->getLinkRoutes().lastEbusDevice.has_value());
 }
 
+// Whether the set stays attached after a failed rate change is the change's own decision: one that
+// keeps the set attached (a port that refused the rate before the core heard of it) leaves it attached
+// after the reconnect too.
+TYPED_TEST(Reset640Test, ARateChangeThatKeepsTheSetAttachedKeepsItAfterTheReconnect)
+{
+    ASSERT_EQ(this->set->connectEbus(this->set->createConnectionStateTransaction(), this->ebusDevice),
+              VoidResult::createOk());
+    const VoidResult refused = VoidResult::createError("Connection settings error", "Invalid argument");
+    int changes = 0;
+    const auto keepAttached = [&](const core::Properties::ConnectionExclusiveTransaction&, core::Baudrate::Item) {
+        ++changes;
+        return refused;
+    };
+    EXPECT_EQ(core::reset640::reconnect(*this->set, this->set->createConnectionStateTransaction(),
+                                        core::Baudrate::B_921600, keepAttached),
+              refused);
+    EXPECT_EQ(changes, 1);
+    EXPECT_NE(this->set->getDataLink(), nullptr);
+}
+
 } // namespace

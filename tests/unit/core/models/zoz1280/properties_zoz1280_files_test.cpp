@@ -1,6 +1,7 @@
 // The device-file properties of the 1280-class set on the simulated core: which device type reaches
 // which list, palettes by index and file, the value texts, the checks that refuse a value before
-// any transfer, and a preset metadata file after a rewrite that a link fault cut short.
+// any transfer, a preset metadata file after a rewrite that a link fault cut short, and what a metadata
+// write leaves held.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/base/cbor_document.h"
 #include "core/models/zoz1280/preset_identity.h"
 #include "core/models/zoz1280/preset_metadata_file.h"
+#include "core/models/zoz1280/preset_table_file.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
 #include "core/types/property_ids.h"
 #include "qvnlib/palette.h"
@@ -72,6 +74,25 @@ protected:
         document["own"] = "kept";
         core.files().addCborFile(METADATA, document);
         return document;
+    }
+
+    // The preset's tables on the core, as files of the right sizes.
+    void addTables()
+    {
+        using Bytes = std::vector<std::uint8_t>;
+        core.files().addFile("/presets/0/gain.bin", Bytes(2 * core::PRESET_MATRIX_WORDS, 0));
+        core.files().addFile("/presets/0/snuc_matrix.bin", Bytes(2 * core::PRESET_MATRIX_WORDS, 0));
+        core.files().addFile("/presets/0/gsk_table.bin", Bytes(2 * core::PRESET_TABLE_ENTRIES, 0));
+        core.files().addFile("/presets/0/snuc_table.bin", Bytes(4 * core::PRESET_TABLE_ENTRIES, 0));
+    }
+
+    // Whether each table of preset 1 is held; reads from the core what is not.
+    void expectTablesHeld()
+    {
+        EXPECT_TRUE(held<core::NucMatrix>(PropertyIds::presetGainMatrix(0))->isOk());
+        EXPECT_TRUE(held<core::SnucMatrix>(PropertyIds::presetSnucMatrix(0))->isOk());
+        EXPECT_TRUE(held<core::GskTable>(PropertyIds::presetGskTable(0))->isOk());
+        EXPECT_TRUE(held<core::SnucTable>(PropertyIds::presetSnucTable(0))->isOk());
     }
 
     // A time stamp write that three busy answers to the file write cut short: the file is left empty.
@@ -202,21 +223,117 @@ TEST_F(PropertiesZoz1280FilesTest, FailedMetadataWriteThatLeftTheFileWholeForget
     EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(stored));
 }
 
-TEST_F(PropertiesZoz1280FilesTest, AfterAReconnectACutMetadataFileIsNotRebuilt)
+TEST_F(PropertiesZoz1280FilesTest, MetadataWritesLeaveThePresetsTablesHeld)
+{
+    addPreset();
+    addTables();
+    ASSERT_TRUE(attach(*set).isOk());
+    expectTablesHeld();
+    // Whether the write of a field of the metadata file completes or is cut short, the tables live in
+    // files of their own: reading them again costs no request.
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut write" : "complete write");
+        if (cut) {
+            cutTimestampWrite(STORED_TIME);
+        } else {
+            ASSERT_EQ(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME), core::VoidResult::createOk());
+        }
+        const std::size_t requests = core.requests().size();
+        expectTablesHeld();
+        EXPECT_EQ(core.requests().size(), requests);
+    }
+}
+
+TEST_F(PropertiesZoz1280FilesTest, CutWriteStaysFailedForTheRestOfItsTransaction)
+{
+    const json::object stored = addPreset();
+    ASSERT_TRUE(attach(*set).isOk());
+    EXPECT_EQ(held<PresetId>(PropertyIds::presetPresetId(0))->value(), STORED_IDENTITY);
+    const auto transaction = set->createTransaction();
+    const auto& values = transaction.getValuesTransaction();
+    auto* timestamp = dynamic_cast<core::PropertyAdapterValue<pt::ptime>*>(
+        transaction.getAdapter(PropertyIds::presetTimestamp(0)));
+    auto* gsk = dynamic_cast<core::PropertyAdapterValue<unsigned int>*>(transaction.getAdapter(PropertyIds::presetGsk(0)));
+    ASSERT_TRUE(timestamp != nullptr && gsk != nullptr);
+
+    core.injectFault(sim::Fault::busy(3).only(Command::FILE_WRITE));
+    ASSERT_TRUE(timestamp->setValue(NEW_TIME, values).isOk());
+    EXPECT_EQ(timestamp->getLastWriteResult().getMessage(), "Write error!");
+    // The next field's write mends the file from what the link last saw; the cut write stays failed.
+    ASSERT_TRUE(gsk->setValue(600u, values).isOk());
+    EXPECT_EQ(gsk->getLastWriteResult(), core::VoidResult::createOk());
+    EXPECT_EQ(timestamp->getLastWriteResult().getMessage(), "Write error!");
+    json::object mended = stored;
+    ASSERT_TRUE(core::writeBolometerScalar(mended, "gsk", 600).isOk());
+    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(mended));
+}
+
+TEST_F(PropertiesZoz1280FilesTest, AfterAReconnectACutMetadataFileIsMendedByItsIdentity)
 {
     addPreset();
     ASSERT_TRUE(attach(*set).isOk());
     EXPECT_EQ(held<PresetId>(PropertyIds::presetPresetId(0))->value(), STORED_IDENTITY);
     cutTimestampWrite();
 
-    // A new link knows nothing of the file's content before the cut: the preset's fields are out of
-    // reach, and its identity cannot be rebuilt.
+    // A new link knows nothing of the file's content before the cut: a field cannot be written, and
+    // the refusal names the file and the write that mends it.
     ASSERT_TRUE(attach(*set).isOk());
-    EXPECT_FALSE(set->createTransaction().isPropertyWritable(PropertyIds::presetTimestamp(0)));
-    const core::VoidResult refused = write(*set, PropertyIds::presetPresetId(0), STORED_IDENTITY);
-    EXPECT_EQ(refused.getMessage(), "Unable to read /presets/0/metadata.cbor!");
-    EXPECT_EQ(refused.getDetail().rfind("CBOR conversion error! ", 0), 0u) << refused.getDetail();
+    EXPECT_EQ(held<PresetId>(PropertyIds::presetPresetId(0))->getMessage(), "CBOR conversion error!");
+    // The refusal does not take the fields out of reach: a second write is refused the same way.
+    for (const core::PropertyId field : {PropertyIds::presetTimestamp(0), PropertyIds::presetGsk(0)}) {
+        const core::VoidResult refused = field == PropertyIds::presetGsk(0)
+                                             ? write(*set, field, 400u)
+                                             : write(*set, field, NEW_TIME);
+        EXPECT_EQ(refused.getMessage(), "Unable to read /presets/0/metadata.cbor! Write PRESET_1_PRESET_ID first.");
+        EXPECT_EQ(refused.getDetail().rfind("CBOR conversion error! ", 0), 0u) << refused.getDetail();
+    }
     EXPECT_EQ(core.files().fileContent(METADATA), std::vector<std::uint8_t>());
+    EXPECT_FALSE(set->createTransaction().isPropertyReadable(PropertyIds::presetGainMatrix(0)));
+
+    // The identity starts the file anew, as for a new preset; after another reconnect the preset reads
+    // and writes as usual.
+    ASSERT_EQ(write(*set, PropertyIds::presetPresetId(0), STORED_IDENTITY), core::VoidResult::createOk());
+    const json::object created = core::createPresetMetadata(STORED_IDENTITY, "HE25").value();
+    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(created));
+    ASSERT_TRUE(attach(*set).isOk());
+    EXPECT_EQ(held<PresetId>(PropertyIds::presetPresetId(0))->value(), STORED_IDENTITY);
+    EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->value(), core::PRESET_DEFAULT_GSK);
+    ASSERT_EQ(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME), core::VoidResult::createOk());
+    json::object updated = created;
+    ASSERT_TRUE(core::writePresetTimestamp(updated, NEW_TIME).isOk());
+    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(updated));
+}
+
+TEST_F(PropertiesZoz1280FilesTest, CutCreationOfANewPresetCanBeRetried)
+{
+    addPreset();
+    ASSERT_TRUE(attach(*set).isOk());
+    const std::string path = "/presets/3/metadata.cbor";
+    const PresetId identity{core::Lens::ZAV_35, core::LensVariant::B, core::PresetVersion::PRESET_VERSION_WITH_SNUC,
+                            core::Range::R2};
+    core.injectFault(sim::Fault::busy(3).only(Command::FILE_WRITE));
+    EXPECT_EQ(write(*set, PropertyIds::presetPresetId(3), identity).getMessage(), "Write error!");
+    EXPECT_EQ(core.files().fileContent(path), std::vector<std::uint8_t>());
+
+    ASSERT_EQ(write(*set, PropertyIds::presetPresetId(3), identity), core::VoidResult::createOk());
+    EXPECT_EQ(core.files().cborFileContent(path), json::value(core::createPresetMetadata(identity, "HE25").value()));
+}
+
+TEST_F(PropertiesZoz1280FilesTest, FieldWriteAfterAFailedReadKeepsWhatAnotherWriterStored)
+{
+    json::object stored = addPreset();
+    ASSERT_TRUE(attach(*set).isOk());
+    EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->value(), 500u);
+    // Another writer changes the file; then the link fails the read that a field's write starts with.
+    ASSERT_TRUE(core::writeBolometerScalar(stored, "gsk", 700).isOk());
+    core.files().addCborFile(METADATA, stored);
+    core.injectFault(sim::Fault::busy(3).only(Command::FILE_OPEN).at(sim::SimFileSystem::MODE_READ));
+
+    const core::VoidResult refused = write(*set, PropertyIds::presetTimestamp(0), NEW_TIME);
+    // The read's own error: nothing kept from before stands in for a file that was not read.
+    EXPECT_EQ(refused.getMessage(), "File open error!");
+    EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(stored));
+    EXPECT_EQ(read<unsigned int>(*set, PropertyIds::presetGsk(0))->value(), 700u);
 }
 
 } // namespace

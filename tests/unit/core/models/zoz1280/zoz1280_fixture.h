@@ -89,14 +89,7 @@ protected:
         core.memory().poke(address, bytes);
     }
 
-    std::size_t requestsWith(Command command) const
-    {
-        std::size_t count = 0;
-        for (const auto& request : core.requests()) {
-            count += request.getCommand() == static_cast<std::uint8_t>(command) ? 1 : 0;
-        }
-        return count;
-    }
+    std::size_t requestsWith(Command command) const { return core.requestCount(command); }
 
     CapturedLog log;
     ::core::ManualTimeSource clock;
