@@ -353,12 +353,10 @@ void PropertiesZoz1280::addPresetsAdapters()
         std::vector<PropertyId> fields;
         std::vector<PropertyId> tables;
         for (const auto& [attribute, id] : ids) {
-            if (attribute == Attribute::PRESET_ID) {
-                continue;
+            if (attribute != Attribute::PRESET_ID) {
+                const bool inMetadata = adapters.at(id)->getDeviceFilePath() == presetMetadataPath(preset);
+                (inMetadata ? fields : tables).push_back(id);
             }
-            const bool inMetadata = attribute != Attribute::GAIN_MATRIX && attribute != Attribute::SNUC_MATRIX &&
-                                    attribute != Attribute::GSK_TABLE && attribute != Attribute::SNUC_TABLE;
-            (inMetadata ? fields : tables).push_back(id);
         }
         const PropertyId identityId = ids.at(Attribute::PRESET_ID);
         const auto reach = [identityId, metadata = presetMetadata_, preset](const PropertyValues::Transaction& values) {
