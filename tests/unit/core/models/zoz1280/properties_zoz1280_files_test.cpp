@@ -1,7 +1,8 @@
 // The device-file properties of the 1280-class set on the simulated core: which device type reaches
 // which list, palettes by index and file, the value texts, the checks that refuse a value before
 // any transfer, a preset metadata file after a rewrite that a link fault cut short or that the reader
-// refuses, and what a metadata write leaves held.
+// refuses, the first write of a preset field on a new link whose read fails, and what a metadata write
+// leaves held.
 
 #include <string>
 #include <vector>
@@ -404,6 +405,32 @@ TEST_F(PropertiesZoz1280FilesTest, IdentityWriteStartsAnewOnlyAMetadataFileThatE
                 EXPECT_EQ(core.files().fileContent(METADATA), file.bytes);
             }
         }
+    }
+}
+
+TEST_F(PropertiesZoz1280FilesTest, FirstFieldWriteOnANewLinkFailsWithTheErrorOfItsRead)
+{
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        const char* message;
+    } faults[] = {
+        {"busy at the open", sim::Fault::busy().only(Command::FILE_OPEN), "File open error!"},
+        {"busy at the read", sim::Fault::busy().only(Command::FILE_READ), "File read error!"},
+        {"silence", sim::Fault::silence().only(Command::FILE_READ), "File read error!"},
+        {"bad checksum", sim::Fault::badChecksum().only(Command::FILE_READ), "File read error!"},
+    };
+    const json::object stored = addPreset();
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        core.files().addCborFile(METADATA, stored);
+        ASSERT_TRUE(attach(*set).isOk());
+        core.injectFault(f.fault);
+        EXPECT_EQ(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME).getMessage(), f.message);
+        EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(stored));
+        // The preset is in reach: the next write reads its identity again and goes through.
+        ASSERT_EQ(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME), core::VoidResult::createOk());
+        EXPECT_EQ(read<pt::ptime>(*set, PropertyIds::presetTimestamp(0))->value(), NEW_TIME);
     }
 }
 
