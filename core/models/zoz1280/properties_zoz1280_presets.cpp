@@ -284,10 +284,12 @@ void PropertiesZoz1280::addPresetsAdapters()
     const auto addFile = [this, &presetStatus]<typename T>(std::shared_ptr<PropertyValue<T>> value,
                                                            const std::string& path,
                                                            typename PropertyAdapterValueDeviceFile<T>::Reader reader,
-                                                           typename PropertyAdapterValueDeviceFile<T>::Writer writer) {
+                                                           typename PropertyAdapterValueDeviceFile<T>::Writer writer,
+                                                           OtherFileValues others) {
         const PropertyId id = value->getPropertyId();
-        addValueAdapter(value, std::make_shared<PropertyAdapterValueDeviceFile<T>>(id, presetStatus, taskCreator(),
-                                                                                   path, reader, writer));
+        addValueAdapter(value, std::make_shared<PropertyAdapterValueDeviceFile<T>>(
+                                   id, presetStatus, taskCreator(), path, reader, writer,
+                                   typename PropertyAdapterValueDeviceFile<T>::ValueTransform(), others));
     };
     // A file whose reader and writer take the preset index; the task's progress goes to the transfer.
     const auto addTable = [&addFile]<typename T>(std::shared_ptr<PropertyValue<T>> value, unsigned int preset,
@@ -301,10 +303,11 @@ void PropertiesZoz1280::addPresetsAdapters()
                 },
                 [preset, write](Device* device, const T& table, ProgressController progress) {
                     return write(device, preset, table, std::move(progress));
-                });
+                },
+                OtherFileValues::MAY_FOLLOW);
     };
     // A field of the metadata file; the small file is read whole without progress reporting, through
-    // the set's copy of what each metadata file holds.
+    // the set's copy of what each metadata file holds. Each write keeps the other fields as it found them.
     const auto addMetadata = [&addFile, metadata = presetMetadata_]<typename T>(
                                  std::shared_ptr<PropertyValue<T>> value, unsigned int preset,
                                  std::function<ValueResult<T>(Metadata&, Device*)> read,
@@ -313,7 +316,8 @@ void PropertiesZoz1280::addPresetsAdapters()
                 [metadata, read](Device* device, ProgressController) { return read(*metadata, device); },
                 [metadata, write](Device* device, const T& field, ProgressController) {
                     return write(*metadata, device, field);
-                });
+                },
+                OtherFileValues::INDEPENDENT);
     };
     const auto addScalar = [&addMetadata](PropertyId id, unsigned int preset, const std::string& key,
                                           unsigned int defaultValue, unsigned int maximum) {
