@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/atomic_file_write.h"
+#include "qvnlib/duv_layout.h"
 #include "qvnlib/duv_reader.h"
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"
@@ -163,7 +164,15 @@ bool writeDuv(const std::string& path, const CoreImage& image)
 
 int saveDuvImage(const std::string& path, const CoreImage& image)
 {
-    if (!image.hasCompleteData()) {
+    return saveDuvImage(path, image, duv_layout::MAX_FRAME_SIZE);
+}
+
+int saveDuvImage(const std::string& path, const CoreImage& image, std::uint32_t maxFrameSize)
+{
+    // An image whose frame the reader would refuse is not saved: refused before a file is created, so
+    // a file at the path stays as it was.
+    if (!image.hasCompleteData() ||
+        std::uint64_t{image.data.size()} * BYTES_PER_PIXEL + duv_layout::MAX_FRAME_OVERHEAD > maxFrameSize) {
         return DUV_SAVE_FAILED;
     }
     const bool saved =

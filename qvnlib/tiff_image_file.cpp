@@ -22,9 +22,6 @@ namespace qvnlib {
 
 namespace {
 
-// Far beyond any sensor (8192 x 8192); a file claiming more is refused before anything is allocated.
-constexpr std::uint64_t MAX_TIFF_PIXELS = std::uint64_t{1} << 26;
-
 // One libtiff message as a line: the reporting module, then the text (cut at a length no message of
 // libtiff reaches but for a very long path).
 std::string tiffMessage(const char* module, const char* format, va_list arguments)
@@ -207,7 +204,14 @@ int loadTiffImage(const std::string& path, CoreImage& image, std::uint64_t maxPi
 
 int saveTiffImage(const std::string& path, const CoreImage& image)
 {
-    if (!image.hasCompleteData()) {
+    return saveTiffImage(path, image, MAX_TIFF_PIXELS);
+}
+
+int saveTiffImage(const std::string& path, const CoreImage& image, std::uint64_t maxPixels)
+{
+    // An image the load would refuse is not saved: refused before a file is created, so a file at the
+    // path stays as it was.
+    if (!image.hasCompleteData() || image.data.size() > maxPixels) {
         return TIFF_CANNOT_CREATE;
     }
     routeTiffMessagesToLog();
