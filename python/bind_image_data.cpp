@@ -62,15 +62,20 @@ void ImageData::registerWrapper(const py::module_& module)
                 },
                 [](const py::tuple& state) {
                     checkStateSize(state, {2, 4});
-                    core::ImageData imageData{state[0].cast<core::ImageData::Type>(),
-                                              state[1].cast<std::vector<std::uint8_t>>()};
-                    if (state.size() == 2) {
-                        return ImageData(imageData);
+                    const auto type = state[0].cast<core::ImageData::Type>();
+                    core::Size size = DEFAULT_FRAME_SIZE;
+                    if (state.size() == 4) {
+                        size = core::Size{static_cast<std::uint32_t>(state[2].cast<std::int32_t>()),
+                                          static_cast<std::uint32_t>(state[3].cast<std::int32_t>())};
                     }
-                    const auto width = state[2].cast<std::int32_t>();
-                    const auto height = state[3].cast<std::int32_t>();
-                    return ImageData(imageData,
-                                     core::Size{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)});
+                    // The bytes convert from any sequence but str and bytes; its length is checked
+                    // against the size before a byte of it is copied.
+                    const py::object bytes = state[1];
+                    if (py::isinstance<py::sequence>(bytes) && !py::isinstance<py::bytes>(bytes) &&
+                        !py::isinstance<py::str>(bytes)) {
+                        checkResult(qvnlib::checkImageData(type, py::len(bytes), size));
+                    }
+                    return ImageData(core::ImageData{type, bytes.cast<std::vector<std::uint8_t>>()}, size);
                 }));
     });
 }
