@@ -5,10 +5,12 @@
 //
 // A save writes the file under a temporary name beside it and renames it into place once complete, so
 // a failed save leaves the caller's file as it was (in a folder the user may not create files in, a
-// writable file is written in place instead). An image without pixels is never saved. A failed load
-// may leave fields of the image filled (a TIFF load leaves it untouched), but never sets valid. A load
-// refuses a path that names no regular file (a link is followed to one) with its format's open error
-// before anything opens it for reading: a device may never end, and a pipe blocks the open.
+// writable file is written in place instead). An image without pixels is never saved. A save that
+// runs out of memory for the image's pixels or bytes throws std::bad_alloc and leaves the caller's
+// file as a failed save does. A failed load may leave fields of the image filled (a TIFF load leaves
+// it untouched), but never sets valid. A load refuses a path that names no regular file (a link is
+// followed to one) with its format's open error before anything opens it for reading: a device may
+// never end, and a pipe blocks the open.
 
 #include <cstddef>
 #include <cstdint>
