@@ -563,6 +563,20 @@ TEST(ImageFilesTest, DuvSaveRefusesAHeaderTheReaderCouldNotOpen)
     image.coreSerialNumber = std::string(1200, 'S');
     EXPECT_EQ(qvnlib::saveImage(path, image), qvnlib::DUV_SAVE_FAILED);
     EXPECT_EQ(readFileBytes(path), before); // the earlier file is untouched
+
+    // In a folder where no temporary file may be made, the save writes the file itself: the header is
+    // refused before it is opened, so the file is not emptied either.
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    const int code = testing_support::runInChildProcess([&] {
+        return testing_support::dropAdministratorRights() ? qvnlib::saveImage(path, image) : 100;
+    });
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(code, qvnlib::DUV_SAVE_FAILED);
+    EXPECT_EQ(readFileBytes(path), before);
 }
 
 // A save refuses an image its load would refuse before it creates a file, so the file at the path stays
