@@ -1,9 +1,10 @@
 # Every function of every class and enum of the module, called the way a careless or hostile program
 # might: with an object that was never constructed wherever one of the module's classes is taken,
 # with None as `self`, every property accessor handed objects it was not made for, every object
-# reduced for pickling under every protocol and given another class, and objects of subclasses copied
-# with their attributes. Each walk runs in a child process, so that a crash fails its test naming the
-# call, instead of ending the run; the child prints each call before making it.
+# reduced for pickling under every protocol and given another class, objects of subclasses copied with
+# their attributes, and subclasses given other bases. Each walk runs in a child process, so that a
+# crash fails its test naming the call, instead of ending the run; the child prints each call before
+# making it.
 import copy
 import json
 import pickle
@@ -236,6 +237,51 @@ def walk_class_assignments(class_name):
                lambda: "kept its value" if plain(instance) == before else f"became {plain(instance)!r}")
 
 
+class Mixin:
+    """A pure Python base."""
+
+
+class OtherMixin:
+    """Another pure Python base."""
+
+
+# Python's own setter of `__bases__`.
+RAW_BASES_SETTER = type.__dict__["__bases__"].__set__
+
+
+def walk_base_assignments(class_name):
+    """Gives Python classes new bases, by assignment and through Python's own setter: a subclass of the
+    class each other class of the module in place of the class, none of them, and the class beside
+    another; a subclass of that subclass a class deriving from the class and another; and a class
+    deriving from none of the module's classes the class. Each is refused and the class keeps its bases;
+    exchanging a pure Python base beside the class stays allowed."""
+    cls = getattr(zirude, class_name)
+    others = [getattr(zirude, name) for name in classes() if name != class_name]
+    derived = type(f"Derived{class_name}", (cls, Mixin), {})
+    grandchild = type(f"Grandchild{class_name}", (derived,), {})
+    # Of the subclass's layout, so that Python's own checks let it in.
+    both = next(target for target in (mixed(cls, other) for other in others) if target is not None)
+    unrelated = type(f"Unrelated{class_name}", (cls.__base__,), {})
+    changes = [(derived, (other,)) for other in others] + \
+        [(derived, (cls.__base__,)), (derived, (cls, others[0])), (grandchild, (both,)), (unrelated, (cls,))]
+
+    def assign(target, bases, raw):
+        before = target.__bases__
+        if raw:
+            RAW_BASES_SETTER(target, bases)
+        else:
+            target.__bases__ = bases
+        return "accepted" if target.__bases__ == bases else f"kept {before!r}"
+
+    for target, bases in changes + [(derived, (cls, OtherMixin))]:
+        refused = OtherMixin not in bases
+        expected = f"TypeError: __bases__ assignment: the zirude classes that '{target.__name__}' derives from " \
+            "cannot change" if refused else "accepted"
+        for raw, route in ((False, "{}.__bases__ = {}"), (True, "type.__bases__.__set__({}, {})")):
+            call = f"{class_name}: " + route.format(target.__name__, tuple(base.__name__ for base in bases))
+            record(call, expected, lambda: assign(target, bases, raw))
+
+
 def properties(cls):
     """(name, property, class-level) per property of the class's own dictionary; a class-level one is
     handed the class where the others are handed an object."""
@@ -295,6 +341,7 @@ WALKS = {
     "reductions": walk_reductions,
     "class assignments": walk_class_assignments,
     "subclass copies": walk_subclass_copies,
+    "base assignments": walk_base_assignments,
 }
 
 
