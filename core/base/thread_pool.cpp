@@ -21,8 +21,35 @@ thread_local const ThreadPool* threadPoolOfThisWorker = nullptr;
 // share and that uneven chunks even out, few enough that taking one costs nothing next to running it.
 constexpr std::size_t CHUNKS_PER_THREAD = 8;
 
-// How long an idle worker looks for a new job before it sleeps.
+// How long an idle worker looks for a new job before it sleeps, and a loop's caller for the chunks of
+// other threads to end.
 constexpr std::chrono::microseconds IDLE_LOOKING_TIME{200};
+// Looks before the first that lets other threads run: a few microseconds.
+constexpr int QUICK_LOOKS = 100;
+
+// Waits until done() answers true or IDLE_LOOKING_TIME has passed, without sleeping: a sleeping thread
+// takes far longer to run again than the short waits this serves. Between looks it lets other threads
+// run, which on a busy machine may be the very threads it waits for. Answers done().
+template <typename Done>
+bool lookAWhile(const Done& done)
+{
+    for (int look = 0; look < QUICK_LOOKS; ++look) {
+        if (done()) {
+            return true;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    const auto until = std::chrono::steady_clock::now() + IDLE_LOOKING_TIME;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 void logFailedWorkerStart(std::size_t started, std::size_t wanted, const char* reason)
 {
@@ -116,13 +143,8 @@ public:
     // rethrows the first error.
     void finish()
     {
-        // The chunks still running are at most one a thread, and short: looking a while is much
-        // quicker than being woken from sleep.
-        const auto lookUntil = std::chrono::steady_clock::now() + IDLE_LOOKING_TIME;
-        while (unfinished_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < lookUntil) {
-            std::this_thread::yield();
-        }
-        if (unfinished_.load(std::memory_order_acquire) != 0) {
+        // The chunks still running are at most one a thread, and short.
+        if (!lookAWhile([this] { return unfinished_.load(std::memory_order_acquire) == 0; })) {
             std::unique_lock<std::mutex> lock(endLock_);
             endSignal_.wait(lock, [this] { return ended_; });
         }
@@ -222,13 +244,39 @@ bool ThreadPool::post(std::function<void()> job)
     }
 }
 
+void ThreadPool::QueueLock::lock()
+{
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+        while (locked_.load(std::memory_order_relaxed)) {
+            std::this_thread::yield();
+        }
+    }
+}
+
+void ThreadPool::QueueLock::unlock()
+{
+    locked_.store(false, std::memory_order_release);
+}
+
+std::shared_ptr<ThreadPool::Job> ThreadPool::takeJob(bool& stopped)
+{
+    const std::lock_guard<QueueLock> lock(queueLock_);
+    stopped = stopping_.load(std::memory_order_relaxed);
+    if (queue_.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<Job> job = std::move(queue_.front());
+    queue_.pop_front();
+    queuedJobs_.store(queue_.size(), std::memory_order_seq_cst);
+    return job;
+}
+
 bool ThreadPool::enqueue(const std::shared_ptr<Job>& job, std::size_t copies)
 {
     std::size_t queued = 0;
-    std::size_t toWake = 0;
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) {
+        const std::lock_guard<QueueLock> lock(queueLock_);
+        if (stopping_.load(std::memory_order_relaxed)) {
             return false;
         }
         try {
@@ -238,12 +286,20 @@ bool ThreadPool::enqueue(const std::shared_ptr<Job>& job, std::size_t copies)
         } catch (const std::bad_alloc&) {
             // The copies queued so far stand.
         }
-        queuedJobs_.store(queue_.size(), std::memory_order_relaxed);
-        // Workers still looking for work find the jobs without being woken.
-        toWake = std::min(queued, sleepingWorkers_);
+        // Sequentially consistent with the sleepers' count below and in runWorker: either this sees a
+        // worker that is going to sleep, or that worker sees the job and does not sleep.
+        queuedJobs_.store(queue_.size(), std::memory_order_seq_cst);
     }
-    for (std::size_t i = 0; i < toWake; ++i) {
-        jobQueued_.notify_one();
+    // Workers still looking for work find the jobs without being woken.
+    const std::size_t sleeping = sleepingWorkers_.load(std::memory_order_seq_cst);
+    if (sleeping != 0) {
+        {
+            // A worker counted as sleeping holds the lock until it waits.
+            const std::lock_guard<std::mutex> lock(sleepLock_);
+        }
+        for (std::size_t i = 0; i < std::min(queued, sleeping); ++i) {
+            jobQueued_.notify_one();
+        }
     }
     return queued == copies;
 }
@@ -251,51 +307,45 @@ bool ThreadPool::enqueue(const std::shared_ptr<Job>& job, std::size_t copies)
 void ThreadPool::runWorker()
 {
     threadPoolOfThisWorker = this;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (!queue_.empty()) {
-            std::shared_ptr<Job> job = std::move(queue_.front());
-            queue_.pop_front();
-            queuedJobs_.store(queue_.size(), std::memory_order_relaxed);
-            lock.unlock();
+        bool stopped = false;
+        if (std::shared_ptr<Job> job = takeJob(stopped)) {
             job->run();
-            // Released before the lock is taken again: the last reference may be the job's.
-            job.reset();
-            lock.lock();
             continue;
         }
-        if (stopping_) {
+        if (stopped) {
             return;
         }
         // A worker that just ran a job is likely to be given the next soon: the loops of one conversion
         // follow each other, and so do the frames of a stream. Looking for it a while is much quicker
         // than being woken from sleep, which would leave the caller to start the loop alone.
-        lock.unlock();
-        const auto lookUntil = std::chrono::steady_clock::now() + IDLE_LOOKING_TIME;
-        while (queuedJobs_.load(std::memory_order_relaxed) == 0 && !stopping_.load(std::memory_order_relaxed) &&
-               std::chrono::steady_clock::now() < lookUntil) {
-            std::this_thread::yield();
+        const auto jobOrStop = [this] {
+            return queuedJobs_.load(std::memory_order_seq_cst) != 0 || stopping_.load(std::memory_order_seq_cst);
+        };
+        if (lookAWhile(jobOrStop)) {
+            continue;
         }
-        lock.lock();
-        if (queue_.empty() && !stopping_) {
-            ++sleepingWorkers_;
-            jobQueued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            --sleepingWorkers_;
-        }
+        std::unique_lock<std::mutex> lock(sleepLock_);
+        sleepingWorkers_.fetch_add(1, std::memory_order_seq_cst);
+        jobQueued_.wait(lock, jobOrStop);
+        sleepingWorkers_.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
 void ThreadPool::stop()
 {
+    {
+        const std::lock_guard<QueueLock> lock(queueLock_);
+        stopping_.store(true, std::memory_order_seq_cst);
+    }
+    workerCount_.store(0, std::memory_order_relaxed);
     std::vector<std::thread> workers;
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        const std::lock_guard<std::mutex> lock(sleepLock_);
         if (!onWorker()) {
             workers.swap(workers_);
         }
     }
-    workerCount_.store(0, std::memory_order_relaxed);
     jobQueued_.notify_all();
     for (std::thread& worker : workers) {
         worker.join();

@@ -86,20 +86,38 @@ private:
     class Loop;
     class FunctionJob;
 
+    // A lock held only for a few instructions: a thread that finds it taken looks again rather than
+    // sleeping, so the workers that a new loop sets off at once do not queue up behind one another.
+    class QueueLock {
+    public:
+        void lock();
+        void unlock();
+
+    private:
+        std::atomic<bool> locked_{false};
+    };
+
+    // The next queued job, or null; `stopped` tells whether stop() has begun, read together with the
+    // queue so that no job queued before it is left behind.
+    std::shared_ptr<Job> takeJob(bool& stopped);
     bool enqueue(const std::shared_ptr<Job>& job, std::size_t copies);
     void runWorker();
 
-    // Lock order: mutex_ is a leaf lock; no other lock is taken while it is held, and no job runs under it.
-    mutable std::mutex mutex_;
-    std::condition_variable jobQueued_;
+    // Lock order: queueLock_ and sleepLock_ are leaf locks, never held together, and no job runs under
+    // either.
+    // Guards queue_ and the setting of stopping_.
+    QueueLock queueLock_;
     std::deque<std::shared_ptr<Job>> queue_;
-    std::vector<std::thread> workers_;
-    // Workers waiting on jobQueued_: only these need a notification.
-    std::size_t sleepingWorkers_ = 0;
-    // Written under mutex_; read without it by workers looking for a job before they sleep.
+    // queue_.size(), written under queueLock_; read without it by workers deciding to sleep.
     std::atomic<std::size_t> queuedJobs_{0};
     std::atomic<bool> stopping_{false};
-    // workers_.size() until stop() begins, read without the lock by every loop.
+    // Guards workers_ and the hand-over of jobQueued_ to a sleeping worker.
+    std::mutex sleepLock_;
+    std::condition_variable jobQueued_;
+    // Workers waiting on jobQueued_, counted under sleepLock_: only these need a notification.
+    std::atomic<std::size_t> sleepingWorkers_{0};
+    std::vector<std::thread> workers_;
+    // workers_.size() until stop() begins, read without a lock by every loop.
     std::atomic<std::size_t> workerCount_{0};
 };
 
