@@ -38,7 +38,7 @@ bool postToSharedPool(std::function<void()> job);
 
 // std::for_each over first..last: in parallel on the shared pool where it has workers, the calling thread
 // taking part, otherwise in order on the calling thread. The first exception thrown by `function` is
-// rethrown here once every element in progress has ended; elements not begun by then are skipped.
+// rethrown here once every run of elements in progress has ended; the runs not begun by then are skipped.
 template <typename Iterator, typename Function>
 void parallelForEach(Iterator first, Iterator last, Function function)
 {

@@ -77,8 +77,8 @@ public:
     bool post(std::function<void()> job);
 
     // Lets the workers finish the queued jobs, then joins them. Later loops run on the calling thread
-    // and later posts are refused. Called from one of the pool's workers, that worker is left running
-    // (it cannot join itself) and is joined by the destructor, if any.
+    // and later posts are refused. Called from one of the pool's own workers, which cannot join itself,
+    // it only stops the pool, and the destructor, if any, joins the workers.
     void stop();
 
 private:
