@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/base/format.h"
+#include "core/base/thread_storage.h"
 #include "logging/logging.h"
 
 namespace core {
@@ -306,6 +307,8 @@ bool ThreadPool::enqueue(const std::shared_ptr<Job>& job, std::size_t copies)
 
 void ThreadPool::runWorker()
 {
+    // Before any job: a job that fails on exhausted memory then throws instead of ending the process.
+    claimThreadStorage();
     threadPoolOfThisWorker = this;
     for (;;) {
         bool stopped = false;
