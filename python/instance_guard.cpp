@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/thread_storage.h"
+
 namespace python {
 
 namespace py = pybind11;
@@ -48,6 +50,48 @@ void refuseNoneAsSelf(py::handle attribute, bool ownerFirst)
             // pybind11 frees the names of argument records with the function.
             record->args.emplace_back(strdup("self"), nullptr, py::handle(), /*convert=*/true, /*none=*/false);
         }
+    }
+}
+
+// The dispatcher pybind11 gives every function it makes, saved by the first function pointed to
+// claimingDispatcher; every one of the module's functions enters through that.
+PyCFunctionWithKeywords pybindDispatcher = nullptr;
+
+PyObject* claimingDispatcher(PyObject* self, PyObject* arguments, PyObject* keywords)
+{
+    core::claimThreadStorage();
+    return pybindDispatcher(self, arguments, keywords);
+}
+
+// A thread's first error in the module would make glibc claim the thread's storage for the C++
+// runtime and end the process if memory has run out by then (core/base/thread_storage.h). Every call
+// of the function claims it on entry instead, before the call's own allocations can use up what is left.
+void claimThreadStorageOnEntry(py::handle attribute)
+{
+    if (PyObject_TypeCheck(attribute.ptr(), &PyStaticMethod_Type)) {
+        claimThreadStorageOnEntry(attribute.attr("__func__"));
+        return;
+    }
+    const py::handle function = py::detail::get_function(attribute);
+    if (!function || !PyCFunction_Check(function.ptr())) {
+        return;
+    }
+    PyMethodDef* const definition = reinterpret_cast<PyCFunctionObject*>(function.ptr())->m_ml;
+    const py::handle data = PyCFunction_GET_SELF(function.ptr());
+    if (definition == nullptr || (definition->ml_flags & METH_KEYWORDS) == 0 || !data ||
+        !py::isinstance<py::capsule>(data) ||
+        !py::detail::is_function_record_capsule(py::reinterpret_borrow<py::capsule>(data))) {
+        return;
+    }
+    const auto dispatcher = reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(definition->ml_meth));
+    if (dispatcher == claimingDispatcher) {
+        return;
+    }
+    if (pybindDispatcher == nullptr) {
+        pybindDispatcher = dispatcher;
+    }
+    if (dispatcher == pybindDispatcher) {
+        definition->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(claimingDispatcher));
     }
 }
 
@@ -221,10 +265,13 @@ void guardClasses(const py::module_& module)
                         throw py::error_already_set();
                     }
                 }
-                refuseNoneAsSelf(attribute.attr("fget"), classLevel);
-                refuseNoneAsSelf(attribute.attr("fset"), classLevel);
+                for (const char* accessor : {"fget", "fset"}) {
+                    refuseNoneAsSelf(attribute.attr(accessor), classLevel);
+                    claimThreadStorageOnEntry(attribute.attr(accessor));
+                }
             } else {
                 refuseNoneAsSelf(attribute, false);
+                claimThreadStorageOnEntry(attribute);
             }
         }
         // Last: no attribute of the class can be set, replaced or deleted any more.

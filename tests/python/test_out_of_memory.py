@@ -18,7 +18,7 @@ ROOM_FOR_THE_LIST = 8 * WIDTH * HEIGHT + (1 << 20)
 STRAY_BYTES = 8 << 20
 
 CHILD = f"""
-import functools, json, os, resource, sys
+import functools, json, os, resource, sys, threading
 from zirude import Image, ImageData, ImageDataType
 
 def from_state(cls, state):
@@ -34,6 +34,7 @@ frame = from_state(ImageData, (ImageDataType.PRE_IGC, [7, 9] * {WIDTH * HEIGHT},
 # Per call, what makes it; anything the call is handed is made before the cap.
 calls = {{
     "ImageData.getData": lambda: frame.getData,
+    "ImageData.getData on a new thread": lambda: frame.getData,
     "ImageData.__getstate__": lambda: frame.__getstate__,
     "Image.getData": lambda: image.getData,
     "Image.__getstate__": lambda: image.__getstate__,
@@ -56,6 +57,15 @@ def outcome(name, room):
     except Exception as error:
         return f"{{type(error).__name__}}: {{error}}"
 
+def outcome_on_thread(name, room):
+    # The thread starts before the cap: its stack would not fit under it. Its first call of the module
+    # runs under the cap.
+    answers = []
+    thread = threading.Thread(target=lambda: answers.append(outcome(name, room)))
+    thread.start()
+    thread.join()
+    return answers[0] if answers else "no outcome"
+
 # Each call in a child of its own, made by fork(): every call starts from the same memory, not from
 # what the calls before it freed.
 outcomes = {{}}
@@ -64,7 +74,8 @@ for name, room in cases:
     pid = os.fork()
     if pid == 0:
         try:
-            os.write(write, outcome(name, room).encode())
+            run = outcome_on_thread if name.endswith(" on a new thread") else outcome
+            os.write(write, run(name, room).encode())
         finally:
             os._exit(0)
     os.close(write)
@@ -79,6 +90,8 @@ print(json.dumps(outcomes))
 CASES = [
     ("ImageData.getData", 0, "MemoryError"),
     ("ImageData.getData", ROOM_FOR_THE_LIST, "MemoryError"),
+    # A thread's first call: the C++ runtime's storage for the thread is claimed as the call begins.
+    ("ImageData.getData on a new thread", ROOM_FOR_THE_LIST, "MemoryError"),
     ("ImageData.__getstate__", 0, "MemoryError"),
     ("Image.getData", 0, "MemoryError"),
     ("Image.getData", ROOM_FOR_THE_LIST, "MemoryError"),
