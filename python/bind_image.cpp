@@ -7,6 +7,7 @@
 #include "core/base/standard_errors.h"
 #include "python/core_text.h"
 #include "python/image.h"
+#include "python/int_list.h"
 #include "python/path_argument.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
@@ -26,7 +27,7 @@ std::string describeImage(const Image& image)
 
 py::tuple stateOf(const Image& image)
 {
-    return py::make_tuple(image.data(), image.width(), image.height(), image.getTimestamp(),
+    return py::make_tuple(intList(image.data()), image.width(), image.height(), image.getTimestamp(),
                           textFromCore(image.getSensorName()), textFromCore(image.getSensorSerial()),
                           image.getSensorSerialNumber(), image.getSensorFrameRate(),
                           image.getSensorHorizontalFlip(), image.getSensorVerticalFlip(), image.getFpaTemperature(),
@@ -85,7 +86,7 @@ void Image::registerWrapper(const py::module_& module)
 {
     registerTypeOnce<Image>("Image", [&module] {
         py::class_<Image>(module, "Image")
-            .def("getData", &Image::data)
+            .def("getData", [](const Image& self) { return intList(self.data()); })
             .def(
                 "save", [](const Image& self, const py::object& path) { self.save(pathArgument(path)); },
                 py::arg("path"))

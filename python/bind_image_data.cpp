@@ -7,6 +7,7 @@
 #include "core/base/standard_errors.h"
 #include "python/enum_class.h"
 #include "python/image_data.h"
+#include "python/int_list.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
 #include "qvnlib/image_data_values.h"
@@ -50,7 +51,7 @@ void ImageData::registerWrapper(const py::module_& module)
     registerTypeOnce<ImageData>("ImageData", [&module] {
         py::class_<ImageData>(module, "ImageData")
             .def("getDataType", &ImageData::getDataType)
-            .def("getData", &ImageData::data)
+            .def("getData", [](const ImageData& self) { return intList(self.data()); })
             .def("getWidth", &ImageData::width)
             .def("getHeight", &ImageData::height)
             .def("getPixelValue", &ImageData::getPixelValue, py::arg("pixel coordinates"))
@@ -58,19 +59,25 @@ void ImageData::registerWrapper(const py::module_& module)
             .def("__str__", &describeImageData)
             .def(py::pickle(
                 [](const ImageData& self) {
-                    return py::make_tuple(self.getDataType(), self.imageData().bytes, self.width(), self.height());
+                    return py::make_tuple(self.getDataType(), intList(self.imageData().bytes), self.width(),
+                                          self.height());
                 },
                 [](const py::tuple& state) {
                     checkStateSize(state, {2, 4});
-                    core::ImageData imageData{state[0].cast<core::ImageData::Type>(),
-                                              state[1].cast<std::vector<std::uint8_t>>()};
-                    if (state.size() == 2) {
-                        return ImageData(imageData);
+                    const auto type = state[0].cast<core::ImageData::Type>();
+                    core::Size size = DEFAULT_FRAME_SIZE;
+                    if (state.size() == 4) {
+                        size = core::Size{static_cast<std::uint32_t>(state[2].cast<std::int32_t>()),
+                                          static_cast<std::uint32_t>(state[3].cast<std::int32_t>())};
                     }
-                    const auto width = state[2].cast<std::int32_t>();
-                    const auto height = state[3].cast<std::int32_t>();
-                    return ImageData(imageData,
-                                     core::Size{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)});
+                    // The bytes convert from any sequence but str and bytes; its length is checked
+                    // against the size before a byte of it is copied.
+                    const py::object bytes = state[1];
+                    if (py::isinstance<py::sequence>(bytes) && !py::isinstance<py::bytes>(bytes) &&
+                        !py::isinstance<py::str>(bytes)) {
+                        checkResult(qvnlib::checkImageData(type, py::len(bytes), size));
+                    }
+                    return ImageData(core::ImageData{type, bytes.cast<std::vector<std::uint8_t>>()}, size);
                 }));
     });
 }

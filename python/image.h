@@ -27,7 +27,7 @@ public:
     std::uint16_t getPixelValue(const PixelCoordinates& coordinates) const;
     // The format follows the extension (.duv, .rbi, .csv, .tiff, any letter case). std::runtime_error
     // "Save failed" when the image library refuses, which it does before writing anything for an image
-    // whose pixel count is not width x height.
+    // whose pixel count is not width x height or is more than its format's load reads back.
     void save(const std::filesystem::path& path) const;
     // std::runtime_error "Load failed" when the file cannot be read as an image.
     static Image load(const std::filesystem::path& path);

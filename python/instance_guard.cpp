@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/thread_storage.h"
+
 namespace python {
 
 namespace py = pybind11;
@@ -48,6 +50,48 @@ void refuseNoneAsSelf(py::handle attribute, bool ownerFirst)
             // pybind11 frees the names of argument records with the function.
             record->args.emplace_back(strdup("self"), nullptr, py::handle(), /*convert=*/true, /*none=*/false);
         }
+    }
+}
+
+// The dispatcher pybind11 gives every function it makes, saved by the first function pointed to
+// claimingDispatcher; every one of the module's functions enters through that.
+PyCFunctionWithKeywords pybindDispatcher = nullptr;
+
+PyObject* claimingDispatcher(PyObject* self, PyObject* arguments, PyObject* keywords)
+{
+    core::claimThreadStorage();
+    return pybindDispatcher(self, arguments, keywords);
+}
+
+// A thread's first error in the module would make glibc claim the thread's storage for the C++
+// runtime and end the process if memory has run out by then (core/base/thread_storage.h). Every call
+// of the function claims it on entry instead, before the call's own allocations can use up what is left.
+void claimThreadStorageOnEntry(py::handle attribute)
+{
+    if (PyObject_TypeCheck(attribute.ptr(), &PyStaticMethod_Type)) {
+        claimThreadStorageOnEntry(attribute.attr("__func__"));
+        return;
+    }
+    const py::handle function = py::detail::get_function(attribute);
+    if (!function || !PyCFunction_Check(function.ptr())) {
+        return;
+    }
+    PyMethodDef* const definition = reinterpret_cast<PyCFunctionObject*>(function.ptr())->m_ml;
+    const py::handle data = PyCFunction_GET_SELF(function.ptr());
+    if (definition == nullptr || (definition->ml_flags & METH_KEYWORDS) == 0 || !data ||
+        !py::isinstance<py::capsule>(data) ||
+        !py::detail::is_function_record_capsule(py::reinterpret_borrow<py::capsule>(data))) {
+        return;
+    }
+    const auto dispatcher = reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(definition->ml_meth));
+    if (dispatcher == claimingDispatcher) {
+        return;
+    }
+    if (pybindDispatcher == nullptr) {
+        pybindDispatcher = dispatcher;
+    }
+    if (dispatcher == pybindDispatcher) {
+        definition->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(claimingDispatcher));
     }
 }
 
@@ -95,32 +139,105 @@ bool isGuarded(PyTypeObject* type)
     });
 }
 
+bool inClassOrder(PyObject* order, PyObject* type)
+{
+    if (order == nullptr || !PyTuple_Check(order)) {
+        return false;
+    }
+    for (Py_ssize_t index = 0; index < PyTuple_GET_SIZE(order); ++index) {
+        if (PyTuple_GET_ITEM(order, index) == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The audit hook's refusal: TypeError with the message, whose `%U` the class's name fills.
+int refuse(const char* message, PyTypeObject* type)
+{
+    PyObject* const className = PyType_GetName(type);
+    if (className != nullptr) {
+        PyErr_Format(PyExc_TypeError, message, className);
+        Py_DECREF(className);
+    }
+    return -1;
+}
+
 // An object of the module's classes keeps the class it was made as: pybind11 reads its storage as
 // the C++ object of whatever class it has, and every bound instance has the same C layout, so
 // Python's own check lets it take any other pybind11 class, and lets an object of a Python subclass
-// take a class that derives from its class and another one. A class's attributes cannot hide Python's
-// own setter (`object.__dict__['__class__'].__set__`), but that setter raises this audit event
-// before it checks anything, whichever way it is reached.
+// take a class that derives from its class and another one.
+int refuseNewClass(PyObject* object, PyObject* value)
+{
+    if (value == reinterpret_cast<PyObject*>(Py_TYPE(object)) || !isGuarded(Py_TYPE(object))) {
+        return 0;
+    }
+    return refuse("__class__ assignment: the class of a '%U' object cannot be changed", Py_TYPE(object));
+}
+
+// A class keeps the module's classes it derives from: pybind11 settles, once per class, which C++
+// values its objects hold, and finds each by its class; a module class gained, lost or exchanged
+// through new bases would let that class's methods read storage that holds another value, or none.
+// The module classes of the new class order are those of the new bases' orders. A change that keeps
+// them (pure Python mixins exchanged, or the module classes reordered) leaves every value found.
+int refuseNewBases(PyObject* type, PyObject* bases)
+{
+    // Anything but a non-empty tuple of classes Python refuses itself, after this event.
+    if (!PyType_Check(type) || !PyTuple_Check(bases) || PyTuple_GET_SIZE(bases) == 0) {
+        return 0;
+    }
+    for (Py_ssize_t index = 0; index < PyTuple_GET_SIZE(bases); ++index) {
+        if (!PyType_Check(PyTuple_GET_ITEM(bases, index))) {
+            return 0;
+        }
+    }
+    PyObject* const order = reinterpret_cast<PyTypeObject*>(type)->tp_mro;
+    for (const auto& guarded : guardedClasses()) {
+        bool inherited = false;
+        for (Py_ssize_t index = 0; index < PyTuple_GET_SIZE(bases) && !inherited; ++index) {
+            inherited = inClassOrder(reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(bases, index))->tp_mro,
+                                     guarded.ptr());
+        }
+        if (inherited != inClassOrder(order, guarded.ptr())) {
+            return refuse("__bases__ assignment: the zirude classes that '%U' derives from cannot change",
+                          reinterpret_cast<PyTypeObject*>(type));
+        }
+    }
+    return 0;
+}
+
+// Raised once, when the hook is added, to learn that it is in place: an audit hook answering
+// "sys.addaudithook" with RuntimeError makes Python drop the new hook and report success.
+constexpr const char* HOOK_CHECK_EVENT = "zirude.guardClasses";
+bool hookAnswered = false;
+
+// Class and base changes raise this audit event before Python checks anything, whichever way the
+// setter is reached (a class's attributes cannot hide Python's own, `object.__dict__['__class__']`
+// and `type.__dict__['__bases__']`). The hook sees every event of the process: the name comes first.
 int refuseClassChange(const char* event, PyObject* arguments, void* /*data*/)
 {
-    if (std::strcmp(event, "object.__setattr__") != 0 || !PyTuple_Check(arguments) ||
-        PyTuple_GET_SIZE(arguments) != 3) {
+    if (std::strcmp(event, "object.__setattr__") != 0) {
+        if (std::strcmp(event, HOOK_CHECK_EVENT) == 0) {
+            hookAnswered = true;
+        }
+        return 0;
+    }
+    if (!PyTuple_Check(arguments) || PyTuple_GET_SIZE(arguments) != 3) {
         return 0;
     }
     PyObject* const object = PyTuple_GET_ITEM(arguments, 0);
     PyObject* const name = PyTuple_GET_ITEM(arguments, 1);
     PyObject* const value = PyTuple_GET_ITEM(arguments, 2);
-    if (!PyUnicode_Check(name) || PyUnicode_CompareWithASCIIString(name, "__class__") != 0 ||
-        value == reinterpret_cast<PyObject*>(Py_TYPE(object)) || !isGuarded(Py_TYPE(object))) {
+    if (!PyUnicode_Check(name)) {
         return 0;
     }
-    PyObject* const className = PyType_GetName(Py_TYPE(object));
-    if (className != nullptr) {
-        PyErr_Format(PyExc_TypeError, "__class__ assignment: the class of a '%U' object cannot be changed",
-                     className);
-        Py_DECREF(className);
+    if (PyUnicode_CompareWithASCIIString(name, "__class__") == 0) {
+        return refuseNewClass(object, value);
     }
-    return -1;
+    if (PyUnicode_CompareWithASCIIString(name, "__bases__") == 0) {
+        return refuseNewBases(object, value);
+    }
+    return 0;
 }
 
 } // namespace
@@ -148,10 +265,13 @@ void guardClasses(const py::module_& module)
                         throw py::error_already_set();
                     }
                 }
-                refuseNoneAsSelf(attribute.attr("fget"), classLevel);
-                refuseNoneAsSelf(attribute.attr("fset"), classLevel);
+                for (const char* accessor : {"fget", "fset"}) {
+                    refuseNoneAsSelf(attribute.attr(accessor), classLevel);
+                    claimThreadStorageOnEntry(attribute.attr(accessor));
+                }
             } else {
                 refuseNoneAsSelf(attribute, false);
+                claimThreadStorageOnEntry(attribute);
             }
         }
         // Last: no attribute of the class can be set, replaced or deleted any more.
@@ -160,12 +280,15 @@ void guardClasses(const py::module_& module)
         guardedClasses().push_back(py::reinterpret_borrow<py::object>(item.second));
     }
     // Audit hooks stay for the life of the process; one is enough.
-    static bool hooked = false;
-    if (!hooked) {
-        if (PySys_AddAuditHook(refuseClassChange, nullptr) != 0) {
+    if (!hookAnswered) {
+        if (PySys_AddAuditHook(refuseClassChange, nullptr) != 0 || PySys_Audit(HOOK_CHECK_EVENT, nullptr) != 0) {
             throw py::error_already_set();
         }
-        hooked = true;
+        if (!hookAnswered) {
+            // Without the hook any program could give the module's objects another class.
+            throw py::import_error("zirude cannot guard its classes: an audit hook refused to let it add its "
+                                   "own (\"sys.addaudithook\" answered with RuntimeError)");
+        }
     }
 }
 

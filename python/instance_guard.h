@@ -38,7 +38,9 @@ class SnucMatrix;
 // on a null object, a class-level property's getter called with anything but its class raises
 // TypeError instead of reading it as a class, giving an object of these classes (or of subclasses of
 // them) another class raises TypeError by any route instead of letting one class's methods read
-// another's storage, and the classes' attributes can no longer be set or deleted.
+// another's storage, and the classes' attributes can no longer be set or deleted. Every function of
+// these classes claims the calling thread's storage on entry (core::claimThreadStorage), so an error
+// on exhausted memory in a thread's first call raises MemoryError instead of ending the process.
 void guardClasses(const pybind11::module_& module);
 
 // pybind11's loader of a bound class, refusing an object whose value was never constructed. The

@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "core/base/thread_storage.h"
 #include "python/core_manager.h"
 #include "python/core_text.h"
 #include "python/interpreter_version.h"
@@ -24,6 +25,8 @@ PYBIND11_PLUGIN_IMPL(zirude)
         return nullptr;
     }
     PYBIND11_ENSURE_INTERNALS_READY
+    // The importing thread, usually the program's only one, claims what its first error would need.
+    core::claimThreadStorage();
     // State lives in process-wide statics, so the module has no per-module state (size -1, set by
     // pybind11) and supports no sub-interpreters.
     static pybind11::module_::module_def definition;

@@ -17,7 +17,8 @@ void checkStateSize(const pybind11::tuple& state, std::initializer_list<std::siz
 // class one that raises TypeError, which pickle and copy pass on. Python's own reduction (`object`'s
 // `__reduce__`, and `__reduce_ex__` under protocols 0 and 1) creates the object with the base
 // class's `__new__`, which a bound C++ class cannot survive: the interpreter would abort instead of
-// raising.
+// raising. An object of a Python subclass keeps its own attributes (`__dict__` and slots) too: its
+// state is then `(class state, attributes)`, which the class's `__setstate__` also takes.
 void enablePickleProtocols(const pybind11::module_& module);
 
 } // namespace python

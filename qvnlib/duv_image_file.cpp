@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/atomic_file_write.h"
+#include "qvnlib/duv_layout.h"
 #include "qvnlib/duv_reader.h"
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"
@@ -127,8 +128,30 @@ void takeSensorValues(const FrameSensorData& v, CoreImage& image)
     image.fpgaTemperature = v.fpgaTemperature;
 }
 
+void addHeader(HeaderBuilder& header, const CoreImage& image, std::uint64_t creationTime)
+{
+    const std::vector<std::uint32_t> sensorSerial(image.sensorSerialNumber.begin(), image.sensorSerialNumber.end());
+    header.addFileInfo(image.firmwareVersion, image.timestamp, FILE_INFO_CODE_A, FILE_INFO_CODE_B);
+    header.addSensor(image.sensorName, sensorSerial);
+    header.addCamera(CAMERA_NAME, image.cameraWidth, image.cameraHeight, image.firmwareVersion,
+                     image.coreSerialNumber, image.coreArticleNumber);
+    header.addProducer(PRODUCER_NAME, image.firmwareVersion, creationTime);
+    header.addCodes(HEADER_CODE_A, HEADER_CODE_B);
+}
+
+// Whether the header the save would write fits the reader's limit. Asked before the file is opened:
+// where no temporary file fits beside the target, the save writes the target itself, and a header
+// refused only then would leave it emptied.
+bool headerFits(const CoreImage& image, std::uint64_t creationTime)
+{
+    HeaderBuilder header;
+    addHeader(header, image, creationTime);
+    header.finish();
+    return header.size() <= duv_layout::MAX_HEADER_SIZE;
+}
+
 // Writes the image as a one-frame file at the path.
-bool writeDuv(const std::string& path, const CoreImage& image)
+bool writeDuv(const std::string& path, const CoreImage& image, std::uint64_t creationTime)
 {
     const auto writer = createFileWriter(path);
     if (!writer) {
@@ -138,14 +161,7 @@ bool writeDuv(const std::string& path, const CoreImage& image)
     // close is checked.
     writer->createHeaderBuilder();
     if (auto* header = writer->headerBuilder()) {
-        const std::vector<std::uint32_t> sensorSerial(image.sensorSerialNumber.begin(),
-                                                      image.sensorSerialNumber.end());
-        header->addFileInfo(image.firmwareVersion, image.timestamp, FILE_INFO_CODE_A, FILE_INFO_CODE_B);
-        header->addSensor(image.sensorName, sensorSerial);
-        header->addCamera(CAMERA_NAME, image.cameraWidth, image.cameraHeight, image.firmwareVersion,
-                          image.coreSerialNumber, image.coreArticleNumber);
-        header->addProducer(PRODUCER_NAME, image.firmwareVersion, millisecondsSinceEpoch());
-        header->addCodes(HEADER_CODE_A, HEADER_CODE_B);
+        addHeader(*header, image, creationTime);
     }
     writer->finishHeader();
     writer->createFrameBuilder();
@@ -163,11 +179,21 @@ bool writeDuv(const std::string& path, const CoreImage& image)
 
 int saveDuvImage(const std::string& path, const CoreImage& image)
 {
-    if (!image.hasCompleteData()) {
+    return saveDuvImage(path, image, duv_layout::MAX_FRAME_SIZE);
+}
+
+int saveDuvImage(const std::string& path, const CoreImage& image, std::uint32_t maxFrameSize)
+{
+    // An image whose frame the reader would refuse is not saved: refused before a file is created, so
+    // a file at the path stays as it was.
+    const std::uint64_t creationTime = millisecondsSinceEpoch();
+    if (!image.hasCompleteData() ||
+        std::uint64_t{image.data.size()} * BYTES_PER_PIXEL + duv_layout::MAX_FRAME_OVERHEAD > maxFrameSize ||
+        !headerFits(image, creationTime)) {
         return DUV_SAVE_FAILED;
     }
-    const bool saved =
-        core::writeFileAtomicallyWith(path, [&](const std::string& file) { return writeDuv(file, image); });
+    const bool saved = core::writeFileAtomicallyWith(
+        path, [&](const std::string& file) { return writeDuv(file, image, creationTime); });
     return saved ? IMAGE_FILE_OK : DUV_SAVE_FAILED;
 }
 

@@ -16,6 +16,10 @@ inline constexpr std::uint32_t SIZE_FIELD_LENGTH = 4;
 inline constexpr std::uint32_t MAX_HEADER_SIZE = 1019;
 // A frame including its size field stays below 2^30 bytes.
 inline constexpr std::uint32_t MAX_FRAME_SIZE = 1'073'741'819;
+// The most bytes a frame written by this system holds beside its pixel bytes (the image format, the
+// sensor values, their tables, offsets and padding): an image whose pixel bytes and these stay within
+// MAX_FRAME_SIZE makes a frame every reader takes.
+inline constexpr std::uint32_t MAX_FRAME_OVERHEAD = 256;
 // Any buffer (size field included) holds at least its size field and a root offset.
 inline constexpr std::uint32_t MIN_BUFFER_LENGTH = 8;
 // Largest index or index entry (size field included) a reader allocates for.

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <exception>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 #include <utility>
 
 #include <boost/iterator/counting_iterator.hpp>
-#include <oneapi/tbb/task.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include "core/base/shared_pool.h"
 
@@ -29,8 +23,6 @@ constexpr std::size_t RUN = 256;
 constexpr std::size_t BLOCK = 16 * RUN;
 
 using BlockIndex = boost::counting_iterator<std::size_t>;
-static_assert(std::is_same_v<std::iterator_traits<BlockIndex>::iterator_category, std::random_access_iterator_tag>,
-              "a weaker iterator category silently makes the parallel algorithms run serially");
 
 std::size_t blockCount(std::size_t count)
 {
@@ -38,9 +30,8 @@ std::size_t blockCount(std::size_t count)
 }
 
 // Calls body(begin, end) for consecutive blocks covering 0..count-1; each index belongs to exactly
-// one block, so the blocks write disjoint results. The parallel algorithms end the process when an
-// element function throws, so the first exception is kept, the remaining blocks are skipped, and it
-// is rethrown here for the task's future to carry.
+// one block, so the blocks write disjoint results. The first exception reaches the caller, for the
+// task's future to carry.
 template <typename Body>
 void forEachBlock(std::size_t count, Execution execution, const Body& body)
 {
@@ -53,26 +44,7 @@ void forEachBlock(std::size_t count, Execution execution, const Body& body)
         }
         return;
     }
-    std::atomic<bool> failed{false};
-    std::mutex errorLock;
-    std::exception_ptr firstError;
-    core::parallelForEach(BlockIndex(0), BlockIndex(blockCount(count)), [&](std::size_t block) {
-        if (failed.load(std::memory_order_relaxed)) {
-            return;
-        }
-        try {
-            runBlock(block);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(errorLock);
-            if (!firstError) {
-                firstError = std::current_exception();
-            }
-            failed.store(true, std::memory_order_relaxed);
-        }
-    });
-    if (firstError) {
-        std::rethrow_exception(firstError);
-    }
+    core::parallelForEach(BlockIndex(0), BlockIndex(blockCount(count)), runBlock);
 }
 
 // Calls step(start, length) over begin..end in runs; a full run passes its length as a compile-time
@@ -237,27 +209,20 @@ Pixels colorizeYuyv422(const std::vector<std::uint8_t>& bytes, const Composer& c
 
 namespace {
 
-// Never deferred and never run by the caller: it may wait from any thread, or not at all. The work
-// becomes a task of the shared pool that also runs the per-pixel loops, so a frame costs no thread
-// start and finds the pool's threads awake. A caller that is itself running inside the pool gets a
-// thread of its own instead: it may block on the future, and if every pool thread did so, a queued
-// task would never run. Where the pool is not usable (a forked child, which has none of its threads),
-// the work runs at once on the caller, its loops too, and the future is ready when this returns.
+// Never deferred: the work becomes a job of the shared pool that also runs the per-pixel loops, so a
+// frame costs no thread start and finds the pool's threads awake, and the caller may wait from any
+// thread, or not at all. Where no worker can take it, the work runs at once on the caller, its loops
+// too, and the future is ready when this returns: in a forked child (which has none of the pool's
+// threads), where no worker could start, and on a worker of the pool itself, which may block on the
+// future, and if every worker did so a queued job would never run.
 template <typename Work>
 std::future<ImageColorization::Pixels> startTask(Work work)
 {
-    if (!core::sharedPoolUsable()) {
-        std::packaged_task<ImageColorization::Pixels()> task(std::move(work));
-        std::future<ImageColorization::Pixels> result = task.get_future();
-        task();
-        return result;
-    }
-    if (tbb::task::current_context() != nullptr) {
-        return std::async(std::launch::async, std::move(work));
-    }
     auto task = std::make_shared<std::packaged_task<ImageColorization::Pixels()>>(std::move(work));
     std::future<ImageColorization::Pixels> result = task->get_future();
-    tbb::this_task_arena::enqueue([task] { (*task)(); });
+    if (core::onSharedPoolWorker() || !core::postToSharedPool([task] { (*task)(); })) {
+        (*task)();
+    }
     return result;
 }
 

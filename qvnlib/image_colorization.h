@@ -25,9 +25,10 @@ public:
     // per output pixel from several threads at once, so it must be safe to call concurrently.
     using Composer = std::function<std::uint32_t(int, int, int, int)>;
 
-    // Starts the conversion as a task of the shared pool, never on the calling thread, and returns its
-    // future; the per-pixel loop runs in parallel on the same pool. In a child made by fork(), which has
-    // none of the pool's threads, it converts on the calling thread instead and returns a ready future.
+    // Starts the conversion as a job of the shared pool and returns its future; the per-pixel loop runs
+    // in parallel on the same pool. Where no worker of the pool can take the job (a child made by fork(),
+    // which has none of the pool's threads; a process where no worker could start; a caller that is
+    // itself a worker of the pool) it converts on the calling thread instead and returns a ready future.
     // 16-bit grey frames are stretched over their own minimum and maximum before the palette lookup,
     // 8-bit frames index the palette directly, and no palette means the "gray" ramp. A YUYV frame
     // ignores the palette. Any other kind gives a future without shared state (nothing is started). An

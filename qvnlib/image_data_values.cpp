@@ -7,11 +7,41 @@
 
 namespace qvnlib {
 
+core::VoidResult checkImageData(core::ImageData::Type type, std::uint64_t byteCount, core::Size size)
+{
+    if (static_cast<std::int32_t>(size.width) <= 0 || static_cast<std::int32_t>(size.height) <= 0) {
+        return core::VoidResult::createError("Invalid image data size!", core::format("{}x{}", size.width, size.height));
+    }
+    std::uint64_t count = 0;
+    switch (type) {
+    case core::ImageData::PRE_IGC:
+    case core::ImageData::POST_COLORING:
+        count = byteCount / 2;
+        break;
+    case core::ImageData::POST_IGC:
+        count = byteCount;
+        break;
+    case core::ImageData::POST_COLORING_RGB:
+        return core::VoidResult::createError("Not Implemented!", "");
+    default:
+        return core::VoidResult::createError(
+            "Unknown image data type!", core::format("image data type: {}", static_cast<std::int32_t>(type)));
+    }
+    // In 64 bits: a 32-bit product wraps, so a frame of the wrong size could pass as a small one.
+    const std::uint64_t expected = std::uint64_t{size.width} * size.height;
+    if (count != expected) {
+        return core::VoidResult::createError("Invalid image data size!",
+                                             core::format("expected: {} size: {}", expected, count));
+    }
+    return core::VoidResult::createOk();
+}
+
 core::VoidResult widenImageData(const core::ImageData& data, core::Size size, std::vector<std::uint32_t>& values)
 {
     values.clear();
-    if (static_cast<std::int32_t>(size.width) <= 0 || static_cast<std::int32_t>(size.height) <= 0) {
-        return core::VoidResult::createError("Invalid image data size!", core::format("{}x{}", size.width, size.height));
+    // Checked before anything is widened, so a frame of the wrong size costs no memory.
+    if (auto checked = checkImageData(data.type, data.bytes.size(), size); !checked.isOk()) {
+        return checked;
     }
     switch (data.type) {
     case core::ImageData::PRE_IGC:
@@ -29,17 +59,8 @@ core::VoidResult widenImageData(const core::ImageData& data, core::Size size, st
     case core::ImageData::POST_IGC:
         values.assign(data.bytes.begin(), data.bytes.end());
         break;
-    case core::ImageData::POST_COLORING_RGB:
-        return core::VoidResult::createError("Not Implemented!", "");
-    default:
-        return core::VoidResult::createError(
-            "Unknown image data type!", core::format("image data type: {}", static_cast<std::int32_t>(data.type)));
-    }
-    // In 64 bits: a 32-bit product wraps, so a frame of the wrong size could pass as a small one.
-    const std::uint64_t expected = std::uint64_t{size.width} * size.height;
-    if (values.size() != expected) {
-        return core::VoidResult::createError("Invalid image data size!",
-                                             core::format("expected: {} size: {}", expected, values.size()));
+    default: // refused by the check
+        break;
     }
     return core::VoidResult::createOk();
 }

@@ -17,4 +17,9 @@ namespace qvnlib {
 // outside the enumeration, and "Not Implemented!" for RGB frames; `values` is then unspecified.
 core::VoidResult widenImageData(const core::ImageData& data, core::Size size, std::vector<std::uint32_t>& values);
 
+// The checks of widenImageData, in its order, for a frame of that type, byte count and size: what a
+// caller holding the bytes elsewhere (not yet copied into a core::ImageData) asks before copying them.
+// widenImageData makes them before it allocates anything.
+core::VoidResult checkImageData(core::ImageData::Type type, std::uint64_t byteCount, core::Size size);
+
 } // namespace qvnlib

@@ -5,10 +5,12 @@
 //
 // A save writes the file under a temporary name beside it and renames it into place once complete, so
 // a failed save leaves the caller's file as it was (in a folder the user may not create files in, a
-// writable file is written in place instead). An image without pixels is never saved. A failed load
-// may leave fields of the image filled (a TIFF load leaves it untouched), but never sets valid. A load
-// refuses a path that names no regular file (a link is followed to one) with its format's open error
-// before anything opens it for reading: a device may never end, and a pipe blocks the open.
+// writable file is written in place instead). An image without pixels is never saved. A save that
+// runs out of memory for the image's pixels or bytes throws std::bad_alloc and leaves the caller's
+// file as a failed save does. A failed load may leave fields of the image filled (a TIFF load leaves
+// it untouched), but never sets valid. A load refuses a path that names no regular file (a link is
+// followed to one) with its format's open error before anything opens it for reading: a device may
+// never end, and a pipe blocks the open.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,11 @@ enum ImageFileCode : int {
 // for any file a person or a tool writes. A longer file is refused before a byte of it is read.
 inline constexpr std::size_t MAX_CSV_FILE_SIZE = std::size_t{640} * 480 * 32;
 
+// The most pixels a TIFF file may hold, far beyond any sensor (8192 x 8192). The load refuses a file
+// claiming more before anything is allocated, and the save refuses a larger image before it creates a
+// file, so every TIFF file the save writes loads again.
+inline constexpr std::uint64_t MAX_TIFF_PIXELS = std::uint64_t{1} << 26;
+
 // The path is narrow text naming a file of the local file system.
 int loadImage(const std::string& path, CoreImage& image);
 int saveImage(const std::string& path, const CoreImage& image);
@@ -71,8 +78,14 @@ int saveDuvImage(const std::string& path, const CoreImage& image);
 // pixel). The files carry no size, so the loaders always ask for 640 x 480.
 int readRawImage(std::span<const std::uint8_t> bytes, std::uint32_t width, std::uint32_t height, CoreImage& image);
 int readCsvImage(std::istream& text, std::uint32_t width, std::uint32_t height, CoreImage& image);
-// The TIFF load with a tighter bound on the pixel count than its own, which lies far beyond any sensor;
-// a file claiming more is refused before anything is allocated.
+// The TIFF load and save with a tighter bound on the pixel count than MAX_TIFF_PIXELS: a file claiming
+// more is refused before anything is allocated, an image of more pixels is not saved (TIFF_CANNOT_CREATE)
+// and no file is created.
 int loadTiffImage(const std::string& path, CoreImage& image, std::uint64_t maxPixels);
+int saveTiffImage(const std::string& path, const CoreImage& image, std::uint64_t maxPixels);
+// The Duv save with a tighter bound on the frame size than the reader's (duv_layout::MAX_FRAME_SIZE,
+// size field not counted): an image whose frame might exceed it is not saved (DUV_SAVE_FAILED) and no
+// file is created.
+int saveDuvImage(const std::string& path, const CoreImage& image, std::uint32_t maxFrameSize);
 
 } // namespace qvnlib

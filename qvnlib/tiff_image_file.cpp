@@ -14,6 +14,7 @@
 #include <tiffio.h>
 
 #include "core/base/atomic_file_write.h"
+#include "core/base/default_init_allocator.h"
 #include "core/base/regular_file.h"
 #include "logging/logging.h"
 #include "qvnlib/image_files.h"
@@ -21,9 +22,6 @@
 namespace qvnlib {
 
 namespace {
-
-// Far beyond any sensor (8192 x 8192); a file claiming more is refused before anything is allocated.
-constexpr std::uint64_t MAX_TIFF_PIXELS = std::uint64_t{1} << 26;
 
 // One libtiff message as a line: the reporting module, then the text (cut at a length no message of
 // libtiff reaches but for a very long path).
@@ -112,9 +110,12 @@ bool stripsHoldTheRows(TIFF* tiff, std::uint32_t height, std::uint64_t rowBytes)
     return true;
 }
 
-// The tags in their fixed order, then the rows; the file is flushed so a failed last write is seen
-// (closing cannot report one).
-int writeTiff(TIFF* t, const CoreImage& image)
+// The buffer the one strip is gathered in before it goes to the file.
+using StripBuffer = std::vector<std::uint8_t, core::DefaultInitAllocator<std::uint8_t>>;
+
+// The tags in their fixed order, then the rows, gathered in `strip`; the file is flushed so a failed
+// last write is seen (closing cannot report one).
+int writeTiff(TIFF* t, const CoreImage& image, StripBuffer& strip)
 {
     const bool tagsSet = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width) == 1 &&
                          TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height) == 1 &&
@@ -126,6 +127,9 @@ int writeTiff(TIFF* t, const CoreImage& image)
                          TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, image.height) == 1;
     if (!tagsSet) {
         return TIFF_CANNOT_SET_TAG;
+    }
+    if (TIFFWriteBufferSetup(t, strip.data(), static_cast<tmsize_t>(strip.size())) != 1) {
+        return TIFF_WRITE_FAILED;
     }
     // libtiff may swap a row in place, so each row is handed over as a copy of the caller's pixels.
     const std::size_t rowBytes = std::size_t{image.width} * 2;
@@ -207,17 +211,28 @@ int loadTiffImage(const std::string& path, CoreImage& image, std::uint64_t maxPi
 
 int saveTiffImage(const std::string& path, const CoreImage& image)
 {
-    if (!image.hasCompleteData()) {
+    return saveTiffImage(path, image, MAX_TIFF_PIXELS);
+}
+
+int saveTiffImage(const std::string& path, const CoreImage& image, std::uint64_t maxPixels)
+{
+    // An image the load would refuse is not saved: refused before a file is created, so a file at the
+    // path stays as it was.
+    if (!image.hasCompleteData() || image.data.size() > maxPixels) {
         return TIFF_CANNOT_CREATE;
     }
     routeTiffMessagesToLog();
+    // libtiff would allocate the strip's buffer itself and report a failure as a failed row write;
+    // allocated here, before a file is created, running out of memory is std::bad_alloc as in every
+    // other save.
+    StripBuffer strip(image.data.size() * 2);
     int code = TIFF_CANNOT_CREATE;
     const bool saved = core::writeFileAtomicallyWith(path, [&](const std::string& file) {
         TiffHandle tiff(TIFFOpen(file.c_str(), "w"));
         if (!tiff) {
             return false;
         }
-        code = writeTiff(tiff.get(), image);
+        code = writeTiff(tiff.get(), image, strip);
         return code == IMAGE_FILE_OK;
     });
     if (saved) {

@@ -11,9 +11,9 @@ template <typename T>
 PropertyAdapterValueDeviceFile<T>::PropertyAdapterValueDeviceFile(
     PropertyId id, const PropertyAdapterBase::StatusFunction& statusFunction,
     const Properties::AdapterTaskCreator& taskCreator, std::string filePath, const Reader& reader,
-    const Writer& writer, const ValueTransform& valueTransform)
+    const Writer& writer, const ValueTransform& valueTransform, OtherFileValues otherValues)
     : PropertyAdapterValueDevice<T>(id, statusFunction, taskCreator, connection::AddressRanges(), valueTransform),
-      filePath_(std::move(filePath)), reader_(reader), writer_(writer)
+      filePath_(std::move(filePath)), otherValues_(otherValues), reader_(reader), writer_(writer)
 {
 }
 
@@ -42,8 +42,9 @@ template <typename T>
 void PropertyAdapterValueDeviceFile<T>::onWriteEnded(const VoidResult& writeResult, const Transaction& transaction)
 {
     using Forget = Properties::AdapterTaskCreator::FileValues;
+    const bool carriedOver = writeResult.isOk() && otherValues_ == OtherFileValues::INDEPENDENT;
     this->getTaskCreator().forgetOtherFileValues(this->getPropertyId(), filePath_,
-                                                 writeResult.isOk() ? Forget::FAILED_READS : Forget::ALL, transaction);
+                                                 carriedOver ? Forget::FAILED_READS : Forget::ALL, transaction);
 }
 
 } // namespace core

@@ -138,7 +138,8 @@ Target resolveTarget(const std::string& path)
 enum class Replaced { DONE, FAILED, NO_ROOM_BESIDE };
 
 // Writes the temporary file through `writeTemporary` (given its open descriptor, which it closes),
-// renames it over the target and flushes the directory; the temporary file never outlives a failure.
+// renames it over the target and flushes the directory; the temporary file never outlives a failure,
+// nor an exception of `writeTemporary`, which is passed on.
 // A folder the user may not write into gives NO_ROOM_BESIDE: the caller then writes the target itself,
 // which the user may still be allowed to change.
 Replaced replaceThrough(const Target& target, const std::function<bool(int fd, const fs::path&)>& writeTemporary)
@@ -151,7 +152,13 @@ Replaced replaceThrough(const Target& target, const std::function<bool(int fd, c
         return errno == EACCES || errno == EPERM ? Replaced::NO_ROOM_BESIDE : Replaced::FAILED;
     }
     bool ok = !target.exists || ::fchmod(fd, target.mode) == 0;
-    ok = writeTemporary(fd, temporary) && ok;
+    try {
+        ok = writeTemporary(fd, temporary) && ok;
+    } catch (...) {
+        // A writer that throws (out of memory, say) leaves no temporary file either.
+        ::unlink(temporary.c_str());
+        throw;
+    }
     ok = ok && ::rename(temporary.c_str(), target.path.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());

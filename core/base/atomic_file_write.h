@@ -22,7 +22,8 @@ bool writeFileAtomically(const std::string& path, std::string_view contents);
 
 // The same for writers that open the file by name themselves (libraries, stream writers): `write` gets
 // the path to write, a new temporary file beside the target, and answers whether it wrote and closed
-// the whole file; only then is it flushed to the disk and renamed over the target.
+// the whole file; only then is it flushed to the disk and renamed over the target. An exception of
+// `write` is passed on, with the previous file left as on a failure and no temporary file remaining.
 bool writeFileAtomicallyWith(const std::string& path, const std::function<bool(const std::string&)>& write);
 
 } // namespace core

@@ -13,6 +13,10 @@ namespace {
 
 constexpr const char* CBOR_ERROR = "CBOR conversion error!";
 
+// What parseCbor's error is classified as when the bytes ended inside the item.
+class CborInputEnded final : public ResultSpecificInfo {};
+const CborInputEnded INPUT_ENDED;
+
 [[noreturn]] void throwTooDeep()
 {
     throw std::runtime_error(core::format("document nested deeper than {} levels", CBOR_MAX_NESTING));
@@ -273,9 +277,19 @@ ValueResult<boost::json::value> parseCbor(std::span<const std::uint8_t> bytes)
             return ValueResult<boost::json::value>::createError(CBOR_ERROR, "CBOR data not accepted");
         }
         return cborToJsonValue(item);
+    } catch (const nlohmann::json::parse_error& error) {
+        // The reader counts the read that found no byte left, so only running out of input places
+        // the error past the last byte.
+        const bool ended = error.byte > bytes.size();
+        return ValueResult<boost::json::value>::createError(CBOR_ERROR, error.what(), ended ? &INPUT_ENDED : nullptr);
     } catch (const std::exception& error) {
         return ValueResult<boost::json::value>::createError(CBOR_ERROR, error.what());
     }
+}
+
+bool isCborInputEnded(const ResultSpecificInfo* info)
+{
+    return info == &INPUT_ENDED;
 }
 
 ValueResult<std::vector<std::uint8_t>> encodeCbor(const boost::json::value& value)

@@ -22,8 +22,12 @@ inline constexpr unsigned CBOR_MAX_NESTING = 256;
 
 // The whole span as exactly one CBOR data item, converted to a document. Tags, simple values other
 // than false/true/null, non-text map keys, trailing bytes, too deep nesting and negative integers
-// below -2^63 are refused: "CBOR conversion error!" with the reason as detail.
+// below -2^63 are refused: "CBOR conversion error!" with the reason as detail. So is a span that ends
+// inside its item (an empty one included); only that error is classified, see isCborInputEnded.
 ValueResult<boost::json::value> parseCbor(std::span<const std::uint8_t> bytes);
+// Whether a failed parseCbor ran out of bytes inside the item, as a file left by a write cut short
+// does, as opposed to data the decoder refuses however it ends.
+bool isCborInputEnded(const ResultSpecificInfo* info);
 
 // The document as one CBOR data item: shortest heads, definite lengths, map keys in ascending byte
 // order, Buffer objects as byte strings. Fails with "CBOR conversion error!".

@@ -1,6 +1,10 @@
 #include "core/base/shared_pool.h"
 
 #include <atomic>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
 
 #include <pthread.h>
 
@@ -20,11 +24,89 @@ void markSharedPoolLost()
 // can leave a child unmarked. Without a handler no child can be told apart, and the pool is never used.
 const int sharedPoolForkHandler = ::pthread_atfork(nullptr, nullptr, &markSharedPoolLost);
 
+// Stops the pool when the process exits, in the process that started it: its workers are joined
+// there. A child made by fork() has none of them (its thread objects name threads of the parent), so a
+// child leaves them alone; the pool object is never destroyed, so their destructors never run either.
+class SharedPoolStopper {
+public:
+    explicit SharedPoolStopper(ThreadPool* pool)
+        : pool_(pool)
+    {
+    }
+    SharedPoolStopper(const SharedPoolStopper&) = delete;
+    SharedPoolStopper& operator=(const SharedPoolStopper&) = delete;
+    ~SharedPoolStopper()
+    {
+        if (sharedPoolUsable()) {
+            pool_->stop();
+        }
+    }
+
+private:
+    ThreadPool* pool_;
+};
+
+// Lock order: a leaf lock, held only to set or take the start hook.
+std::mutex sharedPoolStartLock;
+ThreadPool::StartHook sharedPoolStartHook;
+bool sharedPoolStarted = false;
+
+ThreadPool* startSharedPool()
+{
+    ThreadPool::StartHook hook;
+    {
+        const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
+        sharedPoolStarted = true;
+        hook = std::move(sharedPoolStartHook);
+    }
+    const unsigned hardwareThreads = std::thread::hardware_concurrency();
+    ThreadPool* pool = nullptr;
+    try {
+        // The caller takes part in every loop, so one worker fewer than hardware threads.
+        pool = new ThreadPool(hardwareThreads > 1 ? hardwareThreads - 1 : 0, std::move(hook));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    static const SharedPoolStopper stopper(pool);
+    return pool;
+}
+
 } // namespace
 
 bool sharedPoolUsable()
 {
     return sharedPoolForkHandler == 0 && !sharedPoolLostInFork.load(std::memory_order_relaxed);
+}
+
+ThreadPool* sharedPool()
+{
+    if (!sharedPoolUsable()) {
+        return nullptr;
+    }
+    static ThreadPool* const pool = startSharedPool();
+    return pool;
+}
+
+bool setSharedPoolStartHook(ThreadPool::StartHook hook)
+{
+    const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
+    if (sharedPoolStarted) {
+        return false;
+    }
+    sharedPoolStartHook = std::move(hook);
+    return true;
+}
+
+bool onSharedPoolWorker()
+{
+    const ThreadPool* pool = sharedPool();
+    return pool != nullptr && pool->onWorker();
+}
+
+bool postToSharedPool(std::function<void()> job)
+{
+    ThreadPool* pool = sharedPool();
+    return pool != nullptr && pool->post(std::move(job));
 }
 
 } // namespace core

@@ -1,28 +1,62 @@
 #pragma once
-// The process-wide thread pool behind the standard parallel algorithms (std::execution::par), which
-// also runs the core's background conversions. A child made by fork() inherits the pool's state but
-// none of its threads, so work handed to the pool there may never run. Every parallel loop and every
-// pool task of the core asks here first; in such a child the work runs on the calling thread instead.
+// The process-wide thread pool of the core (core/base/thread_pool.h): the parallel loops (colourisation,
+// the widening of 16-bit frame data) and the background colourisation run on it. Its workers start at
+// its first use, one per hardware thread besides the caller's; those that cannot start (a thread or
+// memory limit) are done without, and the work runs on the threads there are. It stops and joins its
+// workers when the process exits. A child made by fork() inherits the pool's state but none of its
+// threads, so no child uses it: there every loop and task runs on the calling thread.
 
-#include <algorithm>
-#include <execution>
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <type_traits>
+
+#include "core/base/thread_pool.h"
 
 namespace core {
 
 // False in a child made by fork() (and in its own children), true otherwise. The pool may have run
-// before the fork for this library or for any other user of the same pool, which a child cannot tell,
-// so no child uses it.
+// before the fork, which a child cannot tell, so no child uses it.
 bool sharedPoolUsable();
 
-// std::for_each over first..last: in parallel on the shared pool where it is usable, otherwise in order
-// on the calling thread. The iterators must be random access, or the parallel form runs serially.
+// The process-wide pool, started by the first call; null where it is not usable (and in the unlikely
+// case that there was no memory to make it). Never destroyed, so a call that comes late, while the
+// process exits, finds a stopped pool that runs every loop on its caller.
+ThreadPool* sharedPool();
+
+// For tests: the hook that the shared pool hands to its ThreadPool when it starts, so that a test can make
+// its Nth worker start fail. Answers false, changing nothing, once the pool has started.
+bool setSharedPoolStartHook(ThreadPool::StartHook hook);
+
+// True on a worker thread of the shared pool.
+bool onSharedPoolWorker();
+
+// Hands `job` to a worker of the shared pool and answers true, or answers false (the job dropped) when
+// no worker can take it: not usable, no worker started, stopped, or out of memory. The caller then does
+// the work itself. A caller on a worker of the pool that will wait for the job must not post it.
+bool postToSharedPool(std::function<void()> job);
+
+// std::for_each over first..last: in parallel on the shared pool where it has workers, the calling thread
+// taking part, otherwise in order on the calling thread. The first exception thrown by `function` is
+// rethrown here once every run of elements in progress has ended; the runs not begun by then are skipped.
 template <typename Iterator, typename Function>
 void parallelForEach(Iterator first, Iterator last, Function function)
 {
-    if (sharedPoolUsable()) {
-        std::for_each(std::execution::par, first, last, function);
+    static_assert(std::is_base_of_v<std::random_access_iterator_tag,
+                                    typename std::iterator_traits<Iterator>::iterator_category>,
+                  "a parallel loop splits its range by index");
+    using Difference = typename std::iterator_traits<Iterator>::difference_type;
+    const auto chunk = [&](std::size_t begin, std::size_t end) {
+        Iterator element = first + static_cast<Difference>(begin);
+        for (std::size_t i = begin; i < end; ++i, ++element) {
+            function(*element);
+        }
+    };
+    const auto count = static_cast<std::size_t>(last - first);
+    if (ThreadPool* pool = sharedPool()) {
+        pool->forEachChunk(count, chunk);
     } else {
-        std::for_each(first, last, function);
+        chunk(0, count);
     }
 }
 

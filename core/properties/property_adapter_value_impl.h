@@ -9,20 +9,6 @@
 
 namespace core {
 
-// What a property holds, as the read decisions see it.
-enum class HeldResult {
-    NOTHING,
-    VALUE,
-    // An error of the device link that a new attempt may cure: no response, a transfer error, a busy
-    // core, or a transfer that failed or was cancelled.
-    RETRYABLE_ERROR,
-    // Any other error: another device code, no device code, or a validation error.
-    LASTING_ERROR,
-};
-
-// The class of an error by its specific information.
-HeldResult classifyError(const ResultSpecificInfo* info);
-
 namespace detail {
 
 // Looked at in place: a large value (a palette, a gain table) is not copied for a decision.

@@ -11,6 +11,7 @@
 #include "core/base/result.h"
 #include "core/base/time_source.h"
 #include "core/connection/data_link_interface.h"
+#include "core/properties/connection_loss_report.h"
 #include "core/properties/properties.h"
 #include "core/types/baudrate.h"
 #include "core/types/device_type.h"
@@ -36,6 +37,16 @@ using IdentifyCore =
 // Detaches the set the transaction belongs to, inside that transaction, and has the set announce the
 // link lost (its connectionLost) once the transaction ends.
 using DetachLink = std::function<void(const Properties::ConnectionExclusiveTransaction&)>;
+
+// What every model's DetachLink does with its set: detaches it inside the transaction
+// (disconnectInTransaction) and marks its loss report (connectionLossReport), so the link is announced
+// lost when the transaction ends, as a link found lost.
+template <typename Set>
+void detachAsLost(Set& set, const Properties::ConnectionExclusiveTransaction& transaction)
+{
+    set.disconnectInTransaction(transaction);
+    set.connectionLossReport().announceAtTransactionEnd();
+}
 
 // `link` is the link attached to the transaction's set. "Unable to set baudrate - no uart connection!"
 // for a link without a bit rate (or none); the rate the port already runs at writes nothing. Before

@@ -1,9 +1,11 @@
 # Every function of every class and enum of the module, called the way a careless or hostile program
 # might: with an object that was never constructed wherever one of the module's classes is taken,
-# with None as `self`, every property accessor handed objects it was not made for, and every object
-# reduced for pickling under every protocol and given another class. Each walk runs in a child
-# process, so that a crash fails its test naming the call, instead of ending the run; the child prints
-# each call before making it.
+# with None as `self`, every property accessor handed objects it was not made for, every object
+# reduced for pickling under every protocol and given another class, objects of subclasses copied with
+# their attributes, and subclasses given other bases. Each walk runs in a child process, so that a
+# crash fails its test naming the call, instead of ending the run; the child prints each call before
+# making it.
+import copy
 import json
 import pickle
 import re
@@ -135,15 +137,52 @@ def walk_reductions(class_name):
         record(f"{class_name}.{label}", expected, lambda: rebuilt(reduce(), original))
 
 
-def subclass_object(class_name):
-    """An object of a Python subclass of the class, holding the sample's value."""
+def subclass_object(class_name, name="Derived", namespace=None, state=None):
+    """An object of a Python subclass of the class, holding the sample's value or the given state. The
+    subclass is a global of this script, so that pickle finds it."""
     cls = getattr(zirude, class_name)
-    derived = type(f"Derived{class_name}", (cls,), {})
+    derived = type(f"{name}{class_name}", (cls,), namespace or {})
+    globals()[derived.__name__] = derived
     if hasattr(cls, "__members__"):
         return derived(int(sample(class_name)))
     if not hasattr(cls, "__setstate__"):
         return derived()
-    return from_state(derived, sample(class_name).__getstate__())
+    return from_state(derived, state or sample(class_name).__getstate__())
+
+
+COPIES = {**{f"pickle protocol {protocol}": lambda value, protocol=protocol: pickle.loads(pickle.dumps(value, protocol))
+             for protocol in range(pickle.HIGHEST_PROTOCOL + 1)},
+          "copy.copy": copy.copy, "copy.deepcopy": copy.deepcopy}
+# The sample's 640 x 480 frame would make each copy slow.
+SMALL_STATES = {"ImageData": (zirude.ImageDataType.PRE_IGC, [7] * 8, 2, 2)}
+
+
+def kept(duplicate, original, shallow):
+    """Whether the copy is of the original's class and holds its value and attributes: a shallow copy
+    the original's own attributes, any other copies of them, its reference to itself included."""
+    if type(duplicate) is not type(original) or plain(duplicate.__getstate__()) != plain(original.__getstate__()):
+        return f"{type(duplicate).__name__} {plain(duplicate.__getstate__())!r}"
+    tag, itself = getattr(duplicate, "tag", None), getattr(duplicate, "itself", None)
+    if tag != [1] or (tag is original.tag) != shallow or itself is not (original if shallow else duplicate):
+        named = {id(original): "the original", id(duplicate): "the copy"}.get(id(itself), repr(itself))
+        return f"tag {tag!r}, itself {named}"
+    return "same class, value and attributes"
+
+
+def walk_subclass_copies(class_name):
+    """Copies objects of Python subclasses of the class that hold attributes beside their value, in their
+    `__dict__` or in slots, one of them the object itself, by every pickling protocol and copy: a class
+    with a pickled state gives an object of the same subclass with that value and those attributes, any
+    other refuses with TypeError."""
+    stateful = hasattr(getattr(zirude, class_name), "__setstate__")
+    for name, namespace in (("Attributed", {}), ("Slotted", {"__slots__": ("tag", "itself")})):
+        original = subclass_object(class_name, name, namespace, SMALL_STATES.get(class_name))
+        original.tag, original.itself = [1], original
+        expected = "same class, value and attributes" if stateful \
+            else f"TypeError: cannot pickle '{type(original).__name__}' object"
+        for label, make in COPIES.items():
+            record(f"{class_name}: {label} of a {type(original).__name__}", expected,
+                   lambda: kept(make(original), original, make is copy.copy))
 
 
 def mixed(cls, other):
@@ -196,6 +235,51 @@ def walk_class_assignments(class_name):
         # Once per object: its state is long for some classes.
         record(f"{class_name}: {name} after each assignment", "kept its value",
                lambda: "kept its value" if plain(instance) == before else f"became {plain(instance)!r}")
+
+
+class Mixin:
+    """A pure Python base."""
+
+
+class OtherMixin:
+    """Another pure Python base."""
+
+
+# Python's own setter of `__bases__`.
+RAW_BASES_SETTER = type.__dict__["__bases__"].__set__
+
+
+def walk_base_assignments(class_name):
+    """Gives Python classes new bases, by assignment and through Python's own setter: a subclass of the
+    class each other class of the module in place of the class, none of them, and the class beside
+    another; a subclass of that subclass a class deriving from the class and another; and a class
+    deriving from none of the module's classes the class. Each is refused and the class keeps its bases;
+    exchanging a pure Python base beside the class stays allowed."""
+    cls = getattr(zirude, class_name)
+    others = [getattr(zirude, name) for name in classes() if name != class_name]
+    derived = type(f"Derived{class_name}", (cls, Mixin), {})
+    grandchild = type(f"Grandchild{class_name}", (derived,), {})
+    # Of the subclass's layout, so that Python's own checks let it in.
+    both = next(target for target in (mixed(cls, other) for other in others) if target is not None)
+    unrelated = type(f"Unrelated{class_name}", (cls.__base__,), {})
+    changes = [(derived, (other,)) for other in others] + \
+        [(derived, (cls.__base__,)), (derived, (cls, others[0])), (grandchild, (both,)), (unrelated, (cls,))]
+
+    def assign(target, bases, raw):
+        before = target.__bases__
+        if raw:
+            RAW_BASES_SETTER(target, bases)
+        else:
+            target.__bases__ = bases
+        return "accepted" if target.__bases__ == bases else f"kept {before!r}"
+
+    for target, bases in changes + [(derived, (cls, OtherMixin))]:
+        refused = OtherMixin not in bases
+        expected = f"TypeError: __bases__ assignment: the zirude classes that '{target.__name__}' derives from " \
+            "cannot change" if refused else "accepted"
+        for raw, route in ((False, "{}.__bases__ = {}"), (True, "type.__bases__.__set__({}, {})")):
+            call = f"{class_name}: " + route.format(target.__name__, tuple(base.__name__ for base in bases))
+            record(call, expected, lambda: assign(target, bases, raw))
 
 
 def properties(cls):
@@ -256,6 +340,8 @@ WALKS = {
     "accessors": walk_accessors,
     "reductions": walk_reductions,
     "class assignments": walk_class_assignments,
+    "subclass copies": walk_subclass_copies,
+    "base assignments": walk_base_assignments,
 }
 
 

@@ -26,7 +26,7 @@ VoidResult setBaudrate640(const Properties::ConnectionExclusiveTransaction& tran
     return changeUartBaudrate(transaction, set ? set->getDataLink() : nullptr, baudrate, &offersBaudrate640,
                               writeBaudrateRegister640, &Set::identifyDevice,
                               [set](const Properties::ConnectionExclusiveTransaction& exclusive) {
-                                  set->detachAsLost(exclusive);
+                                  detachAsLost(*set, exclusive);
                               });
 }
 

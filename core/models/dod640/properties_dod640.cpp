@@ -616,12 +616,6 @@ std::shared_ptr<Properties::ConnectionStateTransactionData> PropertiesDod640::di
     return state;
 }
 
-void PropertiesDod640::detachAsLost(const ConnectionExclusiveTransaction& transaction)
-{
-    disconnectInTransaction(transaction);
-    connectionLostReported_.announceAtTransactionEnd();
-}
-
 VoidResult PropertiesDod640::setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
 {
     return setBaudrate640<PropertiesDod640>(transaction, baudrate);

@@ -148,9 +148,6 @@ public:
     // The connection-state transaction of the exclusive transaction, after the set was detached in it.
     std::shared_ptr<ConnectionStateTransactionData> disconnectInTransaction(
         const ConnectionExclusiveTransaction& transaction);
-    // Detaches in the transaction from a link that can no longer be trusted, and announces it lost
-    // (connectionLost) when the transaction ends, as a link found lost.
-    void detachAsLost(const ConnectionExclusiveTransaction& transaction);
 
     // Reset, factory default, reconnect and the serial rate: ResetOperations640 (reset_640.h).
 
@@ -183,6 +180,7 @@ public:
     const LinkRoutes640& getLinkRoutes() const { return routes_; }
     std::shared_ptr<connection::IDataLinkInterface> getDataLink() const;
     bool isConnectionLostReported() const { return connectionLostReported_.isReported(); }
+    ConnectionLossReport& connectionLossReport() { return connectionLostReported_; }
     const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
     const std::shared_ptr<DeviceInterfaceDod640>& getDod640DeviceInterface() const { return device_; }
     // Where the USB plug-in's string descriptors are read; applies from the next attach.

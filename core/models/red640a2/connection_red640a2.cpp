@@ -118,12 +118,6 @@ std::shared_ptr<Properties::ConnectionStateTransactionData> PropertiesRed640A2::
     return state;
 }
 
-void PropertiesRed640A2::detachAsLost(const ConnectionExclusiveTransaction& transaction)
-{
-    disconnectInTransaction(transaction);
-    connectionLostReported_.announceAtTransactionEnd();
-}
-
 VoidResult PropertiesRed640A2::setBaudrate(const ConnectionExclusiveTransaction& transaction, Baudrate::Item baudrate)
 {
     return setBaudrate640<PropertiesRed640A2>(transaction, baudrate);

@@ -110,9 +110,6 @@ public:
     // The connection-state transaction of the exclusive transaction, after the set was detached in it.
     std::shared_ptr<ConnectionStateTransactionData> disconnectInTransaction(
         const ConnectionExclusiveTransaction& transaction);
-    // Detaches in the transaction from a link that can no longer be trusted, and announces it lost
-    // (connectionLost) when the transaction ends, as a link found lost.
-    void detachAsLost(const ConnectionExclusiveTransaction& transaction);
     // The port record of the last successful UART connect.
     const std::optional<connection::SerialPortInfo>& getLastUartPort() const { return routes_.lastUartPort; }
     // The plug-ins and the route of the last successful connect.
@@ -165,6 +162,7 @@ public:
     const std::optional<Size>& getFrameSize() const { return frameSize_; }
     std::shared_ptr<connection::IDataLinkInterface> getDataLink() const;
     bool isConnectionLostReported() const { return connectionLostReported_.isReported(); }
+    ConnectionLossReport& connectionLossReport() { return connectionLostReported_; }
     const StatusRefreshIds640& getRefreshIds() const { return refresh_; }
     // While true the framerate-lock check lets every combination pass; nothing in this set raises it.
     const bool& isFpsLockValidationSuspended() const { return fpsLockValidationSuspended_; }

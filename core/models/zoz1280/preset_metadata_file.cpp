@@ -57,7 +57,7 @@ VoidResult checkDocument(const boost::json::object& document)
     return readBolometerScalars(document).toVoidResult();
 }
 
-// What a file read whole but empty or cut short is classified as.
+// What a file read whole but empty or ending inside its document is classified as.
 class DamagedPresetMetadata final : public ResultSpecificInfo {};
 const DamagedPresetMetadata DAMAGED;
 
@@ -193,8 +193,11 @@ ValueResult<boost::json::object> readPresetMetadata(connection::IDeviceInterface
         return errorAs<Object>(bytes);
     }
     const ValueResult<boost::json::value> decoded = parseCbor(bytes.value());
-    if (!decoded.isOk()) {
+    if (!decoded.isOk() && isCborInputEnded(decoded.getSpecificInfo())) {
         return ValueResult<Object>::createError(decoded.getMessage(), decoded.getDetail(), &DAMAGED);
+    }
+    if (!decoded.isOk()) {
+        return errorAs<Object>(decoded);
     }
     if (!decoded.value().is_object()) {
         return ValueResult<Object>::createError(
@@ -210,11 +213,6 @@ ValueResult<boost::json::object> readPresetMetadata(connection::IDeviceInterface
 bool isDamagedPresetMetadata(const ResultSpecificInfo* info)
 {
     return info == &DAMAGED;
-}
-
-const ResultSpecificInfo* damagedPresetMetadata()
-{
-    return &DAMAGED;
 }
 
 VoidResult writePresetMetadata(connection::IDeviceInterface* device, unsigned int presetIndex,

@@ -32,14 +32,14 @@ std::string presetMetadataPath(unsigned int presetIndex);
 
 // The stored document, checked: a map whose "bolometer_kind" is 2 and whose "bolometer_scalars"
 // decode to a map. Read whole, without progress reporting. A file that was read whole but is empty or
-// is no CBOR at all, as a rewrite cut short leaves it, fails as damaged (isDamagedPresetMetadata); a
-// document that decodes but fails the checks is not damaged but refused: it may be a stored file this
-// code does not know, which nothing may replace.
+// ends inside its document, as a rewrite cut short leaves it, fails as damaged
+// (isDamagedPresetMetadata). Any other file this code refuses (CBOR it does not accept, such as a tag or
+// a key that is not text, or a document that fails the checks) is not damaged: it may be a stored file
+// of a kind this code does not know, which nothing may replace.
 ValueResult<boost::json::object> readPresetMetadata(connection::IDeviceInterface* device, unsigned int presetIndex);
-// Whether a failed read of the metadata file found it damaged, as opposed to not reading it whole.
+// Whether a failed read of the metadata file found it damaged, as opposed to not reading it whole or
+// refusing what it holds.
 bool isDamagedPresetMetadata(const ResultSpecificInfo* info);
-// The classification of a damaged file, for the errors that stand for one.
-const ResultSpecificInfo* damagedPresetMetadata();
 // The checks of a read, plus the encoded size limit ("Preset metadata too large!").
 VoidResult validatePresetMetadata(const boost::json::object& document);
 // Validates, then writes the whole file; a failed write is repeated once after the preset directory

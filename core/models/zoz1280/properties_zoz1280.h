@@ -195,9 +195,6 @@ public:
     void disconnect(const ConnectionState& transaction);
     // Detaches inside the connection-state transaction of the given one and returns it.
     ConnectionState disconnectInTransaction(const ConnectionExclusiveTransaction& transaction);
-    // Detaches in the transaction from a link that can no longer be trusted, and announces it lost
-    // (connectionLost) when the transaction ends, as a link found lost.
-    void detachAsLost(const ConnectionExclusiveTransaction& transaction);
     // Detaches inside a new connection-state transaction and returns it.
     ConnectionState disconnectInNewTransaction();
     // Opens the UART link (1280 x 1024 at 30 frames/s) and attaches it; only a successful attach
@@ -258,6 +255,8 @@ public:
     boost::signals2::signal<void()> connectionLost;
     std::shared_ptr<connection::IDataLinkInterface> dataLink;
     ConnectionLossReport connectionLostReported;
+    // The report under the name every model set gives it (detachAsLost).
+    ConnectionLossReport& connectionLossReport() { return connectionLostReported; }
     std::optional<connection::SerialPortInfo> lastUartPort;
     // At most one of the two last-link records is engaged.
     std::optional<connection::VezDevice> lastVezDevice;

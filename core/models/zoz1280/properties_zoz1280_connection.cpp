@@ -130,12 +130,6 @@ PropertiesZoz1280::ConnectionState PropertiesZoz1280::disconnectInTransaction(
     return state;
 }
 
-void PropertiesZoz1280::detachAsLost(const ConnectionExclusiveTransaction& transaction)
-{
-    disconnectInTransaction(transaction);
-    connectionLostReported.announceAtTransactionEnd();
-}
-
 PropertiesZoz1280::ConnectionState PropertiesZoz1280::disconnectInNewTransaction()
 {
     ConnectionState state = createConnectionStateTransaction();
@@ -230,7 +224,7 @@ VoidResult PropertiesZoz1280::setBaudrate(const ConnectionExclusiveTransaction& 
                                                                UART_BAUDRATE_ADDRESS);
     };
     const auto offers = [](Baudrate::Item item) { return BaudrateZoz1280::nameTable.contains(item); };
-    const auto detach = [set](const ConnectionExclusiveTransaction& exclusive) { set->detachAsLost(exclusive); };
+    const auto detach = [set](const ConnectionExclusiveTransaction& exclusive) { detachAsLost(*set, exclusive); };
     return changeUartBaudrate(transaction, set ? set->dataLink : nullptr, baudrate, offers, writeCode,
                               &identifyDevice, detach);
 }

@@ -5,6 +5,7 @@
 // identity names a lens and a range, so a preset slot the core does not fill shows nothing but its
 // identity.
 
+#include <any>
 #include <optional>
 
 #include <boost/date_time/posix_time/ptime.hpp>
@@ -22,6 +23,8 @@
 #include "core/models/zoz1280/preset_table_file.h"
 #include "core/models/zoz1280/preset_values_zoz1280.h"
 #include "core/models/zoz1280/properties_zoz1280.h"
+#include "core/properties/property_adapter_value.h"
+#include "core/properties/property_dependency_validator.h"
 #include "core/properties/property_value.h"
 #include "core/types/enum_holder.h"
 #include "core/types/property_ids.h"
@@ -141,6 +144,7 @@ VoidResult writeScalar(Metadata& metadata, Device* device, unsigned int preset, 
 // How far a preset is in reach, judged by its identity.
 enum class PresetReach {
     NONE,    // no identity, or one without a lens and a range: only the identity is shown
+    UNREAD,  // the link failed the identity's read and keeps nothing of the file: its fields show why
     DAMAGED, // the metadata file is damaged and this link keeps nothing of it: its fields show why
     DEFINED, // an identity with a lens and a range: the whole preset is shown
 };
@@ -150,7 +154,8 @@ enum class PresetReach {
 // identity it last read or wrote keeps the preset in reach (its reads show the core's error, and a
 // write rebuilds the whole file), and a file it found damaged keeps the fields in reach. So the
 // status does not flap while a value of the file is read again, and held values of the preset's
-// other files survive every metadata write.
+// other files survive every metadata write. A read the link failed on the way tells nothing of the
+// preset either, and is read again at the next check: until then the fields stay in reach too.
 PresetReach presetReach(const OptionalResult<PresetId>& held, PresetMetadataCache& metadata, unsigned int preset)
 {
     std::optional<PresetId> identity;
@@ -163,8 +168,48 @@ PresetReach presetReach(const OptionalResult<PresetId>& held, PresetMetadataCach
         const bool defined = identity->lens != Lens::NOT_DEFINED && identity->range != Range::NOT_DEFINED;
         return defined ? PresetReach::DEFINED : PresetReach::NONE;
     }
-    return metadata.foundDamaged(preset) ? PresetReach::DAMAGED : PresetReach::NONE;
+    if (metadata.foundDamaged(preset)) {
+        return PresetReach::DAMAGED;
+    }
+    const bool failedOnTheWay = held && classifyError(held->getSpecificInfo()) == HeldResult::RETRYABLE_ERROR;
+    return failedOnTheWay ? PresetReach::UNREAD : PresetReach::NONE;
 }
+
+// A field's write needs the preset's identity, which decides whether the preset may be written at all.
+// While the link has failed its read (PresetReach::UNREAD), the write fails with that read's own
+// error, as a write fails with the error of its own read of the file; the next check reads the
+// identity again. Attached to the fields only: the identity's own write needs no identity read.
+class PresetIdentityReadCheck final : public PropertyDependencyValidator {
+public:
+    using Reach = std::function<PresetReach(const PropertyValues::Transaction&)>;
+
+    PresetIdentityReadCheck(PropertyId identityId, Reach reach, const std::shared_ptr<PropertyValues>& values,
+                            std::function<const bool&()> suspensionGetter)
+        : PropertyDependencyValidator({identityId}, values, std::move(suspensionGetter)), identityId_(identityId),
+          reach_(std::move(reach))
+    {
+    }
+
+    RankedValidationResult evaluate(PropertyValues::Transaction transaction) override { return judge(transaction); }
+    RankedValidationResult validateCandidate(PropertyId /*id*/, const std::any& /*candidate*/,
+                                             PropertyValues::Transaction transaction) override
+    {
+        return judge(transaction);
+    }
+
+private:
+    RankedValidationResult judge(const PropertyValues::Transaction& transaction) const
+    {
+        const OptionalResult<PresetId> held = transaction.getValue<PresetId>(identityId_);
+        if (reach_(transaction) != PresetReach::UNREAD || !held || held->isOk()) {
+            return RankedValidationResult::createOk();
+        }
+        return held->toVoidResult();
+    }
+
+    const PropertyId identityId_;
+    const Reach reach_;
+};
 
 } // namespace
 
@@ -239,10 +284,12 @@ void PropertiesZoz1280::addPresetsAdapters()
     const auto addFile = [this, &presetStatus]<typename T>(std::shared_ptr<PropertyValue<T>> value,
                                                            const std::string& path,
                                                            typename PropertyAdapterValueDeviceFile<T>::Reader reader,
-                                                           typename PropertyAdapterValueDeviceFile<T>::Writer writer) {
+                                                           typename PropertyAdapterValueDeviceFile<T>::Writer writer,
+                                                           OtherFileValues others) {
         const PropertyId id = value->getPropertyId();
-        addValueAdapter(value, std::make_shared<PropertyAdapterValueDeviceFile<T>>(id, presetStatus, taskCreator(),
-                                                                                   path, reader, writer));
+        addValueAdapter(value, std::make_shared<PropertyAdapterValueDeviceFile<T>>(
+                                   id, presetStatus, taskCreator(), path, reader, writer,
+                                   typename PropertyAdapterValueDeviceFile<T>::ValueTransform(), others));
     };
     // A file whose reader and writer take the preset index; the task's progress goes to the transfer.
     const auto addTable = [&addFile]<typename T>(std::shared_ptr<PropertyValue<T>> value, unsigned int preset,
@@ -256,10 +303,11 @@ void PropertiesZoz1280::addPresetsAdapters()
                 },
                 [preset, write](Device* device, const T& table, ProgressController progress) {
                     return write(device, preset, table, std::move(progress));
-                });
+                },
+                OtherFileValues::MAY_FOLLOW);
     };
     // A field of the metadata file; the small file is read whole without progress reporting, through
-    // the set's copy of what each metadata file holds.
+    // the set's copy of what each metadata file holds. Each write keeps the other fields as it found them.
     const auto addMetadata = [&addFile, metadata = presetMetadata_]<typename T>(
                                  std::shared_ptr<PropertyValue<T>> value, unsigned int preset,
                                  std::function<ValueResult<T>(Metadata&, Device*)> read,
@@ -268,7 +316,8 @@ void PropertiesZoz1280::addPresetsAdapters()
                 [metadata, read](Device* device, ProgressController) { return read(*metadata, device); },
                 [metadata, write](Device* device, const T& field, ProgressController) {
                     return write(*metadata, device, field);
-                });
+                },
+                OtherFileValues::INDEPENDENT);
     };
     const auto addScalar = [&addMetadata](PropertyId id, unsigned int preset, const std::string& key,
                                           unsigned int defaultValue, unsigned int maximum) {
@@ -370,13 +419,18 @@ void PropertiesZoz1280::addPresetsAdapters()
             },
             tables);
         // The fields of a damaged file stay in reach, so a write of one names the file and the write that
-        // mends it.
+        // mends it; so do they while the identity's read failed, so a write of one names that failure.
         addConstraint(
             identityId,
             [reach](const PropertyValues::Transaction& transaction) {
                 return reach(transaction) == PresetReach::NONE ? Status::NONE : Status::READ_WRITE;
             },
             fields);
+        const auto identityRead = std::make_shared<PresetIdentityReadCheck>(
+            identityId, reach, getPropertyValues(), [this]() -> const bool& { return constraintFlagAccessor(); });
+        for (const PropertyId field : fields) {
+            adapters.at(field)->addDependencyValidator(identityRead);
+        }
     }
 
     updateLensRangeAdapters();

@@ -1,16 +1,22 @@
 #include <algorithm>
 #include <atomic>
-#include <execution>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/base/shared_pool.h"
 #include "qvnlib/image_colorization.h"
+#include "qvnlib/image_data_values.h"
 #include "support/child_process.h"
 
 namespace {
@@ -186,15 +192,43 @@ TEST(ImageColorizationTest, ExceptionsReachTheWaiter)
         std::runtime_error);
 }
 
-// Callers inside the parallel algorithms that wait at once must not starve the conversions of pool
+// Callers inside the pool's parallel loops that wait at once must not starve the conversions of pool
 // threads.
 TEST(ImageColorizationTest, WaitingFromInsideThePoolCompletes)
 {
     std::vector<std::uint32_t> firstPixels(4096);
-    std::for_each(std::execution::par, firstPixels.begin(), firstPixels.end(), [](std::uint32_t& pixel) {
+    core::parallelForEach(firstPixels.begin(), firstPixels.end(), [](std::uint32_t& pixel) {
         pixel = colorize(std::nullopt, ImageData::POST_IGC, Bytes{37}).front();
     });
     EXPECT_EQ(std::count(firstPixels.begin(), firstPixels.end(), argb(37, 37, 37)), 4096);
+}
+
+// Every worker of the pool asks for a conversion of a frame of many blocks and waits for it: a conversion queued
+// behind them would never run, so each runs on the worker that asked.
+TEST(ImageColorizationTest, EveryWorkerWaitingForAConversionCompletes)
+{
+    const std::size_t workers = core::sharedPool()->workerCount();
+    const Bytes frame(320 * 240, 37);
+    const ColoredPixels expected(320 * 240, argb(37, 37, 37));
+    std::vector<std::promise<bool>> matched(workers);
+    std::vector<std::future<bool>> results;
+    for (std::promise<bool>& match : matched) {
+        results.push_back(match.get_future());
+        const bool posted = core::postToSharedPool([&frame, &expected, &match] {
+            match.set_value(colorize(std::nullopt, ImageData::POST_IGC, frame) == expected);
+        });
+        if (!posted) {
+            match.set_value(false);
+        }
+    }
+    for (std::future<bool>& result : results) {
+        if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            // The pool's workers would never end, nor could the test program.
+            std::cerr << "a conversion requested on a pool worker did not end\n";
+            std::_Exit(1);
+        }
+        EXPECT_TRUE(result.get());
+    }
 }
 
 // A child made by fork() has none of the pool's threads. Every kind that the parent converted before the
@@ -225,15 +259,22 @@ TEST(ImageColorizationTest, ConvertsInAChildForkedAfterUse)
     EXPECT_EQ(code, 0);
 }
 
-// Every kind on a large frame: the parallel loop gives exactly what a serial loop gives, and calls the
-// composer once per pixel.
-TEST(ImageColorizationTest, ParallelMatchesSerial)
+// Two bytes a pixel.
+Bytes randomFrame(std::size_t width, std::size_t height)
 {
     std::mt19937 random(12345);
-    Bytes frame(1280 * 1024 * 2);
+    Bytes frame(width * height * 2);
     for (auto& byte : frame) {
         byte = static_cast<std::uint8_t>(random());
     }
+    return frame;
+}
+
+// Every kind on a large frame (many blocks for each thread): the parallel loop gives exactly what a
+// serial loop gives, and calls the composer once per pixel.
+TEST(ImageColorizationTest, ParallelMatchesSerial)
+{
+    const Bytes frame = randomFrame(640, 480);
     std::atomic<std::size_t> calls{0};
     const ImageColorization::Composer counting = [&calls](int r, int g, int b, int a) {
         calls.fetch_add(1, std::memory_order_relaxed);
@@ -256,6 +297,59 @@ TEST(ImageColorizationTest, ParallelMatchesSerial)
         EXPECT_EQ(calls.load(), c.serial.size()) << c.type;
         EXPECT_TRUE(parallel == c.serial) << c.type;
     }
+}
+
+// 0 when every kind of a frame converts through the background task and its parallel loops to what the
+// serial conversion gives, and the frame's 16-bit values widen to what a plain loop gives. The frame has
+// blocks enough for the caller and one worker.
+int convertsAsSerial()
+{
+    constexpr std::uint32_t WIDTH = 320;
+    constexpr std::uint32_t HEIGHT = 240;
+    const Bytes frame = randomFrame(WIDTH, HEIGHT);
+    const qvnlib::Palette palette = distinctPalette();
+    using qvnlib::colorization::Execution;
+    const ImageData::Type types[] = {ImageData::PRE_IGC, ImageData::POST_IGC, ImageData::POST_COLORING};
+    const ColoredPixels serial[] = {
+        qvnlib::colorization::colorizeMono16(palette, frame, packArgb, ALPHA, Execution::SERIAL),
+        qvnlib::colorization::colorizeMono8(palette, frame, packArgb, ALPHA, Execution::SERIAL),
+        qvnlib::colorization::colorizeYuyv422(frame, packArgb, ALPHA, Execution::SERIAL),
+    };
+    for (std::size_t i = 0; i < std::size(types); ++i) {
+        if (ImageColorization::colorizeAsync(palette, ImageData{types[i], frame}, packArgb, ALPHA).get() != serial[i]) {
+            return 1 + static_cast<int>(i);
+        }
+    }
+    std::vector<std::uint32_t> widened;
+    if (!qvnlib::widenImageData(ImageData{ImageData::PRE_IGC, frame}, core::Size{WIDTH, HEIGHT}, widened).isOk()) {
+        return 5;
+    }
+    for (std::size_t i = 0; i < widened.size(); ++i) {
+        if (widened[i] != (frame[2 * i] | (std::uint32_t{frame[2 * i + 1]} << 8))) {
+            return 6;
+        }
+    }
+    return 0;
+}
+
+// In a new process (the death test's), where the pool has not started yet: the start of the pool's
+// worker `failing` fails, as under a thread or memory limit, and so do the later ones.
+void convertWithWorkersFailingFrom(std::size_t failing)
+{
+    const bool inTime = core::setSharedPoolStartHook([failing](std::size_t worker) {
+        if (worker >= failing) {
+            throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
+        }
+    });
+    std::_Exit(inTime ? convertsAsSerial() : 20);
+}
+
+// No worker at all, or one beside the caller: the results do not change.
+TEST(ImageColorizationDeathTest, ConvertsWhenWorkerThreadsCannotStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(convertWithWorkersFailingFrom(0), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(convertWithWorkersFailingFrom(1), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

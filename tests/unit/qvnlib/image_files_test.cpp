@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include "qvnlib/duv_layout.h"
 #include "qvnlib/duv_writer.h"
 #include "qvnlib/image_files.h"
 #include "support/captured_log.h"
@@ -562,6 +563,79 @@ TEST(ImageFilesTest, DuvSaveRefusesAHeaderTheReaderCouldNotOpen)
     image.coreSerialNumber = std::string(1200, 'S');
     EXPECT_EQ(qvnlib::saveImage(path, image), qvnlib::DUV_SAVE_FAILED);
     EXPECT_EQ(readFileBytes(path), before); // the earlier file is untouched
+
+    // In a folder where no temporary file may be made, the save writes the file itself: the header is
+    // refused before it is opened, so the file is not emptied either.
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    const int code = testing_support::runInChildProcess([&] {
+        return testing_support::dropAdministratorRights() ? qvnlib::saveImage(path, image) : 100;
+    });
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(code, qvnlib::DUV_SAVE_FAILED);
+    EXPECT_EQ(readFileBytes(path), before);
+}
+
+// A save refuses an image its load would refuse before it creates a file, so the file at the path stays
+// as it was. The bounds are tightened here through each format's seam; by default they are the limits
+// the loads keep (MAX_TIFF_PIXELS, duv_layout::MAX_FRAME_SIZE).
+TEST(ImageFilesTest, SavesRefuseWhatTheirLoadsRefuseBeforeCreatingAFile)
+{
+    const CoreImage image = patternImage(64, 48);
+    const std::uint64_t pixels = image.data.size();
+    const auto frameLimit = static_cast<std::uint32_t>(pixels * 2 + qvnlib::duv_layout::MAX_FRAME_OVERHEAD);
+    const struct {
+        const char* name;
+        std::function<int(const std::string&, bool)> save; // within the bound, or one beyond it
+        int refused;
+    } formats[] = {
+        {"image.tiff",
+         [&](const std::string& path, bool fits) {
+             return qvnlib::saveTiffImage(path, image, fits ? pixels : pixels - 1);
+         },
+         qvnlib::TIFF_CANNOT_CREATE},
+        {"image.duv",
+         [&](const std::string& path, bool fits) {
+             return qvnlib::saveDuvImage(path, image, fits ? frameLimit : frameLimit - 1);
+         },
+         qvnlib::DUV_SAVE_FAILED},
+    };
+    const Bytes original{'o', 'l', 'd'};
+    for (const auto& format : formats) {
+        const TemporaryDirectory dir;
+        const auto path = dir.file(format.name);
+        EXPECT_EQ(format.save(path, false), format.refused) << format.name;
+        EXPECT_TRUE(dir.entries().empty()) << format.name;
+        writeFileBytes(path, original);
+        EXPECT_EQ(format.save(path, false), format.refused) << format.name;
+        EXPECT_EQ(readFileBytes(path), original) << format.name;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{format.name}) << format.name;
+
+        ASSERT_EQ(format.save(path, true), qvnlib::IMAGE_FILE_OK) << format.name;
+        CoreImage loaded;
+        ASSERT_EQ(qvnlib::loadImage(path, loaded), qvnlib::IMAGE_FILE_OK) << format.name;
+        EXPECT_EQ(loaded.data, image.data) << format.name;
+    }
+
+    // The Duv bound holds only while a frame carries at most MAX_FRAME_OVERHEAD bytes beside its
+    // pixels, whatever the padding and with every sensor value set.
+    const TemporaryDirectory dir;
+    const auto path = dir.file("frame.duv");
+    for (std::uint32_t width = 1; width <= 8; ++width) {
+        CoreImage full = fullImage();
+        full.width = width;
+        full.height = 1;
+        full.data.assign(width, 0xFFFF);
+        ASSERT_EQ(qvnlib::saveImage(path, full), qvnlib::IMAGE_FILE_OK);
+        const auto file = readFileBytes(path);
+        const std::size_t frame = 7 + qvnlib::duv_layout::readSizeField(&file.at(3));
+        EXPECT_LE(qvnlib::duv_layout::readSizeField(&file.at(frame)),
+                  2 * width + qvnlib::duv_layout::MAX_FRAME_OVERHEAD)
+            << width;
+    }
 }
 
 struct DuvFrame {

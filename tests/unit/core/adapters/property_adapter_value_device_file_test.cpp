@@ -260,22 +260,30 @@ TEST_F(DeviceFileAdapterTest, QueuedWriteEmptiesThePropertyAtOnceAndCoversReadsO
 TEST_F(DeviceFileAdapterTest, WriteForgetsOnlyWhatTheOtherValuesOfItsFileMayNoLongerDescribe)
 {
     using Count = core::PropertyAdapterValueDeviceFile<unsigned int>;
+    using Others = core::OtherFileValues;
     const PropertyId sameFile = core::PropertyIds::presetGsk(0);
     const PropertyId otherFile = core::PropertyIds::presetGsk(1);
     const std::string otherPath = "/presets/2/gsk_table.bin";
-    // A refused write leaves the file empty: the other value of its file is read anew. A complete one
-    // carries the other value over (here: the same number of words), which stays held without a read,
-    // unless what was held is a failed read, which no longer describes the file.
+    // The file holds two words. A refused write leaves it empty: the other value of the file is read
+    // anew. So is it after a complete write, since the word count follows from the written table,
+    // unless the file's owner declares its values independent fields: a complete write then carries
+    // the other value over, which stays held without a read, unless what was held is a failed read,
+    // which no longer describes the file.
     const struct {
         const char* name;
+        Others others;
         bool refused;
         bool sameFileReadFails;
-        std::vector<std::uint16_t> left;
+        std::vector<std::uint16_t> written, left;
         OptionalResult<unsigned int> heldAfter; // what the other value of the file holds after the write
     } cases[] = {
-        {"refused write", true, false, {}, OptionalResult<unsigned int>()},
-        {"complete write", false, false, {9000, 9100}, heldCount(2)},
-        {"complete write after a failed read", false, true, {9000, 9100}, OptionalResult<unsigned int>()},
+        {"refused write", Others::INDEPENDENT, true, false, {9000}, {}, OptionalResult<unsigned int>()},
+        {"complete write of three words", Others::MAY_FOLLOW, false, false, {9000, 9100, 9200}, {9000, 9100, 9200},
+         OptionalResult<unsigned int>()},
+        {"complete write of independent fields", Others::INDEPENDENT, false, false, {9000, 9100}, {9000, 9100},
+         heldCount(2)},
+        {"complete write after a failed read", Others::INDEPENDENT, false, true, {9000, 9100}, {9000, 9100},
+         OptionalResult<unsigned int>()},
     };
     for (const auto& write : cases) {
         SCOPED_TRACE(write.name);
@@ -283,7 +291,8 @@ TEST_F(DeviceFileAdapterTest, WriteForgetsOnlyWhatTheOtherValuesOfItsFileMayNoLo
         core.files().addFile(otherPath, encode(GskTable{{7000}}));
         properties = TestProperties::createOn(device, TestProperties::Mode::DIRECT);
         auto gsk = std::make_shared<GskAdapter>(GSK, testing_support::statusForAll(Status::READ_WRITE),
-                                                properties->taskCreator(), PATH, readGsk, writeGsk);
+                                                properties->taskCreator(), PATH, readGsk, writeGsk,
+                                                GskAdapter::ValueTransform(), write.others);
         properties->addValueAdapter(std::make_shared<core::PropertyValue<GskTable>>(GSK), gsk);
         for (const auto& [id, path] : {std::pair{sameFile, PATH}, std::pair{otherFile, otherPath}}) {
             properties->addValueAdapter(std::make_shared<core::PropertyValue<unsigned int>>(id),
@@ -306,7 +315,7 @@ TEST_F(DeviceFileAdapterTest, WriteForgetsOnlyWhatTheOtherValuesOfItsFileMayNoLo
         if (write.refused) {
             core.injectFault(sim::Fault::errorStatus(sim::Status::FILE_ERROR).only(Command::FILE_WRITE));
         }
-        EXPECT_EQ(gsk->setValue(GskTable{{9000, 9100}}, values), VoidResult::createOk());
+        EXPECT_EQ(gsk->setValue(GskTable{write.written}, values), VoidResult::createOk());
         EXPECT_EQ(gsk->getLastWriteResult().isOk(), !write.refused);
         EXPECT_EQ(core.files().fileContent(PATH), encode(GskTable{write.left}));
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,16 @@ TEST(AtomicFileWriteTest, FailureWhileWritingKeepsThePreviousFile)
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(path), "previous contents\n");
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"palette.txt"}) << "no temporary file is left";
+
+    // A writer that runs out of memory part-way: its exception is passed on, and leaves nothing either.
+    EXPECT_THROW(core::writeFileAtomicallyWith(path,
+                                               [](const std::string& file) -> bool {
+                                                   std::ofstream(file) << "partial";
+                                                   throw std::bad_alloc();
+                                               }),
+                 std::bad_alloc);
     EXPECT_EQ(readFile(path), "previous contents\n");
     EXPECT_EQ(directory.entries(), std::vector<std::string>{"palette.txt"}) << "no temporary file is left";
 }

@@ -150,25 +150,32 @@ TEST(CborDocumentTest, RefusesMalformedAndHostileInput)
 {
     Bytes belowInt64(9, 0xFF);
     belowInt64[0] = 0x3B; // -1 - (2^64 - 1)
+    // `ended`: the bytes run out inside the item, as a write cut short leaves them; any other refusal
+    // stands however the bytes end.
     const struct {
         const char* name;
         Bytes bytes;
+        bool ended;
     } cases[] = {
-        {"empty", {}},
-        {"trailing byte", {0x01, 0x01}},
-        {"truncated", {0x82, 0x01}},
-        {"truncated text", {0x65, 'a'}},
-        {"tag", {0xC0, 0x61, 'a'}},
-        {"undefined", {0xF7}},
-        {"other simple value", {0xF0}},
-        {"integer key", {0xA1, 0x01, 0x01}},
-        {"reserved byte", {0x1C}},
-        {"break outside indefinite item", {0xFF}},
-        {"integer below -2^63", belowInt64},
-        {"huge array announced", {0x9B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"huge byte string announced", {0x5B, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"one level too deep", nestedCbor(core::CBOR_MAX_NESTING + 1)},
-        {"far too deep", nestedCbor(1'000'000)},
+        {"empty", {}, true},
+        {"trailing byte", {0x01, 0x01}, false},
+        {"truncated", {0x82, 0x01}, true},
+        {"truncated text", {0x65, 'a'}, true},
+        {"truncated map key", {0xA1, 0x62, 'k'}, true},
+        {"map without its last value", {0xA1, 0x61, 'k'}, true},
+        {"tag", {0xC0, 0x61, 'a'}, false},
+        {"tag before a cut map", {0xD9, 0xD9, 0xF7, 0xA1}, false},
+        {"undefined", {0xF7}, false},
+        {"other simple value", {0xF0}, false},
+        {"integer key", {0xA1, 0x01, 0x01}, false},
+        {"integer key of a cut map", {0xA2, 0x01, 0x01}, false},
+        {"reserved byte", {0x1C}, false},
+        {"break outside indefinite item", {0xFF}, false},
+        {"integer below -2^63", belowInt64, false},
+        {"huge array announced", {0x9B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {"huge byte string announced", {0x5B, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {"one level too deep", nestedCbor(core::CBOR_MAX_NESTING + 1), false},
+        {"far too deep", nestedCbor(1'000'000), false},
         {"maps too deep", [] {
              Bytes bytes;
              for (unsigned i = 0; i <= core::CBOR_MAX_NESTING; ++i) {
@@ -176,14 +183,14 @@ TEST(CborDocumentTest, RefusesMalformedAndHostileInput)
              }
              bytes.push_back(0xF6);
              return bytes;
-         }()},
+         }(), false},
     };
     for (const auto& c : cases) {
         const auto result = core::parseCbor(c.bytes);
         EXPECT_FALSE(result.isOk()) << c.name;
         EXPECT_EQ(result.getMessage(), "CBOR conversion error!") << c.name;
         EXPECT_FALSE(result.getDetail().empty()) << c.name;
-        EXPECT_EQ(result.getSpecificInfo(), nullptr) << c.name;
+        EXPECT_EQ(core::isCborInputEnded(result.getSpecificInfo()), c.ended) << c.name;
     }
     EXPECT_EQ(core::parseCbor(nestedCbor(core::CBOR_MAX_NESTING + 1)).getDetail(),
               "document nested deeper than 256 levels");

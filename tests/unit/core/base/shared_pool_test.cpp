@@ -1,6 +1,11 @@
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -59,6 +64,62 @@ TEST(SharedPoolTest, ForkedChildrenLoopOnTheirOwnThread)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(core::sharedPoolUsable());
     EXPECT_TRUE(runLoop().everyIndexOnce);
+}
+
+TEST(SharedPoolTest, HasAWorkerPerHardwareThreadBesidesTheCaller)
+{
+    ASSERT_NE(core::sharedPool(), nullptr);
+    const unsigned hardwareThreads = std::thread::hardware_concurrency();
+    EXPECT_EQ(core::sharedPool()->workerCount(), hardwareThreads > 1 ? hardwareThreads - 1 : 0);
+    // Too late to change how it starts.
+    EXPECT_FALSE(core::setSharedPoolStartHook([](std::size_t) {}));
+}
+
+TEST(SharedPoolTest, AnExceptionOfAnElementReachesTheCaller)
+{
+    using Index = boost::counting_iterator<std::size_t>;
+    EXPECT_THROW(core::parallelForEach(Index(0), Index(100'000),
+                                       [](std::size_t i) {
+                                           if (i == 54'321) {
+                                               throw std::runtime_error("element failed");
+                                           }
+                                       }),
+                 std::runtime_error);
+    EXPECT_TRUE(runLoop().everyIndexOnce);
+}
+
+TEST(SharedPoolTest, PostedJobsRunOnAWorker)
+{
+    if (core::sharedPool()->workerCount() == 0) {
+        GTEST_SKIP() << "one hardware thread: the pool has no worker";
+    }
+    std::promise<bool> onWorker;
+    std::future<bool> result = onWorker.get_future();
+    ASSERT_TRUE(core::postToSharedPool([&onWorker] { onWorker.set_value(core::onSharedPoolWorker()); }));
+    EXPECT_TRUE(result.get());
+    EXPECT_FALSE(core::onSharedPoolWorker());
+}
+
+// In a new process (the death test's), where the pool has not started yet: its second worker's start
+// fails, as under a thread or memory limit, and it works on with the one that started.
+void startWithOneWorker()
+{
+    const bool inTime = core::setSharedPoolStartHook([](std::size_t worker) {
+        if (worker >= 1) {
+            throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
+        }
+    });
+    const unsigned hardwareThreads = std::thread::hardware_concurrency();
+    const std::size_t expectedWorkers = hardwareThreads > 1 ? 1 : 0;
+    const LoopRecord record = runLoop();
+    const bool workers = core::sharedPool()->workerCount() == expectedWorkers;
+    std::_Exit(inTime && workers && record.everyIndexOnce ? 0 : 10 + inTime + 2 * workers + 4 * record.everyIndexOnce);
+}
+
+TEST(SharedPoolDeathTest, WorksOnWithTheWorkersThatStarted)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithOneWorker(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The device-file properties of the 1280-class set on the simulated core: which device type reaches
 // which list, palettes by index and file, the value texts, the checks that refuse a value before
-// any transfer, a preset metadata file after a rewrite that a link fault cut short, and what a metadata
-// write leaves held.
+// any transfer, a preset metadata file after a rewrite that a link fault cut short or that the reader
+// refuses, the first write of a preset field on a new link whose read fails, and what a metadata write
+// leaves held.
 
 #include <string>
 #include <vector>
@@ -334,6 +335,103 @@ TEST_F(PropertiesZoz1280FilesTest, FieldWriteAfterAFailedReadKeepsWhatAnotherWri
     EXPECT_EQ(refused.getMessage(), "File open error!");
     EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(stored));
     EXPECT_EQ(read<unsigned int>(*set, PropertyIds::presetGsk(0))->value(), 700u);
+}
+
+struct MetadataFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The stored document as the core's file, behind the CBOR self-describe tag, or with one pair more whose
+// key is an integer: well-formed CBOR that the reader refuses.
+std::vector<MetadataFile> refusedFiles(const json::object& stored)
+{
+    const std::vector<std::uint8_t> whole = core::encodeCbor(stored).value();
+    std::vector<std::uint8_t> tagged{0xD9, 0xD9, 0xF7};
+    tagged.insert(tagged.end(), whole.begin(), whole.end());
+    EXPECT_EQ(whole.front(), 0xA7); // a map of seven pairs
+    std::vector<std::uint8_t> integerKey = whole;
+    integerKey.front() = 0xA8;
+    integerKey.insert(integerKey.end(), {0x01, 0x01});
+    return {{"tagged", tagged}, {"integer key", integerKey}};
+}
+
+TEST_F(PropertiesZoz1280FilesTest, MetadataFileTheReaderRefusesStaysThroughEveryWrite)
+{
+    const json::object stored = addPreset();
+    const PresetId other{core::Lens::ZAV_35, core::LensVariant::B, core::PresetVersion::PRESET_VERSION_WITH_SNUC,
+                         core::Range::R2};
+    for (const MetadataFile& file : refusedFiles(stored)) {
+        SCOPED_TRACE(file.name);
+        core.files().addCborFile(METADATA, stored);
+        ASSERT_TRUE(attach(*set).isOk());
+        EXPECT_EQ(held<unsigned int>(PropertyIds::presetGsk(0))->value(), 500u);
+        // Another writer leaves a file this link cannot read: neither what it kept nor a new document
+        // replaces it, on this link or the next.
+        core.files().addFile(METADATA, file.bytes);
+        for (const bool reconnected : {false, true}) {
+            SCOPED_TRACE(reconnected ? "after a reconnect" : "on the link that read it");
+            if (reconnected) {
+                ASSERT_TRUE(attach(*set).isOk());
+            }
+            EXPECT_EQ(write(*set, PropertyIds::presetPresetId(0), other).getMessage(), "CBOR conversion error!");
+            EXPECT_FALSE(write(*set, PropertyIds::presetGsk(0), 600u).isOk());
+            EXPECT_EQ(core.files().fileContent(METADATA), file.bytes);
+        }
+    }
+}
+
+TEST_F(PropertiesZoz1280FilesTest, IdentityWriteStartsAnewOnlyAMetadataFileThatEndsEarly)
+{
+    const json::object stored = addPreset();
+    const std::vector<std::uint8_t> whole = core::encodeCbor(stored).value();
+    std::vector<MetadataFile> cut;
+    // Every length a rewrite can be cut to, the empty file included.
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        cut.push_back({"cut to " + std::to_string(size), {whole.begin(), whole.begin() + size}});
+    }
+    const json::object created = core::createPresetMetadata(STORED_IDENTITY, "HE25").value();
+    for (const auto& [files, mended] : {std::pair{refusedFiles(stored), false}, std::pair{cut, true}}) {
+        for (const MetadataFile& file : files) {
+            SCOPED_TRACE(file.name);
+            core.files().addFile(METADATA, file.bytes);
+            ASSERT_TRUE(attach(*set).isOk());
+            const core::VoidResult written = write(*set, PropertyIds::presetPresetId(0), STORED_IDENTITY);
+            if (mended) {
+                EXPECT_EQ(written, core::VoidResult::createOk());
+                EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(created));
+            } else {
+                EXPECT_EQ(written.getMessage(), "CBOR conversion error!");
+                EXPECT_EQ(core.files().fileContent(METADATA), file.bytes);
+            }
+        }
+    }
+}
+
+TEST_F(PropertiesZoz1280FilesTest, FirstFieldWriteOnANewLinkFailsWithTheErrorOfItsRead)
+{
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        const char* message;
+    } faults[] = {
+        {"busy at the open", sim::Fault::busy().only(Command::FILE_OPEN), "File open error!"},
+        {"busy at the read", sim::Fault::busy().only(Command::FILE_READ), "File read error!"},
+        {"silence", sim::Fault::silence().only(Command::FILE_READ), "File read error!"},
+        {"bad checksum", sim::Fault::badChecksum().only(Command::FILE_READ), "File read error!"},
+    };
+    const json::object stored = addPreset();
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        core.files().addCborFile(METADATA, stored);
+        ASSERT_TRUE(attach(*set).isOk());
+        core.injectFault(f.fault);
+        EXPECT_EQ(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME).getMessage(), f.message);
+        EXPECT_EQ(core.files().cborFileContent(METADATA), json::value(stored));
+        // The preset is in reach: the next write reads its identity again and goes through.
+        ASSERT_EQ(write(*set, PropertyIds::presetTimestamp(0), NEW_TIME), core::VoidResult::createOk());
+        EXPECT_EQ(read<pt::ptime>(*set, PropertyIds::presetTimestamp(0))->value(), NEW_TIME);
+    }
 }
 
 } // namespace

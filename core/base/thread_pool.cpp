@@ -1,0 +1,358 @@
+#include "core/base/thread_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "core/base/format.h"
+#include "core/base/thread_storage.h"
+#include "logging/logging.h"
+
+namespace core {
+
+namespace {
+
+// The pool whose worker the calling thread is; null on every other thread.
+thread_local const ThreadPool* threadPoolOfThisWorker = nullptr;
+
+// Chunks of a loop per thread that may take part: enough that a worker that wakes late still finds a
+// share and that uneven chunks even out, few enough that taking one costs nothing next to running it.
+constexpr std::size_t CHUNKS_PER_THREAD = 8;
+
+// How long an idle worker looks for a new job before it sleeps, and a loop's caller for the chunks of
+// other threads to end.
+constexpr std::chrono::microseconds IDLE_LOOKING_TIME{200};
+// Looks before the first that lets other threads run: a few microseconds.
+constexpr int QUICK_LOOKS = 100;
+
+// Waits until done() answers true or IDLE_LOOKING_TIME has passed, without sleeping: a sleeping thread
+// takes far longer to run again than the short waits this serves. Between looks it lets other threads
+// run, which on a busy machine may be the very threads it waits for. Answers done().
+template <typename Done>
+bool lookAWhile(const Done& done)
+{
+    for (int look = 0; look < QUICK_LOOKS; ++look) {
+        if (done()) {
+            return true;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    const auto until = std::chrono::steady_clock::now() + IDLE_LOOKING_TIME;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+void logFailedWorkerStart(std::size_t started, std::size_t wanted, const char* reason)
+{
+    try {
+        LOG_PROPERTIES(WARNING) << format("thread pool: {} of {} worker threads started, the others could not ({}); "
+                                          "parallel loops run on the threads there are",
+                                          started, wanted, reason);
+    } catch (...) {
+        // The log line is lost; the pool works without it.
+    }
+}
+
+} // namespace
+
+class ThreadPool::Job {
+public:
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    virtual ~Job() = default;
+
+    virtual void run() noexcept = 0;
+};
+
+class ThreadPool::FunctionJob final : public Job {
+public:
+    explicit FunctionJob(std::function<void()> function)
+        : function_(std::move(function))
+    {
+    }
+
+    void run() noexcept override
+    {
+        try {
+            function_();
+        } catch (...) {
+            // A posted job keeps its own errors (a packaged task stores them for its future).
+        }
+    }
+
+private:
+    std::function<void()> function_;
+};
+
+// One loop's shared state. The caller holds it, and so does every queued copy of it: a worker that
+// takes a copy after the loop ended finds no chunk left and never calls the body, whose callable has
+// left the caller's stack by then. A chunk taken before the end is counted in `unfinished_`, for which
+// the caller waits.
+class ThreadPool::Loop final : public Job {
+public:
+    Loop(std::size_t count, std::size_t chunks, ChunkBody body)
+        : body_(body),
+          count_(count),
+          chunkCount_(chunks),
+          unfinished_(chunks)
+    {
+    }
+
+    void run() noexcept override
+    {
+        runChunks();
+    }
+
+    // Takes chunks until none is left.
+    void runChunks() noexcept
+    {
+        for (;;) {
+            const std::size_t chunk = nextChunk_.fetch_add(1, std::memory_order_relaxed);
+            if (chunk >= chunkCount_) {
+                return;
+            }
+            if (!failed_.load(std::memory_order_relaxed)) {
+                try {
+                    body_(chunkBegin(chunk), chunkBegin(chunk + 1));
+                } catch (...) {
+                    if (!failed_.exchange(true, std::memory_order_relaxed)) {
+                        error_ = std::current_exception();
+                    }
+                }
+            }
+            // Release: the chunk's results (and error_) are seen by whoever sees the count reach 0.
+            if (unfinished_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                const std::lock_guard<std::mutex> lock(endLock_);
+                ended_ = true;
+                endSignal_.notify_one();
+            }
+        }
+    }
+
+    // The caller, once it found no chunk left: waits for the chunks that other threads still run, then
+    // rethrows the first error.
+    void finish()
+    {
+        // The chunks still running are at most one a thread, and short.
+        if (!lookAWhile([this] { return unfinished_.load(std::memory_order_acquire) == 0; })) {
+            std::unique_lock<std::mutex> lock(endLock_);
+            endSignal_.wait(lock, [this] { return ended_; });
+        }
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+private:
+    // Chunk sizes differ by at most one index.
+    std::size_t chunkBegin(std::size_t chunk) const
+    {
+        return chunk == chunkCount_ ? count_ : count_ / chunkCount_ * chunk + std::min(chunk, count_ % chunkCount_);
+    }
+
+    const ChunkBody body_;
+    const std::size_t count_;
+    const std::size_t chunkCount_;
+    std::atomic<std::size_t> nextChunk_{0};
+    std::atomic<std::size_t> unfinished_;
+    std::atomic<bool> failed_{false};
+    // Written once, by the chunk that set failed_, before it counts itself ended; read by the caller
+    // after every chunk has ended.
+    std::exception_ptr error_;
+    // Lock order: a leaf lock, held only to hand `ended_` to the caller.
+    std::mutex endLock_;
+    std::condition_variable endSignal_;
+    bool ended_ = false;
+};
+
+ThreadPool::ThreadPool(std::size_t workers, StartHook beforeStart)
+{
+    try {
+        workers_.reserve(workers);
+        for (std::size_t index = 0; index < workers; ++index) {
+            if (beforeStart) {
+                beforeStart(index);
+            }
+            workers_.emplace_back(&ThreadPool::runWorker, this);
+        }
+    } catch (const std::exception& error) {
+        logFailedWorkerStart(workers_.size(), workers, error.what());
+    } catch (...) {
+        logFailedWorkerStart(workers_.size(), workers, "unknown error");
+    }
+    workerCount_.store(workers_.size(), std::memory_order_relaxed);
+}
+
+ThreadPool::~ThreadPool()
+{
+    stop();
+}
+
+std::size_t ThreadPool::workerCount() const
+{
+    return workerCount_.load(std::memory_order_relaxed);
+}
+
+bool ThreadPool::onWorker() const
+{
+    return threadPoolOfThisWorker == this;
+}
+
+void ThreadPool::forEachChunk(std::size_t count, ChunkBody body)
+{
+    if (count == 0) {
+        return;
+    }
+    const std::size_t workers = workerCount();
+    if (workers == 0 || count < 2) {
+        body(0, count);
+        return;
+    }
+    const std::size_t chunks = std::min(count, (workers + 1) * CHUNKS_PER_THREAD);
+    std::shared_ptr<Loop> loop;
+    try {
+        loop = std::make_shared<Loop>(count, chunks, body);
+    } catch (const std::bad_alloc&) {
+        body(0, count);
+        return;
+    }
+    // Whatever cannot be queued is run by the caller below.
+    enqueue(loop, std::min(workers, chunks - 1));
+    loop->runChunks();
+    loop->finish();
+}
+
+bool ThreadPool::post(std::function<void()> job)
+{
+    if (workerCount() == 0) {
+        return false;
+    }
+    try {
+        return enqueue(std::make_shared<FunctionJob>(std::move(job)), 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void ThreadPool::QueueLock::lock()
+{
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+        while (locked_.load(std::memory_order_relaxed)) {
+            std::this_thread::yield();
+        }
+    }
+}
+
+void ThreadPool::QueueLock::unlock()
+{
+    locked_.store(false, std::memory_order_release);
+}
+
+std::shared_ptr<ThreadPool::Job> ThreadPool::takeJob(bool& stopped)
+{
+    const std::lock_guard<QueueLock> lock(queueLock_);
+    stopped = stopping_.load(std::memory_order_relaxed);
+    if (queue_.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<Job> job = std::move(queue_.front());
+    queue_.pop_front();
+    queuedJobs_.store(queue_.size(), std::memory_order_seq_cst);
+    return job;
+}
+
+bool ThreadPool::enqueue(const std::shared_ptr<Job>& job, std::size_t copies)
+{
+    std::size_t queued = 0;
+    {
+        const std::lock_guard<QueueLock> lock(queueLock_);
+        if (stopping_.load(std::memory_order_relaxed)) {
+            return false;
+        }
+        try {
+            for (; queued < copies; ++queued) {
+                queue_.push_back(job);
+            }
+        } catch (const std::bad_alloc&) {
+            // The copies queued so far stand.
+        }
+        // Sequentially consistent with the sleepers' count below and in runWorker: either this sees a
+        // worker that is going to sleep, or that worker sees the job and does not sleep.
+        queuedJobs_.store(queue_.size(), std::memory_order_seq_cst);
+    }
+    // Workers still looking for work find the jobs without being woken.
+    const std::size_t sleeping = sleepingWorkers_.load(std::memory_order_seq_cst);
+    if (sleeping != 0) {
+        {
+            // A worker counted as sleeping holds the lock until it waits.
+            const std::lock_guard<std::mutex> lock(sleepLock_);
+        }
+        for (std::size_t i = 0; i < std::min(queued, sleeping); ++i) {
+            jobQueued_.notify_one();
+        }
+    }
+    return queued == copies;
+}
+
+void ThreadPool::runWorker()
+{
+    // Before any job: a job that fails on exhausted memory then throws instead of ending the process.
+    claimThreadStorage();
+    threadPoolOfThisWorker = this;
+    for (;;) {
+        bool stopped = false;
+        if (std::shared_ptr<Job> job = takeJob(stopped)) {
+            job->run();
+            continue;
+        }
+        if (stopped) {
+            return;
+        }
+        // A worker that just ran a job is likely to be given the next soon: the loops of one conversion
+        // follow each other, and so do the frames of a stream. Looking for it a while is much quicker
+        // than being woken from sleep, which would leave the caller to start the loop alone.
+        const auto jobOrStop = [this] {
+            return queuedJobs_.load(std::memory_order_seq_cst) != 0 || stopping_.load(std::memory_order_seq_cst);
+        };
+        if (lookAWhile(jobOrStop)) {
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(sleepLock_);
+        sleepingWorkers_.fetch_add(1, std::memory_order_seq_cst);
+        jobQueued_.wait(lock, jobOrStop);
+        sleepingWorkers_.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void ThreadPool::stop()
+{
+    {
+        const std::lock_guard<QueueLock> lock(queueLock_);
+        stopping_.store(true, std::memory_order_seq_cst);
+    }
+    workerCount_.store(0, std::memory_order_relaxed);
+    std::vector<std::thread> workers;
+    {
+        const std::lock_guard<std::mutex> lock(sleepLock_);
+        if (!onWorker()) {
+            workers.swap(workers_);
+        }
+    }
+    jobQueued_.notify_all();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+}
+
+} // namespace core

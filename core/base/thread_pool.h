@@ -1,0 +1,124 @@
+#pragma once
+// A fixed set of worker threads that run parallel loops and queued jobs. The owner of a pool starts its
+// workers when it builds it and joins them when it stops or destroys it. A worker that cannot start (a
+// thread or memory limit) leaves the pool with fewer workers, down to none: every loop then runs on the
+// threads there are, the calling thread always among them, so a loop never waits for a thread that
+// does not exist and its result does not depend on how many there are.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace core {
+
+class ThreadPool {
+public:
+    // Called before each worker's start with its index (0, 1, ...); an exception from it fails that
+    // start as a thread or memory limit would. For tests of a pool that cannot start all its workers.
+    using StartHook = std::function<void(std::size_t worker)>;
+
+    // body(begin, end) for one chunk of a loop's indices. Refers to the caller's callable, which lives on
+    // the caller's stack: it is called only while the loop's caller waits for the loop.
+    class ChunkBody {
+    public:
+        // Implicit, so that a loop is called with the caller's lambda.
+        template <typename Function>
+            requires(!std::is_same_v<std::remove_cvref_t<Function>, ChunkBody>)
+        ChunkBody(const Function& function)
+            : object_(&function),
+              call_([](const void* object, std::size_t begin, std::size_t end) {
+                  (*static_cast<const Function*>(object))(begin, end);
+              })
+        {
+        }
+
+        void operator()(std::size_t begin, std::size_t end) const
+        {
+            call_(object_, begin, end);
+        }
+
+    private:
+        const void* object_;
+        void (*call_)(const void*, std::size_t, std::size_t);
+    };
+
+    // Starts up to `workers` worker threads, stopping at the first start that fails (the next would
+    // only meet the same limit, or take what the caller still needs). A failed start is logged once.
+    explicit ThreadPool(std::size_t workers, StartHook beforeStart = {});
+    // Stops the pool (see stop).
+    ~ThreadPool();
+
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    // The workers that started and have not been stopped.
+    std::size_t workerCount() const;
+    // True on one of this pool's worker threads.
+    bool onWorker() const;
+
+    // Calls body(begin, end) for consecutive chunks covering 0..count-1, each index in exactly one
+    // chunk. The calling thread takes chunks itself and workers take the rest; it returns when every
+    // chunk is done. With no worker, or fewer than 2 indices, the whole range is one call on the calling
+    // thread. The first exception thrown by a chunk is rethrown here after every chunk has ended; the
+    // chunks not yet begun by then are skipped. Loops may nest: a chunk may start a loop of its own.
+    void forEachChunk(std::size_t count, ChunkBody body);
+
+    // Hands `job` to a worker and answers true, or answers false (the job dropped, not run) when the
+    // pool has no worker, is stopped, or has no memory left to queue it: the caller then runs the work
+    // itself. `job` must not throw; a worker ignores anything it throws. A caller on one of the pool's
+    // own workers that will wait for the job must not post it: every worker may be waiting so.
+    bool post(std::function<void()> job);
+
+    // Lets the workers finish the queued jobs, then joins them. Later loops run on the calling thread
+    // and later posts are refused. Called from one of the pool's own workers, which cannot join itself,
+    // it only stops the pool, and the destructor, if any, joins the workers.
+    void stop();
+
+private:
+    class Job;
+    class Loop;
+    class FunctionJob;
+
+    // A lock held only for a few instructions: a thread that finds it taken looks again rather than
+    // sleeping, so the workers that a new loop sets off at once do not queue up behind one another.
+    class QueueLock {
+    public:
+        void lock();
+        void unlock();
+
+    private:
+        std::atomic<bool> locked_{false};
+    };
+
+    // The next queued job, or null; `stopped` tells whether stop() has begun, read together with the
+    // queue so that no job queued before it is left behind.
+    std::shared_ptr<Job> takeJob(bool& stopped);
+    bool enqueue(const std::shared_ptr<Job>& job, std::size_t copies);
+    void runWorker();
+
+    // Lock order: queueLock_ and sleepLock_ are leaf locks, never held together, and no job runs under
+    // either.
+    // Guards queue_ and the setting of stopping_.
+    QueueLock queueLock_;
+    std::deque<std::shared_ptr<Job>> queue_;
+    // queue_.size(), written under queueLock_; read without it by workers deciding to sleep.
+    std::atomic<std::size_t> queuedJobs_{0};
+    std::atomic<bool> stopping_{false};
+    // Guards workers_ and the hand-over of jobQueued_ to a sleeping worker.
+    std::mutex sleepLock_;
+    std::condition_variable jobQueued_;
+    // Workers waiting on jobQueued_, counted under sleepLock_: only these need a notification.
+    std::atomic<std::size_t> sleepingWorkers_{0};
+    std::vector<std::thread> workers_;
+    // workers_.size() until stop() begins, read without a lock by every loop.
+    std::atomic<std::size_t> workerCount_{0};
+};
+
+} // namespace core

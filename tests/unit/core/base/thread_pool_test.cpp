@@ -1,0 +1,228 @@
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/base/thread_pool.h"
+
+namespace {
+
+using core::ThreadPool;
+
+// A start hook that fails the start of worker `failing` (and so every later one) as a thread limit would.
+ThreadPool::StartHook failingFrom(std::size_t failing)
+{
+    return [failing](std::size_t worker) {
+        if (worker >= failing) {
+            throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
+        }
+    };
+}
+
+// What one loop did: each index's value, and the threads that ran chunks.
+struct LoopRun {
+    std::vector<std::uint64_t> values;
+    std::set<std::thread::id> threads;
+};
+
+// A loop whose value at each index depends on the index only, as a per-pixel pass does.
+LoopRun runChunkedLoop(ThreadPool& pool, std::size_t count)
+{
+    LoopRun run;
+    run.values.assign(count, 0);
+    std::mutex threadsLock;
+    pool.forEachChunk(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            run.values[i] += i * i + 7;
+        }
+        const std::lock_guard<std::mutex> lock(threadsLock);
+        run.threads.insert(std::this_thread::get_id());
+    });
+    return run;
+}
+
+std::vector<std::uint64_t> serialValues(std::size_t count)
+{
+    std::vector<std::uint64_t> values(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = i * i + 7;
+    }
+    return values;
+}
+
+// Whatever number of workers could start, 0 included, a loop visits every index exactly once and gives
+// what a serial loop gives; with none, it runs whole on the calling thread.
+TEST(ThreadPoolTest, LoopResultDoesNotDependOnWhichWorkerStartFailed)
+{
+    constexpr std::size_t WANTED = 3;
+    for (std::size_t failing = 0; failing <= WANTED; ++failing) {
+        ThreadPool pool(WANTED, failingFrom(failing));
+        ASSERT_EQ(pool.workerCount(), failing);
+        for (const std::size_t count : {0u, 1u, 2u, 3u, 31u, 1000u, 100'003u}) {
+            const LoopRun run = runChunkedLoop(pool, count);
+            EXPECT_EQ(run.values, serialValues(count)) << failing << " workers, " << count << " indices";
+            if (failing == 0 && count > 0) {
+                EXPECT_EQ(run.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+            }
+        }
+    }
+}
+
+TEST(ThreadPoolTest, WorkersTakePartInALoop)
+{
+    ThreadPool pool(3);
+    ASSERT_EQ(pool.workerCount(), 3u);
+    // Each chunk waits a little, so that the workers wake while chunks are left.
+    std::mutex threadsLock;
+    std::set<std::thread::id> threads;
+    pool.forEachChunk(64, [&](std::size_t, std::size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const std::lock_guard<std::mutex> lock(threadsLock);
+        threads.insert(std::this_thread::get_id());
+    });
+    EXPECT_GT(threads.size(), 1u);
+    EXPECT_TRUE(threads.count(std::this_thread::get_id()) == 1);
+}
+
+TEST(ThreadPoolTest, AnExceptionOfAChunkReachesTheCaller)
+{
+    for (const std::size_t workers : {0u, 1u, 3u}) {
+        ThreadPool pool(workers);
+        EXPECT_THROW(pool.forEachChunk(10'000,
+                                       [](std::size_t begin, std::size_t end) {
+                                           if (begin <= 5'000 && 5'000 < end) {
+                                               throw std::runtime_error("element failed");
+                                           }
+                                       }),
+                     std::runtime_error)
+            << workers << " workers";
+        // The pool is whole afterwards.
+        EXPECT_EQ(runChunkedLoop(pool, 10'000).values, serialValues(10'000)) << workers << " workers";
+    }
+}
+
+// Many short loops one after another: a worker often takes its share after the caller has left the loop,
+// and must then find nothing to do (AddressSanitizer's use-after-return check sees it otherwise).
+TEST(ThreadPoolTest, WorkersArrivingAfterTheLoopLeaveItAlone)
+{
+    ThreadPool pool(3);
+    for (int round = 0; round < 2'000; ++round) {
+        std::atomic<int> calls{0};
+        pool.forEachChunk(2, [&calls](std::size_t begin, std::size_t end) {
+            calls.fetch_add(static_cast<int>(end - begin), std::memory_order_relaxed);
+        });
+        ASSERT_EQ(calls.load(), 2) << "round " << round;
+    }
+}
+
+// A chunk may run a loop of its own, on a worker or on the caller, and a posted job may too: every thread
+// takes part in the loops it waits for, so none waits for a thread that is busy waiting itself.
+TEST(ThreadPoolTest, NestedLoopsComplete)
+{
+    for (const std::size_t workers : {1u, 3u}) {
+        ThreadPool pool(workers);
+        std::vector<std::uint64_t> sums(64);
+        pool.forEachChunk(sums.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t outer = begin; outer < end; ++outer) {
+                std::atomic<std::uint64_t> sum{0};
+                pool.forEachChunk(1'000, [&](std::size_t innerBegin, std::size_t innerEnd) {
+                    std::uint64_t part = 0;
+                    for (std::size_t inner = innerBegin; inner < innerEnd; ++inner) {
+                        part += inner;
+                    }
+                    sum.fetch_add(part, std::memory_order_relaxed);
+                });
+                sums[outer] = sum.load();
+            }
+        });
+        EXPECT_EQ(std::count(sums.begin(), sums.end(), 999u * 1'000u / 2u), 64) << workers << " workers";
+
+        std::promise<std::vector<std::uint64_t>> fromJob;
+        std::future<std::vector<std::uint64_t>> result = fromJob.get_future();
+        ASSERT_TRUE(pool.post([&pool, &fromJob] { fromJob.set_value(runChunkedLoop(pool, 50'000).values); }));
+        EXPECT_EQ(runChunkedLoop(pool, 50'000).values, serialValues(50'000));
+        EXPECT_EQ(result.get(), serialValues(50'000)) << workers << " workers";
+    }
+}
+
+TEST(ThreadPoolTest, PostedJobsRunOnAWorker)
+{
+    ThreadPool pool(2);
+    std::promise<bool> ranOnWorker;
+    std::future<bool> result = ranOnWorker.get_future();
+    ASSERT_TRUE(pool.post([&] { ranOnWorker.set_value(pool.onWorker()); }));
+    EXPECT_TRUE(result.get());
+    EXPECT_FALSE(pool.onWorker());
+}
+
+// Nothing can take a job where no worker started: the caller is told, and runs the work itself.
+TEST(ThreadPoolTest, APoolWithoutWorkersRefusesJobs)
+{
+    ThreadPool pool(2, failingFrom(0));
+    bool ran = false;
+    EXPECT_FALSE(pool.post([&ran] { ran = true; }));
+    EXPECT_FALSE(ran);
+}
+
+// Stopping runs every job that was queued, so no waiter is left without its result; afterwards jobs are
+// refused and loops run on the calling thread.
+TEST(ThreadPoolTest, StopRunsTheQueuedJobsThenRefusesMore)
+{
+    ThreadPool pool(2);
+    std::atomic<int> ran{0};
+    for (int job = 0; job < 100; ++job) {
+        ASSERT_TRUE(pool.post([&ran] {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            ran.fetch_add(1);
+        }));
+    }
+    pool.stop();
+    EXPECT_EQ(ran.load(), 100);
+    EXPECT_EQ(pool.workerCount(), 0u);
+    EXPECT_FALSE(pool.post([] {}));
+    const LoopRun run = runChunkedLoop(pool, 1'000);
+    EXPECT_EQ(run.values, serialValues(1'000));
+    EXPECT_EQ(run.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+// Several threads run loops on one pool at once, and post jobs beside them.
+TEST(ThreadPoolTest, CallersShareThePool)
+{
+    ThreadPool pool(3);
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong{0};
+    std::atomic<int> jobs{0};
+    for (int caller = 0; caller < 4; ++caller) {
+        callers.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                if (runChunkedLoop(pool, 5'000).values != serialValues(5'000)) {
+                    wrong.fetch_add(1);
+                }
+                if (!pool.post([&jobs] { jobs.fetch_add(1); })) {
+                    wrong.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    pool.stop();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(jobs.load(), 200);
+}
+
+} // namespace
