@@ -9,6 +9,11 @@
 //   MemcpyOutput     - copying the frame's output bytes once;
 //   Colorize16AgainstMemcpy - the whole call and the copy of its output alternating in one run, reported
 //                      as the ratio of the two (ratio_min: fastest over fastest; ratio_median).
+//   Colorize16AgainstSerial - the whole call and the same work on the calling thread alone, alternating,
+//                      as a ratio: what the thread pool gains (below 1) or costs (above 1). Run it also
+//                      in a process pinned to one CPU, where there is nothing to gain and the figure
+//                      shows what the pool costs there:
+//                        taskset -c 0 build/tests/bench/colorization_bench --benchmark_filter=AgainstSerial
 
 #include <cstdint>
 #include <cstring>
@@ -112,6 +117,27 @@ void Colorize16AgainstMemcpy(benchmark::State& state)
     }
 }
 
+void Colorize16AgainstSerial(benchmark::State& state)
+{
+    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
+    const qvnlib::Palette palette;
+    const ImageColorization::Composer composer = packRgba;
+    for (auto _ : state) {
+        const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
+            200,
+            [&] {
+                ImageColorization::Pixels converted = ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get();
+                benchmark::DoNotOptimize(converted.data());
+            },
+            [&] {
+                ImageColorization::Pixels converted =
+                    qvnlib::colorization::colorizeMono16(palette, frame.bytes, composer, 255, Execution::SERIAL);
+                benchmark::DoNotOptimize(converted.data());
+            });
+        bench_support::reportFloorRatio(state, ratio);
+    }
+}
+
 void frameSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"width", "height"})->Args({1280, 1024})->Args({640, 480});
@@ -125,3 +151,4 @@ BENCHMARK(Colorize16OnCaller<Execution::PARALLEL>)->Name("Colorize16Loop")->Appl
 BENCHMARK(Colorize16OnCaller<Execution::SERIAL>)->Name("Colorize16Serial")->Apply(frameSizes);
 BENCHMARK(MemcpyOutput)->Apply(frameSizes);
 BENCHMARK(Colorize16AgainstMemcpy)->Apply(frameSizes)->Iterations(1);
+BENCHMARK(Colorize16AgainstSerial)->Apply(frameSizes)->Iterations(1);
