@@ -131,7 +131,7 @@ std::optional<CgroupFolders> ownCgroupFolders(std::string_view cgroupText, std::
         // "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS"
         const std::vector<std::string_view> fields = splitText(line, ' ');
         const auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
-        if (separator - fields.begin() < 6 || separator + 1 == fields.end() ||
+        if (separator == fields.end() || separator - fields.begin() < 6 || separator + 1 == fields.end() ||
             *(separator + 1) != "cgroup2") {
             continue;
         }

@@ -92,6 +92,8 @@ TEST(UsableCpusTest, OwnCgroupFolders)
          std::nullopt},
         {"a relative cgroup path", "0::job\n", cgroup2Mount("/", "/sys/fs/cgroup"), std::nullopt},
         {"a cut mount line", "0::/job\n", "35 24 0:30 / /sys/fs/cgroup - cgroup2\n", std::nullopt},
+        {"a mount line without its separator", "0::/job\n", "35 24 0:30 / /sys/fs/cgroup rw shared:9 cgroup2\n",
+         std::nullopt},
         {"empty texts", "", "", std::nullopt},
     };
     for (const auto& c : cases) {
