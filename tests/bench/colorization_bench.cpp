@@ -151,4 +151,5 @@ BENCHMARK(Colorize16OnCaller<Execution::PARALLEL>)->Name("Colorize16Loop")->Appl
 BENCHMARK(Colorize16OnCaller<Execution::SERIAL>)->Name("Colorize16Serial")->Apply(frameSizes);
 BENCHMARK(MemcpyOutput)->Apply(frameSizes);
 BENCHMARK(Colorize16AgainstMemcpy)->Apply(frameSizes)->Iterations(1);
-BENCHMARK(Colorize16AgainstSerial)->Apply(frameSizes)->Iterations(1);
+// A small frame besides: the pool's fixed cost of handing out a pass shows there.
+BENCHMARK(Colorize16AgainstSerial)->Apply(frameSizes)->Args({160, 120})->Iterations(1);
