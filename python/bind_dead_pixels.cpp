@@ -7,6 +7,7 @@
 #include "python/dead_pixels.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 
 namespace python {
 
@@ -44,7 +45,7 @@ void DeadPixel::registerWrapper(const py::module_& module)
             .def("__repr__", [](const DeadPixel& self) { return core::format("<DeadPixel {}>", self.toString()); })
             .def("__str__", &DeadPixel::toString)
             .def(py::pickle(
-                [](const DeadPixel& self) { return py::make_tuple(self.getPixelCoordinates(), self.getReplacements()); },
+                [](const DeadPixel& self) { return resultTuple(self.getPixelCoordinates(), self.getReplacements()); },
                 [](const py::tuple& state) {
                     checkStateSize(state, {2});
                     DeadPixel deadPixel(state[0].cast<PixelCoordinates>());
