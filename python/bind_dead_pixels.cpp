@@ -38,7 +38,7 @@ void DeadPixel::registerWrapper(const py::module_& module)
             .def(py::init<std::uint32_t, std::uint32_t>(), py::arg("x"), py::arg("y"))
             .def(py::init<const PixelCoordinates&>(), py::arg("coordinates"))
             .def("getCoordinates", &DeadPixel::getPixelCoordinates)
-            .def("getReplacements", &DeadPixel::getReplacements)
+            .def("getReplacements", [](const DeadPixel& self) { return converted(self.getReplacements()); })
             .def("addReplacement", &DeadPixel::addReplacement, py::arg("replacementCoordinates"))
             .def("removeReplacement", &DeadPixel::removeReplacement, py::arg("replacementCoordinates"))
             .def("clearReplacements", &DeadPixel::clearReplacements)
@@ -81,18 +81,18 @@ void DeadPixels::registerWrapper(const py::module_& module)
         };
         py::class_<DeadPixels>(module, "DeadPixels")
             .def(py::init<>())
-            .def("getDeadPixelsList", &DeadPixels::getDeadPixelsList)
+            .def("getDeadPixelsList", [](const DeadPixels& self) { return converted(self.getDeadPixelsList()); })
             .def("eraseDeadPixel", &DeadPixels::eraseDeadPixel, py::arg("deadPixelCoordinates"))
             .def("insertDeadPixel", &DeadPixels::insertDeadPixel, py::arg("deadPixel"))
             .def("recomputeReplacements", &DeadPixels::recomputeReplacements)
             .def("__repr__", describe)
             .def("__str__", describe)
-            .def(py::pickle([](const DeadPixels& self) { return self.getDeadPixelsList(); },
-                            [](const std::vector<DeadPixel>& state) {
+            .def(py::pickle([](const DeadPixels& self) { return converted(self.getDeadPixelsList()); },
+                            [](const Converted<std::vector<DeadPixel>>& state) {
                                 // The sensor size is not part of the state: the list is rebuilt for
                                 // 640 x 480 and refuses pixels outside it.
                                 DeadPixels deadPixels;
-                                for (const DeadPixel& deadPixel : state) {
+                                for (const DeadPixel& deadPixel : state.value) {
                                     deadPixels.insertDeadPixel(deadPixel);
                                 }
                                 return deadPixels;

@@ -262,8 +262,9 @@ void CoreManager::defineStreamMethods(py::class_<CoreManager>& cls)
 {
     cls.def("captureImage", &CoreManager::captureImage,
             "Capture a single image frame.\n\nParameters\n----------\nNone")
-        .def("captureImages", &CoreManager::captureImages,
-             "Capture multiple images in sequence.\n\nParameters\n----------\ncount", py::arg("count"))
+        .def(
+            "captureImages", [](CoreManager& self, int count) { return converted(self.captureImages(count)); },
+            "Capture multiple images in sequence.\n\nParameters\n----------\ncount", py::arg("count"))
         .def("startStream", &CoreManager::startStream,
              "Start video streaming with the specified format.\n\nParameters\n----------\nvideoFormat",
              py::arg("videoFormat"))

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "python/instance_guard.h"
-// The casters of the standard containers: Converted<T> is named as T is.
+// The casters of the standard containers: Converted<T> is named as T is, and loaded as T is.
 #include <pybind11/stl.h>
 
 namespace python {
@@ -115,7 +115,8 @@ pybind11::object resultObject(T&& value)
 }
 
 // A value that a bound function hands out through resultObject. pybind11 names it as it names T, so
-// a function's signature stays as it would be with T.
+// a function's signature stays as it would be with T; a state that `__setstate__` takes back as this
+// type is loaded as T is.
 template <typename T>
 struct Converted {
     T value;
@@ -135,6 +136,16 @@ template <typename T>
 class type_caster<python::Converted<T>> {
 public:
     PYBIND11_TYPE_CASTER(python::Converted<T>, make_caster<T>::name);
+
+    bool load(handle source, bool convert)
+    {
+        make_caster<T> loaded;
+        if (!loaded.load(source, convert)) {
+            return false;
+        }
+        value.value = cast_op<T&&>(std::move(loaded));
+        return true;
+    }
 
     static handle cast(const python::Converted<T>& result, return_value_policy, handle)
     {
