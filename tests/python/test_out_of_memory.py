@@ -1,7 +1,7 @@
 # Running out of memory raises MemoryError, as it does for every call of the module, and a save that
 # runs out leaves the file at its path as it was; a state whose bytes do not fit its size is refused
 # before they are copied. A call that builds a bytes, tuple or list result raises MemoryError wherever
-# its allocations run out. Each call runs in a child process under a cap on the address space set just
+# its allocations run out, and so does making an object of a module class, by any route. Each call runs in a child process under a cap on the address space set just
 # above what the child uses at that moment. glibc there keeps one arena (a thread's arena reserves
 # address space that it would grow into past the cap) and takes every large block from new address
 # space (its threshold for that is pinned), so a block the call needs is never found in freed memory.
@@ -44,6 +44,15 @@ def first_pass(data_type):
     data_type = getattr(ImageDataType, data_type)
     return lambda: manager.colorizeImageDataToArgb(palette, from_state(ImageData, (data_type, raw, {WIDTH}, {HEIGHT})))
 
+# New objects, one after another, until memory runs out: into a list made before the cap, so that only
+# the objects take memory under it.
+def fill(make):
+    objects = [None] * 2_000_000
+    def call():
+        for i in range(len(objects)):
+            objects[i] = make()
+    return call
+
 folder, cases = sys.argv[1], json.loads(sys.argv[2])
 # Per call, what makes it; anything the call is handed is made before the cap.
 calls = {{
@@ -56,6 +65,10 @@ calls = {{
     ".duv save": lambda: lambda: image.save(os.path.join(folder, "old.duv")),
     "ImageData.__setstate__ of one pixel":
         lambda: functools.partial(from_state, ImageData, (ImageDataType.POST_IGC, bytearray({STRAY_BYTES}), 1, 1)),
+    "objects made by a method": lambda: fill(pixel.getCoordinates),
+    "objects made by __new__": lambda: fill(lambda: PixelCoordinates.__new__(PixelCoordinates)),
+    "objects made by the constructor": lambda: fill(lambda: PixelCoordinates(1, 2)),
+    "objects of a subclass made by __new__": lambda: fill(lambda: Subclass.__new__(Subclass)),
     "SnucTable.data": lambda: lambda: table.data,
     "SnucTable.__getstate__": lambda: table.__getstate__,
     "SnucTable.__reduce__": lambda: table.__reduce__,
@@ -100,8 +113,8 @@ def start(name, room):
     def finish():
         with os.fdopen(read) as answer:
             text = answer.read()
-        os.waitpid(pid, 0)
-        return text
+        _, status = os.waitpid(pid, 0)
+        return text or f"no outcome: the child ended with {{os.waitstatus_to_exitcode(status)}}"
     return finish
 
 # Each call in a child of its own: every call starts from the same memory, not from what the calls
@@ -115,7 +128,10 @@ def run(cases):
 # A first pass runs in a child forked before this process imports the module, which imports it itself:
 # a child forked after the import never uses the module's thread pool.
 run([(name, room) for name, room in cases if name.endswith(", first pass")])
-from zirude import Image, ImageData, ImageDataType, SnucTable
+from zirude import DeadPixel, Image, ImageData, ImageDataType, PixelCoordinates, SnucTable
+class Subclass(PixelCoordinates):
+    pass
+pixel = DeadPixel(3, 4)
 # Every value above 256: Python shares no object for such ints, so each one is allocated.
 image = from_state(Image, ([300 + i % 60000 for i in range({WIDTH * HEIGHT})], {WIDTH}, {HEIGHT}, 1, "sensor",
                            "serial", [1, 2, 3], 30.0, True, False, 1.0, 2.0, 3.0))
@@ -140,6 +156,11 @@ CASES = [
     (".tiff save", 0, "MemoryError"),
     (".duv save", 0, "MemoryError"),
     ("ImageData.__setstate__ of one pixel", STRAY_BYTES // 2, "RuntimeError: Invalid image data size!"),
+    # Where Python's allocator refuses the object itself, or what the object holds, or its registration
+    # among the live objects (after the constructor: the finer steps land there too).
+    *[(f"objects {way}", room, "MemoryError") for room in (0, 1 << 18, 1 << 20)
+      for way in ("made by a method", "made by __new__", "of a subclass made by __new__")],
+    *[("objects made by the constructor", room, "MemoryError") for room in range(0, 1 << 20, 1 << 16)],
 ]
 
 
