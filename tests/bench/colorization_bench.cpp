@@ -95,13 +95,11 @@ void MemcpyOutput(benchmark::State& state)
     reportFrames(state);
 }
 
-void Colorize16AgainstMemcpy(benchmark::State& state)
+// The whole call, as Colorize16Async makes it, alternating with `floor`, reported as the ratio of the two.
+template <typename Floor>
+void colorize16AgainstFloor(benchmark::State& state, const core::ImageData& frame, Floor&& floor)
 {
-    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
     const qvnlib::Palette palette;
-    const std::size_t pixels = state.range(0) * state.range(1);
-    const std::vector<std::uint32_t> source(pixels, 0x12345678u);
-    std::vector<std::uint32_t> target(pixels);
     for (auto _ : state) {
         const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
             200,
@@ -109,12 +107,20 @@ void Colorize16AgainstMemcpy(benchmark::State& state)
                 ImageColorization::Pixels converted = ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get();
                 benchmark::DoNotOptimize(converted.data());
             },
-            [&] {
-                std::memcpy(target.data(), source.data(), pixels * sizeof(std::uint32_t));
-                benchmark::ClobberMemory();
-            });
+            floor);
         bench_support::reportFloorRatio(state, ratio);
     }
+}
+
+void Colorize16AgainstMemcpy(benchmark::State& state)
+{
+    const std::size_t pixels = state.range(0) * state.range(1);
+    const std::vector<std::uint32_t> source(pixels, 0x12345678u);
+    std::vector<std::uint32_t> target(pixels);
+    colorize16AgainstFloor(state, makeFrame(state.range(0), state.range(1)), [&] {
+        std::memcpy(target.data(), source.data(), pixels * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+    });
 }
 
 void Colorize16AgainstSerial(benchmark::State& state)
@@ -122,20 +128,11 @@ void Colorize16AgainstSerial(benchmark::State& state)
     const core::ImageData frame = makeFrame(state.range(0), state.range(1));
     const qvnlib::Palette palette;
     const ImageColorization::Composer composer = packRgba;
-    for (auto _ : state) {
-        const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
-            200,
-            [&] {
-                ImageColorization::Pixels converted = ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get();
-                benchmark::DoNotOptimize(converted.data());
-            },
-            [&] {
-                ImageColorization::Pixels converted =
-                    qvnlib::colorization::colorizeMono16(palette, frame.bytes, composer, 255, Execution::SERIAL);
-                benchmark::DoNotOptimize(converted.data());
-            });
-        bench_support::reportFloorRatio(state, ratio);
-    }
+    colorize16AgainstFloor(state, frame, [&] {
+        ImageColorization::Pixels converted =
+            qvnlib::colorization::colorizeMono16(palette, frame.bytes, composer, 255, Execution::SERIAL);
+        benchmark::DoNotOptimize(converted.data());
+    });
 }
 
 void frameSizes(benchmark::internal::Benchmark* benchmark)
