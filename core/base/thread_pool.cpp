@@ -187,7 +187,14 @@ ThreadPool::ThreadPool(std::size_t workers, StartHook beforeStart)
 
 void ThreadPool::startWorkers(std::unique_lock<std::mutex>& /*sleepLock*/)
 {
-    const char* reason = nullptr;
+    // Called inside the handler: the reason is the exception's own text.
+    const auto failed = [this](const char* reason) {
+        nextStartTry_.store(saturatingAdd(timeSource().now(), START_RETRY_INTERVAL_NS), std::memory_order_relaxed);
+        if (!shortfallLogged_) {
+            shortfallLogged_ = true;
+            logFailedWorkerStart(workers_.size(), wantedWorkers_, reason);
+        }
+    };
     try {
         workers_.reserve(wantedWorkers_);
         while (workers_.size() < wantedWorkers_) {
@@ -198,16 +205,9 @@ void ThreadPool::startWorkers(std::unique_lock<std::mutex>& /*sleepLock*/)
             workerCount_.store(workers_.size(), std::memory_order_relaxed);
         }
     } catch (const std::exception& error) {
-        reason = error.what();
+        failed(error.what());
     } catch (...) {
-        reason = "unknown error";
-    }
-    if (reason != nullptr) {
-        nextStartTry_.store(saturatingAdd(timeSource().now(), START_RETRY_INTERVAL_NS), std::memory_order_relaxed);
-        if (!shortfallLogged_) {
-            shortfallLogged_ = true;
-            logFailedWorkerStart(workers_.size(), wantedWorkers_, reason);
-        }
+        failed("unknown error");
     }
 }
 
