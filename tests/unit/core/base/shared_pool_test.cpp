@@ -56,11 +56,12 @@ TEST(SharedPoolTest, ForkedChildrenLoopOnTheirOwnThread)
 {
     ASSERT_TRUE(core::sharedPoolUsable());
     ASSERT_TRUE(runLoop().everyIndexOnce);
+    EXPECT_TRUE(testing_support::waitForOtherThreadsToSleep());
     const int code = testing_support::runInLimitedChildProcess([] {
         if (checkForkedChild() != 0) {
             return 1;
         }
-        return testing_support::runInChildProcess(checkForkedChild) == 0 ? 0 : 2;
+        return testing_support::runInLimitedChildProcess(checkForkedChild) == 0 ? 0 : 2;
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(core::sharedPoolUsable());
