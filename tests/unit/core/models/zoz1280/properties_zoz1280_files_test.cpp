@@ -386,8 +386,11 @@ TEST_F(PropertiesZoz1280FilesTest, MetadataFileTheReaderRefusesStaysThroughEvery
             if (reconnected) {
                 ASSERT_TRUE(attach(*set).isOk());
             }
+            const std::size_t fileWrites = core.requestCount(Command::FILE_WRITE);
             EXPECT_EQ(write(*set, PropertyIds::presetPresetId(0), other).getMessage(), "CBOR conversion error!");
             EXPECT_FALSE(write(*set, PropertyIds::presetGsk(0), 600u).isOk());
+            // Refused before a byte is written: not even a rewrite of what was there.
+            EXPECT_EQ(core.requestCount(Command::FILE_WRITE), fileWrites);
             EXPECT_EQ(core.files().fileContent(METADATA), file.bytes);
         }
     }
