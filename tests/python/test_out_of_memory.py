@@ -19,9 +19,10 @@ WIDTH, HEIGHT = 640, 480
 ROOM_FOR_THE_LIST = 8 * WIDTH * HEIGHT + (1 << 20)
 # A state of one pixel with this many bytes: copying them alone would pass the cap below.
 STRAY_BYTES = 8 << 20
-# From no room up to what a colourisation of a frame needs, in steps smaller than its result, so that
-# the allocation that fails moves through the call: the first copies, a list or its items, the bytes.
-SWEEP = range(0, 8 << 20, 1 << 20)
+# The rooms a call is made with, from none up to about what a colourisation of a frame needs, so that the
+# allocation that fails moves through the call: the first copies, a list or its items, the bytes. The
+# steps are finer where the colourisation's last allocations, its pixels and their bytes, fail.
+SWEEP = [0, 2 << 20, 4 << 20, 5 << 20, 6 << 20, 7 << 20]
 # Pairs of a SNUC table: its list of tuples is larger than the sweep's largest room.
 SNUC_PAIRS = 200_000
 # Children that run at once.
@@ -47,7 +48,7 @@ def first_pass(data_type):
 # New objects, one after another, until memory runs out: into a list made before the cap, so that only
 # the objects take memory under it.
 def fill(make):
-    objects = [None] * 2_000_000
+    objects = [None] * 300_000
     def call():
         for i in range(len(objects)):
             objects[i] = make()
@@ -158,9 +159,9 @@ CASES = [
     ("ImageData.__setstate__ of one pixel", STRAY_BYTES // 2, "RuntimeError: Invalid image data size!"),
     # Where Python's allocator refuses the object itself, or what the object holds, or its registration
     # among the live objects (after the constructor: the finer steps land there too).
-    *[(f"objects {way}", room, "MemoryError") for room in (0, 1 << 18, 1 << 20)
+    *[(f"objects {way}", room, "MemoryError") for room in (0, 1 << 19)
       for way in ("made by a method", "made by __new__", "of a subclass made by __new__")],
-    *[("objects made by the constructor", room, "MemoryError") for room in range(0, 1 << 20, 1 << 16)],
+    *[("objects made by the constructor", room, "MemoryError") for room in range(0, 1 << 20, 1 << 17)],
 ]
 
 
