@@ -1,6 +1,7 @@
 #include "python/address_range.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 
 namespace python {
 
@@ -14,7 +15,7 @@ void AddressRange::registerWrapper(const py::module_& module)
             .def_property_readonly("lastAddress", &AddressRange::getLastAddress)
             .def_property_readonly("size", &AddressRange::getSize)
             .def(py::pickle(
-                [](const AddressRange& self) { return py::make_tuple(self.getFirstAddress(), self.getLastAddress()); },
+                [](const AddressRange& self) { return resultTuple(self.getFirstAddress(), self.getLastAddress()); },
                 [](const py::tuple& state) {
                     checkStateSize(state, {2});
                     const auto last = state[1].cast<std::uint32_t>();

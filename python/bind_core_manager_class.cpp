@@ -8,6 +8,7 @@
 
 #include "python/core_manager.h"
 #include "python/core_text.h"
+#include "python/result_objects.h"
 
 namespace python {
 
@@ -46,7 +47,7 @@ void CoreManager::defineClass(const py::module_& module)
             py::arg("baudrate"));
     cls.def("connectUart", &CoreManager::connectUartString, connectWithBaudrate.c_str(), py::arg("port"),
             py::arg("baudrate"));
-    cls.def("findGigeDevices", &CoreManager::findEbusDevices,
+    cls.def("findGigeDevices", [](CoreManager& self) { return converted(self.findEbusDevices()); },
             docstring("Find all GigE Vision devices on the network.").c_str());
     cls.def("connectGigeWithID", &CoreManager::connectEbusWithID,
             docstring("Connect to a GigE Vision device by ID.", {"connectionID"}).c_str(), py::arg("connectionID"));
@@ -96,7 +97,7 @@ void CoreManager::defineClass(const py::module_& module)
     cls.def("isAnyTriggerActive", &CoreManager::isAnyTriggerActive,
             docstring("Returns if camera is currently performing a trigger.").c_str());
 
-    cls.def("getPropertyIds", &CoreManager::getPropertyIds,
+    cls.def("getPropertyIds", [](const CoreManager& self) { return converted(self.getPropertyIds()); },
             docstring("Retrieve a list of available property IDs.").c_str());
     cls.def("hasProperty", &CoreManager::hasProperty,
             docstring("Check if a given property is readable or writable.", {"property"}).c_str(), py::arg("property"));

@@ -7,6 +7,7 @@
 #include "python/dead_pixels.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 
 namespace python {
 
@@ -37,14 +38,14 @@ void DeadPixel::registerWrapper(const py::module_& module)
             .def(py::init<std::uint32_t, std::uint32_t>(), py::arg("x"), py::arg("y"))
             .def(py::init<const PixelCoordinates&>(), py::arg("coordinates"))
             .def("getCoordinates", &DeadPixel::getPixelCoordinates)
-            .def("getReplacements", &DeadPixel::getReplacements)
+            .def("getReplacements", [](const DeadPixel& self) { return converted(self.getReplacements()); })
             .def("addReplacement", &DeadPixel::addReplacement, py::arg("replacementCoordinates"))
             .def("removeReplacement", &DeadPixel::removeReplacement, py::arg("replacementCoordinates"))
             .def("clearReplacements", &DeadPixel::clearReplacements)
             .def("__repr__", [](const DeadPixel& self) { return core::format("<DeadPixel {}>", self.toString()); })
             .def("__str__", &DeadPixel::toString)
             .def(py::pickle(
-                [](const DeadPixel& self) { return py::make_tuple(self.getPixelCoordinates(), self.getReplacements()); },
+                [](const DeadPixel& self) { return resultTuple(self.getPixelCoordinates(), self.getReplacements()); },
                 [](const py::tuple& state) {
                     checkStateSize(state, {2});
                     DeadPixel deadPixel(state[0].cast<PixelCoordinates>());
@@ -80,18 +81,18 @@ void DeadPixels::registerWrapper(const py::module_& module)
         };
         py::class_<DeadPixels>(module, "DeadPixels")
             .def(py::init<>())
-            .def("getDeadPixelsList", &DeadPixels::getDeadPixelsList)
+            .def("getDeadPixelsList", [](const DeadPixels& self) { return converted(self.getDeadPixelsList()); })
             .def("eraseDeadPixel", &DeadPixels::eraseDeadPixel, py::arg("deadPixelCoordinates"))
             .def("insertDeadPixel", &DeadPixels::insertDeadPixel, py::arg("deadPixel"))
             .def("recomputeReplacements", &DeadPixels::recomputeReplacements)
             .def("__repr__", describe)
             .def("__str__", describe)
-            .def(py::pickle([](const DeadPixels& self) { return self.getDeadPixelsList(); },
-                            [](const std::vector<DeadPixel>& state) {
+            .def(py::pickle([](const DeadPixels& self) { return converted(self.getDeadPixelsList()); },
+                            [](const Converted<std::vector<DeadPixel>>& state) {
                                 // The sensor size is not part of the state: the list is rebuilt for
                                 // 640 x 480 and refuses pixels outside it.
                                 DeadPixels deadPixels;
-                                for (const DeadPixel& deadPixel : state) {
+                                for (const DeadPixel& deadPixel : state.value) {
                                     deadPixels.insertDeadPixel(deadPixel);
                                 }
                                 return deadPixels;

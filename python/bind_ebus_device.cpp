@@ -9,6 +9,7 @@
 #include "python/ebus_device.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 
 namespace python {
 
@@ -75,10 +76,10 @@ void EbusDevice::registerWrapper(const py::module_& module)
             .def(py::pickle(
                 [](const EbusDevice& self) {
                     const Record& record = self.getEbusDevice();
-                    return py::make_tuple(static_cast<std::uint32_t>(record.type), textFromCore(record.mac),
-                                          textFromCore(record.gateway), textFromCore(record.subnet),
-                                          textFromCore(record.ip), textFromCore(record.serialNumber),
-                                          textFromCore(record.connectionID), record.available);
+                    return resultTuple(static_cast<std::uint32_t>(record.type), textFromCore(record.mac),
+                                       textFromCore(record.gateway), textFromCore(record.subnet),
+                                       textFromCore(record.ip), textFromCore(record.serialNumber),
+                                       textFromCore(record.connectionID), record.available);
                 },
                 &deviceFromState));
     });

@@ -7,10 +7,10 @@
 #include "core/base/standard_errors.h"
 #include "python/core_text.h"
 #include "python/image.h"
-#include "python/int_list.h"
 #include "python/path_argument.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 #include "qvnlib/image_files.h"
 
 namespace python {
@@ -27,11 +27,11 @@ std::string describeImage(const Image& image)
 
 py::tuple stateOf(const Image& image)
 {
-    return py::make_tuple(intList(image.data()), image.width(), image.height(), image.getTimestamp(),
-                          textFromCore(image.getSensorName()), textFromCore(image.getSensorSerial()),
-                          image.getSensorSerialNumber(), image.getSensorFrameRate(),
-                          image.getSensorHorizontalFlip(), image.getSensorVerticalFlip(), image.getFpaTemperature(),
-                          image.getShutterTemperature(), image.getFpgaTemperature());
+    return resultTuple(image.data(), image.width(), image.height(), image.getTimestamp(),
+                       textFromCore(image.getSensorName()), textFromCore(image.getSensorSerial()),
+                       image.getSensorSerialNumber(), image.getSensorFrameRate(), image.getSensorHorizontalFlip(),
+                       image.getSensorVerticalFlip(), image.getFpaTemperature(), image.getShutterTemperature(),
+                       image.getFpgaTemperature());
 }
 
 // The fields the state does not hold keep the defaults of a new image.
@@ -86,7 +86,7 @@ void Image::registerWrapper(const py::module_& module)
 {
     registerTypeOnce<Image>("Image", [&module] {
         py::class_<Image>(module, "Image")
-            .def("getData", [](const Image& self) { return intList(self.data()); })
+            .def("getData", [](const Image& self) { return resultList(self.data()); })
             .def(
                 "save", [](const Image& self, const py::object& path) { self.save(pathArgument(path)); },
                 py::arg("path"))
@@ -100,7 +100,7 @@ void Image::registerWrapper(const py::module_& module)
             .def("getTimestamp", &Image::getTimestamp)
             .def("getSensorName", [](const Image& self) { return textFromCore(self.getSensorName()); })
             .def("getSensorSerial", [](const Image& self) { return textFromCore(self.getSensorSerial()); })
-            .def("getSensorSerialNumber", &Image::getSensorSerialNumber)
+            .def("getSensorSerialNumber", [](const Image& self) { return converted(self.getSensorSerialNumber()); })
             .def("getSensorFrameRate", &Image::getSensorFrameRate)
             .def("getSensorHorizontalFlip", &Image::getSensorHorizontalFlip)
             .def("getSensorVerticalFlip", &Image::getSensorVerticalFlip)

@@ -7,9 +7,9 @@
 #include "core/base/standard_errors.h"
 #include "python/enum_class.h"
 #include "python/image_data.h"
-#include "python/int_list.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 #include "qvnlib/image_data_values.h"
 
 namespace python {
@@ -51,7 +51,7 @@ void ImageData::registerWrapper(const py::module_& module)
     registerTypeOnce<ImageData>("ImageData", [&module] {
         py::class_<ImageData>(module, "ImageData")
             .def("getDataType", &ImageData::getDataType)
-            .def("getData", [](const ImageData& self) { return intList(self.data()); })
+            .def("getData", [](const ImageData& self) { return resultList(self.data()); })
             .def("getWidth", &ImageData::width)
             .def("getHeight", &ImageData::height)
             .def("getPixelValue", &ImageData::getPixelValue, py::arg("pixel coordinates"))
@@ -59,8 +59,7 @@ void ImageData::registerWrapper(const py::module_& module)
             .def("__str__", &describeImageData)
             .def(py::pickle(
                 [](const ImageData& self) {
-                    return py::make_tuple(self.getDataType(), intList(self.imageData().bytes), self.width(),
-                                          self.height());
+                    return resultTuple(self.getDataType(), self.imageData().bytes, self.width(), self.height());
                 },
                 [](const py::tuple& state) {
                     checkStateSize(state, {2, 4});

@@ -8,6 +8,7 @@
 #include "python/path_argument.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 
 namespace python {
 
@@ -36,8 +37,8 @@ void Palette::registerWrapper(const py::module_& module)
             .def(py::init<const std::string&, const qvnlib::Palette::Table&>())
             .def("getName", [](const Palette& self) { return textFromCore(self.getName()); })
             .def("setName", &Palette::setName, py::arg("name"))
-            .def("getRgb", &Palette::getRgb)
-            .def("getYCbCr", &Palette::getYCbCr)
+            .def("getRgb", [](const Palette& self) { return converted(self.getRgb()); })
+            .def("getYCbCr", [](const Palette& self) { return converted(self.getYCbCr()); })
             .def_static("load", &Palette::load, py::arg("path"))
             .def("save", &Palette::save, py::arg("path"))
             .def("__repr__",
@@ -45,7 +46,7 @@ void Palette::registerWrapper(const py::module_& module)
             .def("__str__",
                  [](const Palette& self) { return textFromCore(core::format("Palette: {}", self.getName())); })
             .def(py::pickle(
-                [](const Palette& self) { return py::make_tuple(textFromCore(self.getName()), self.getRgb()); },
+                [](const Palette& self) { return resultTuple(textFromCore(self.getName()), self.getRgb()); },
                 [](const py::tuple& state) {
                     checkStateSize(state, {2});
                     const auto rgb = state[1].cast<qvnlib::Palette::Table>();

@@ -4,6 +4,7 @@
 #include "python/pickle_state.h"
 #include "python/pixel_coordinates.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 
 namespace python {
 
@@ -57,7 +58,7 @@ void PixelCoordinates::registerWrapper(const py::module_& module)
             .def("__repr__",
                  [](const PixelCoordinates& self) { return core::format("<PixelCoordinates: {}>", self.toString()); })
             .def("__str__", &PixelCoordinates::toString)
-            .def(py::pickle([](const PixelCoordinates& self) { return py::make_tuple(self.getX(), self.getY()); },
+            .def(py::pickle([](const PixelCoordinates& self) { return resultTuple(self.getX(), self.getY()); },
                             [](const py::tuple& state) {
                                 checkStateSize(state, {2});
                                 return PixelCoordinates(state[0].cast<std::uint32_t>(),

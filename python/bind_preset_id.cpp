@@ -10,6 +10,7 @@
 #include "core/types/preset_id.h"
 #include "python/pickle_state.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 
 namespace python {
 
@@ -59,7 +60,7 @@ void registerPresetIdClass(const py::module_& module)
                  })
             .def(py::pickle(
                 [](const core::PresetId& self) {
-                    return py::make_tuple(self.lens, self.lensVariant, self.presetVersion, self.range);
+                    return resultTuple(self.lens, self.lensVariant, self.presetVersion, self.range);
                 },
                 [](const py::tuple& state) {
                     checkStateSize(state, {4});

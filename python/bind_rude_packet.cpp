@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include "python/registration.h"
+#include "python/result_objects.h"
 #include "python/rude_packet.h"
 
 namespace python {
@@ -85,8 +86,8 @@ void RUDEPacket::registerWrapper(const py::module_& module)
         .def("validateAsRequest", &RUDEPacket::validateAsRequest)
         .def("getExpectedDataSize", &RUDEPacket::getExpectedDataSize)
         .def("getPacketId", &RUDEPacket::getPacketId)
-        .def("getPayloadData", &RUDEPacket::getPayloadData)
-        .def("getPacketData", &RUDEPacket::getPacketData)
+        .def("getPayloadData", [](const RUDEPacket& self) { return converted(self.getPayloadData()); })
+        .def("getPacketData", [](const RUDEPacket& self) { return converted(self.getPacketData()); })
         .def("__str__", &RUDEPacket::toString);
 }
 

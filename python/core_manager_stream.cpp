@@ -25,6 +25,7 @@
 #include "python/interruptible_progress.h"
 #include "python/pixel_packers.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 #include "qvnlib/image_colorization.h"
 
 namespace python {
@@ -40,17 +41,17 @@ constexpr int MAX_CAPTURE_COUNT = 255;
 
 py::bytes packedPixelsToBytes(const qvnlib::ImageColorization::Pixels& pixels)
 {
-    std::string bytes(pixels.size() * 4, '\0');
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(bytes.data(), pixels.data(), bytes.size());
-    } else {
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-            for (std::size_t b = 0; b < 4; ++b) {
-                bytes[4 * i + b] = static_cast<char>((pixels[i] >> (8 * b)) & 0xFF);
+    return resultBytes(pixels.size() * 4, [&pixels](char* bytes) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(bytes, pixels.data(), pixels.size() * 4);
+        } else {
+            for (std::size_t i = 0; i < pixels.size(); ++i) {
+                for (std::size_t b = 0; b < 4; ++b) {
+                    bytes[4 * i + b] = static_cast<char>((pixels[i] >> (8 * b)) & 0xFF);
+                }
             }
         }
-    }
-    return py::bytes(bytes);
+    });
 }
 
 // Writes the format and raises a refused write, and also a device write that failed: the adapter
@@ -261,8 +262,9 @@ void CoreManager::defineStreamMethods(py::class_<CoreManager>& cls)
 {
     cls.def("captureImage", &CoreManager::captureImage,
             "Capture a single image frame.\n\nParameters\n----------\nNone")
-        .def("captureImages", &CoreManager::captureImages,
-             "Capture multiple images in sequence.\n\nParameters\n----------\ncount", py::arg("count"))
+        .def(
+            "captureImages", [](CoreManager& self, int count) { return converted(self.captureImages(count)); },
+            "Capture multiple images in sequence.\n\nParameters\n----------\ncount", py::arg("count"))
         .def("startStream", &CoreManager::startStream,
              "Start video streaming with the specified format.\n\nParameters\n----------\nvideoFormat",
              py::arg("videoFormat"))

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,70 @@ PyCFunctionWithKeywords pybindDispatcher = nullptr;
 PyObject* claimingDispatcher(PyObject* self, PyObject* arguments, PyObject* keywords)
 {
     core::claimThreadStorage();
-    return pybindDispatcher(self, arguments, keywords);
+    try {
+        return pybindDispatcher(self, arguments, keywords);
+    } catch (const std::bad_alloc&) {
+        // pybind11 finishes a new object (its holder, its entry among the live objects) and words a
+        // failed conversion after its own handler: an allocation that fails there would leave the
+        // dispatcher into Python's C code and end the process.
+        PyErr_NoMemory();
+        return nullptr;
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_SystemError, error.what());
+        return nullptr;
+    }
+}
+
+// pybind11 makes every object of a bound class from what the class's tp_alloc hands it, without
+// checking it for null: out of memory it would write through a null pointer. The module's classes
+// allocate through this instead, which raises where Python's allocator answers null; pybind11 makes
+// their objects from C++ (a result handed to Python, which its dispatcher then raises as MemoryError),
+// or through newInstance below.
+PyObject* allocateOrThrow(PyTypeObject* type, Py_ssize_t items)
+{
+    PyObject* object = PyType_GenericAlloc(type, items);
+    if (object == nullptr) {
+        PyErr_Clear();
+        throw std::bad_alloc();
+    }
+    return object;
+}
+
+// The __new__ of the module's classes and of their Python subclasses (which inherit it): pybind11's
+// own, with the allocation's failure raised as MemoryError. Python gives a subclass its generic
+// allocator, which answers null, so a subclass allocates through allocateOrThrow from its first object on.
+PyObject* newInstance(PyTypeObject* type, PyObject* arguments, PyObject* keywords)
+{
+    if (type->tp_alloc == PyType_GenericAlloc) {
+        type->tp_alloc = allocateOrThrow;
+    }
+    try {
+        return py::detail::pybind11_object_new(type, arguments, keywords);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        return nullptr;
+    }
+}
+
+// The class makes its objects through newInstance and allocateOrThrow; a class that pybind11 did not
+// make (none in the module) is left as it is. Python calls a class's tp_new directly, and `C.__new__`
+// through the "__new__" of the nearest class that has one, which refuses a class whose tp_new differs
+// from its own. pybind11's classes inherit theirs from pybind11's base class, so the class gets its own,
+// made as Python makes it for a class that has a tp_new of its own: Python's wrapper of tp_new, bound
+// to the class.
+void checkAllocations(PyTypeObject* type, py::handle baseNew)
+{
+    if (type->tp_new != py::detail::pybind11_object_new || type->tp_alloc != PyType_GenericAlloc) {
+        return;
+    }
+    const auto ownNew = py::reinterpret_steal<py::object>(
+        PyCFunction_NewEx(reinterpret_cast<PyCFunctionObject*>(baseNew.ptr())->m_ml,
+                          reinterpret_cast<PyObject*>(type), nullptr));
+    if (!ownNew || PyDict_SetItemString(type->tp_dict, "__new__", ownNew.ptr()) != 0) {
+        throw py::error_already_set();
+    }
+    type->tp_new = newInstance;
+    type->tp_alloc = allocateOrThrow;
 }
 
 // A thread's first error in the module would make glibc claim the thread's storage for the C++
@@ -245,6 +310,13 @@ int refuseClassChange(const char* event, PyObject* arguments, void* /*data*/)
 void guardClasses(const py::module_& module)
 {
     PyTypeObject* const staticProperty = py::detail::get_internals().static_property_type;
+    // Python's wrapper of the tp_new of pybind11's base class: a builtin whose self is that class.
+    const py::object baseNew = py::reinterpret_borrow<py::object>(
+        reinterpret_cast<PyObject*>(py::detail::get_internals().instance_base)).attr("__new__");
+    if (!PyCFunction_Check(baseNew.ptr()) ||
+        PyCFunction_GET_SELF(baseNew.ptr()) != reinterpret_cast<PyObject*>(py::detail::get_internals().instance_base)) {
+        throw py::import_error("zirude cannot guard its classes: pybind11's base class has no __new__ of its own");
+    }
     for (const auto& item : module.attr("__dict__").cast<py::dict>()) {
         if (!PyType_Check(item.second.ptr())) {
             continue;
@@ -274,6 +346,7 @@ void guardClasses(const py::module_& module)
                 claimThreadStorageOnEntry(attribute);
             }
         }
+        checkAllocations(type, baseNew);
         // Last: no attribute of the class can be set, replaced or deleted any more.
         type->tp_flags |= Py_TPFLAGS_IMMUTABLETYPE;
         PyType_Modified(type);

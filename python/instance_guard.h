@@ -40,7 +40,9 @@ class SnucMatrix;
 // them) another class raises TypeError by any route instead of letting one class's methods read
 // another's storage, and the classes' attributes can no longer be set or deleted. Every function of
 // these classes claims the calling thread's storage on entry (core::claimThreadStorage), so an error
-// on exhausted memory in a thread's first call raises MemoryError instead of ending the process.
+// on exhausted memory in a thread's first call raises MemoryError instead of ending the process; and
+// every object of these classes (or of subclasses of them) that memory cannot be found for, and every
+// other allocation that fails in a call, raises MemoryError instead of ending the process.
 void guardClasses(const pybind11::module_& module);
 
 // pybind11's loader of a bound class, refusing an object whose value was never constructed. The

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "python/result_objects.h"
+
 namespace python {
 
 namespace py = pybind11;
@@ -99,10 +101,10 @@ void enablePickleProtocols(const pybind11::module_& module)
                 py::object state = self.attr("__getstate__")();
                 const py::object attributes = attributeState(self, type);
                 if (!attributes.is_none()) {
-                    state = py::make_tuple(state, attributes);
+                    state = resultTuple(state, attributes);
                 }
-                return py::make_tuple(py::module_::import("copyreg").attr("__newobj__"),
-                                      py::make_tuple(py::type::of(self)), state);
+                const py::object newObject = py::module_::import("copyreg").attr("__newobj__");
+                return resultTuple(newObject, resultTuple(py::type::of(self)), state);
             },
             py::name("__reduce__"), py::is_method(type));
         // Made as pybind11 makes a `__setstate__`, so it constructs what it is handed exactly once.

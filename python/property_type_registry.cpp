@@ -39,6 +39,7 @@
 #include "python/pixel_coordinates.h"
 #include "python/preset_id.h"
 #include "python/registration.h"
+#include "python/result_objects.h"
 #include "python/snuc_matrix.h"
 #include "qvnlib/dead_pixels.h"
 #include "qvnlib/palette.h"
@@ -237,7 +238,7 @@ py::object toPython(T&& value)
     if constexpr (std::is_same_v<std::remove_cvref_t<T>, std::string>) {
         return textFromCore(value);
     } else {
-        return py::cast(std::forward<T>(value), py::return_value_policy::move);
+        return resultObject(std::forward<T>(value));
     }
 }
 
@@ -299,10 +300,7 @@ decltype(CoreManager::PropertyTypeData::minMaxGetter) CoreManager::createMinAndM
                     transaction.getValuesTransaction().getValue(adapter->getPropertyId()));
                 if (ranged) {
                     return [min = ranged->getMin(), max = ranged->getMax()]() -> py::object {
-                        py::list range;
-                        range.append(py::cast(min));
-                        range.append(py::cast(max));
-                        return range;
+                        return resultList(std::array<T, 2>{min, max});
                     };
                 }
             }
@@ -310,7 +308,7 @@ decltype(CoreManager::PropertyTypeData::minMaxGetter) CoreManager::createMinAndM
             (void)id;
             (void)transaction;
         }
-        return []() -> py::object { return py::list(); };
+        return []() -> py::object { return resultList(std::array<int, 0>{}); };
     };
 }
 

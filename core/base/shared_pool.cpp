@@ -3,10 +3,12 @@
 #include <atomic>
 #include <mutex>
 #include <new>
-#include <thread>
+#include <optional>
 #include <utility>
 
 #include <pthread.h>
+
+#include "core/base/usable_cpus.h"
 
 namespace core {
 
@@ -46,24 +48,29 @@ private:
     ThreadPool* pool_;
 };
 
-// Lock order: a leaf lock, held only to set or take the start hook.
+// Lock order: a leaf lock, held only to set or take the start hook and the CPU count.
 std::mutex sharedPoolStartLock;
 ThreadPool::StartHook sharedPoolStartHook;
+std::optional<unsigned> sharedPoolCpus;
 bool sharedPoolStarted = false;
 
 ThreadPool* startSharedPool()
 {
     ThreadPool::StartHook hook;
+    std::optional<unsigned> cpus;
     {
         const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
         sharedPoolStarted = true;
         hook = std::move(sharedPoolStartHook);
+        cpus = sharedPoolCpus;
     }
-    const unsigned hardwareThreads = std::thread::hardware_concurrency();
+    if (!cpus) {
+        cpus = usableCpuCount();
+    }
     ThreadPool* pool = nullptr;
     try {
-        // The caller takes part in every loop, so one worker fewer than hardware threads.
-        pool = new ThreadPool(hardwareThreads > 1 ? hardwareThreads - 1 : 0, std::move(hook));
+        // The caller takes part in every loop, so one worker fewer than the CPUs it may use.
+        pool = new ThreadPool(*cpus > 1 ? *cpus - 1 : 0, std::move(hook));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -94,6 +101,16 @@ bool setSharedPoolStartHook(ThreadPool::StartHook hook)
         return false;
     }
     sharedPoolStartHook = std::move(hook);
+    return true;
+}
+
+bool setSharedPoolCpuCount(unsigned cpus)
+{
+    const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
+    if (sharedPoolStarted) {
+        return false;
+    }
+    sharedPoolCpus = cpus;
     return true;
 }
 

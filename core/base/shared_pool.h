@@ -1,10 +1,11 @@
 #pragma once
 // The process-wide thread pool of the core (core/base/thread_pool.h): the parallel loops (colourisation,
 // the widening of 16-bit frame data) and the background colourisation run on it. Its workers start at
-// its first use, one per hardware thread besides the caller's; those that cannot start (a thread or
-// memory limit) are done without, and the work runs on the threads there are. It stops and joins its
-// workers when the process exits. A child made by fork() inherits the pool's state but none of its
-// threads, so no child uses it: there every loop and task runs on the calling thread.
+// its first use, one per CPU the process may use (core/base/usable_cpus.h) besides the caller's; those
+// that cannot start (a thread or memory limit) are done without, and the work runs on the threads there
+// are until a later use starts them. It stops and joins its workers when the process exits. A child made
+// by fork() inherits the pool's state but none of its threads, so no child uses it: there every loop and
+// task runs on the calling thread.
 
 #include <cstddef>
 #include <functional>
@@ -27,6 +28,9 @@ ThreadPool* sharedPool();
 // For tests: the hook that the shared pool hands to its ThreadPool when it starts, so that a test can make
 // its Nth worker start fail. Answers false, changing nothing, once the pool has started.
 bool setSharedPoolStartHook(ThreadPool::StartHook hook);
+// For tests: the CPUs that the shared pool takes the process to have, in place of those it may use.
+// Answers false, changing nothing, once the pool has started.
+bool setSharedPoolCpuCount(unsigned cpus);
 
 // True on a worker thread of the shared pool.
 bool onSharedPoolWorker();

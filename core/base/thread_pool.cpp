@@ -9,6 +9,7 @@
 
 #include "core/base/format.h"
 #include "core/base/thread_storage.h"
+#include "core/base/time_source.h"
 #include "logging/logging.h"
 
 namespace core {
@@ -177,21 +178,64 @@ private:
 };
 
 ThreadPool::ThreadPool(std::size_t workers, StartHook beforeStart)
+    : wantedWorkers_(workers),
+      beforeStart_(std::move(beforeStart))
 {
+    std::unique_lock<std::mutex> lock(sleepLock_);
+    startWorkers(lock);
+}
+
+void ThreadPool::startWorkers(std::unique_lock<std::mutex>& /*sleepLock*/)
+{
+    // Called inside the handler: the reason is the exception's own text.
+    const auto failed = [this](const char* reason) {
+        nextStartTry_.store(saturatingAdd(timeSource().now(), START_RETRY_INTERVAL_NS), std::memory_order_relaxed);
+        if (!shortfallLogged_) {
+            shortfallLogged_ = true;
+            logFailedWorkerStart(workers_.size(), wantedWorkers_, reason);
+        }
+    };
     try {
-        workers_.reserve(workers);
-        for (std::size_t index = 0; index < workers; ++index) {
-            if (beforeStart) {
-                beforeStart(index);
+        workers_.reserve(wantedWorkers_);
+        while (workers_.size() < wantedWorkers_) {
+            if (beforeStart_) {
+                beforeStart_(workers_.size());
             }
             workers_.emplace_back(&ThreadPool::runWorker, this);
+            workerCount_.store(workers_.size(), std::memory_order_relaxed);
         }
     } catch (const std::exception& error) {
-        logFailedWorkerStart(workers_.size(), workers, error.what());
+        failed(error.what());
     } catch (...) {
-        logFailedWorkerStart(workers_.size(), workers, "unknown error");
+        failed("unknown error");
     }
-    workerCount_.store(workers_.size(), std::memory_order_relaxed);
+}
+
+void ThreadPool::startMissingWorkers()
+{
+    if (workerCount_.load(std::memory_order_relaxed) >= wantedWorkers_ ||
+        stopping_.load(std::memory_order_relaxed)) {
+        return;
+    }
+    // Not before the interval since the last try has passed: a lasting limit then costs a clock
+    // reading per loop.
+    const std::int64_t now = timeSource().now();
+    if (now < nextStartTry_.load(std::memory_order_relaxed)) {
+        return;
+    }
+    std::unique_lock<std::mutex> tryLock(startLock_, std::try_to_lock);
+    if (!tryLock.owns_lock()) {
+        // Another thread is trying just now.
+        return;
+    }
+    std::unique_lock<std::mutex> lock(sleepLock_);
+    // Whatever changed since the checks above: another try, or stop(), which takes this lock to take
+    // the workers, so that it joins every worker started here.
+    if (now < nextStartTry_.load(std::memory_order_relaxed) || stopping_.load(std::memory_order_relaxed) ||
+        workers_.size() >= wantedWorkers_) {
+        return;
+    }
+    startWorkers(lock);
 }
 
 ThreadPool::~ThreadPool()
@@ -214,6 +258,7 @@ void ThreadPool::forEachChunk(std::size_t count, ChunkBody body)
     if (count == 0) {
         return;
     }
+    startMissingWorkers();
     const std::size_t workers = workerCount();
     if (workers == 0 || count < 2) {
         body(0, count);
@@ -235,6 +280,7 @@ void ThreadPool::forEachChunk(std::size_t count, ChunkBody body)
 
 bool ThreadPool::post(std::function<void()> job)
 {
+    startMissingWorkers();
     if (workerCount() == 0) {
         return false;
     }
@@ -341,10 +387,11 @@ void ThreadPool::stop()
         const std::lock_guard<QueueLock> lock(queueLock_);
         stopping_.store(true, std::memory_order_seq_cst);
     }
-    workerCount_.store(0, std::memory_order_relaxed);
     std::vector<std::thread> workers;
     {
         const std::lock_guard<std::mutex> lock(sleepLock_);
+        // Under the lock that later starts hold: none of them counts a worker after this.
+        workerCount_.store(0, std::memory_order_relaxed);
         if (!onWorker()) {
             workers.swap(workers_);
         }

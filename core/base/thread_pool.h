@@ -1,13 +1,15 @@
 #pragma once
-// A fixed set of worker threads that run parallel loops and queued jobs. The owner of a pool starts its
+// A set of worker threads that run parallel loops and queued jobs. The owner of a pool starts its
 // workers when it builds it and joins them when it stops or destroys it. A worker that cannot start (a
 // thread or memory limit) leaves the pool with fewer workers, down to none: every loop then runs on the
 // threads there are, the calling thread always among them, so a loop never waits for a thread that
-// does not exist and its result does not depend on how many there are.
+// does not exist and its result does not depend on how many there are. The limit may pass, so a pool
+// short of workers starts the missing ones at a later loop or post, trying at most once a second.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,8 +22,9 @@ namespace core {
 
 class ThreadPool {
 public:
-    // Called before each worker's start with its index (0, 1, ...); an exception from it fails that
-    // start as a thread or memory limit would. For tests of a pool that cannot start all its workers.
+    // Called before each worker's start with its index (0, 1, ...), at the first start and at the later
+    // tries; an exception from it fails that start as a thread or memory limit would. For tests of a pool
+    // that cannot start all its workers. Called on whichever thread starts the worker.
     using StartHook = std::function<void(std::size_t worker)>;
 
     // body(begin, end) for one chunk of a loop's indices. Refers to the caller's callable, which lives on
@@ -50,8 +53,13 @@ public:
     };
 
     // Starts up to `workers` worker threads, stopping at the first start that fails (the next would
-    // only meet the same limit, or take what the caller still needs). A failed start is logged once.
+    // only meet the same limit, or take what the caller still needs). The first failed start is logged;
+    // later tries that fail are not.
     explicit ThreadPool(std::size_t workers, StartHook beforeStart = {});
+
+    // How long a pool short of workers waits, after a try, before it tries again: the time the core's
+    // time source (core/base/time_source.h) counts, so that tests can pass it at once.
+    static constexpr std::int64_t START_RETRY_INTERVAL_NS = 1'000'000'000;
     // Stops the pool (see stop).
     ~ThreadPool();
 
@@ -86,6 +94,12 @@ private:
     class Loop;
     class FunctionJob;
 
+    // Starts workers until the pool has as many as it wants or a start fails; called under sleepLock_.
+    void startWorkers(std::unique_lock<std::mutex>& sleepLock);
+    // Tries to start the missing workers where some are missing and the retry interval has passed;
+    // costs one atomic read otherwise.
+    void startMissingWorkers();
+
     // A lock held only for a few instructions: a thread that finds it taken looks again rather than
     // sleeping, so the workers that a new loop sets off at once do not queue up behind one another.
     class QueueLock {
@@ -103,21 +117,29 @@ private:
     bool enqueue(const std::shared_ptr<Job>& job, std::size_t copies);
     void runWorker();
 
-    // Lock order: queueLock_ and sleepLock_ are leaf locks, never held together, and no job runs under
-    // either.
+    // Lock order: startLock_, then sleepLock_. queueLock_ is a leaf lock, never held with another, and
+    // no job runs under any of them.
     // Guards queue_ and the setting of stopping_.
     QueueLock queueLock_;
     std::deque<std::shared_ptr<Job>> queue_;
     // queue_.size(), written under queueLock_; read without it by workers deciding to sleep.
     std::atomic<std::size_t> queuedJobs_{0};
     std::atomic<bool> stopping_{false};
-    // Guards workers_ and the hand-over of jobQueued_ to a sleeping worker.
+    const std::size_t wantedWorkers_;
+    const StartHook beforeStart_;
+    // Held by the one thread that tries to start missing workers; others do not wait for it.
+    std::mutex startLock_;
+    // When the next try may start missing workers, on the time source's clock.
+    std::atomic<std::int64_t> nextStartTry_{0};
+    // Whether a failed start was logged: the shortfall is logged once, not at each try.
+    bool shortfallLogged_ = false;
+    // Guards workers_, its growth by later starts, and the hand-over of jobQueued_ to a sleeping worker.
     std::mutex sleepLock_;
     std::condition_variable jobQueued_;
     // Workers waiting on jobQueued_, counted under sleepLock_: only these need a notification.
     std::atomic<std::size_t> sleepingWorkers_{0};
     std::vector<std::thread> workers_;
-    // workers_.size() until stop() begins, read without a lock by every loop.
+    // workers_.size() until stop() begins, written under sleepLock_, read without a lock by every loop.
     std::atomic<std::size_t> workerCount_{0};
 };
 

@@ -9,6 +9,11 @@
 //   MemcpyOutput     - copying the frame's output bytes once;
 //   Colorize16AgainstMemcpy - the whole call and the copy of its output alternating in one run, reported
 //                      as the ratio of the two (ratio_min: fastest over fastest; ratio_median).
+//   Colorize16AgainstSerial - the whole call and the same work on the calling thread alone, alternating,
+//                      as a ratio: what the thread pool gains (below 1) or costs (above 1). Run it also
+//                      in a process pinned to one CPU, where there is nothing to gain and the figure
+//                      shows what the pool costs there:
+//                        taskset -c 0 build/tests/bench/colorization_bench --benchmark_filter=AgainstSerial
 
 #include <cstdint>
 #include <cstring>
@@ -90,13 +95,11 @@ void MemcpyOutput(benchmark::State& state)
     reportFrames(state);
 }
 
-void Colorize16AgainstMemcpy(benchmark::State& state)
+// The whole call, as Colorize16Async makes it, alternating with `floor`, reported as the ratio of the two.
+template <typename Floor>
+void colorize16AgainstFloor(benchmark::State& state, const core::ImageData& frame, Floor&& floor)
 {
-    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
     const qvnlib::Palette palette;
-    const std::size_t pixels = state.range(0) * state.range(1);
-    const std::vector<std::uint32_t> source(pixels, 0x12345678u);
-    std::vector<std::uint32_t> target(pixels);
     for (auto _ : state) {
         const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
             200,
@@ -104,12 +107,32 @@ void Colorize16AgainstMemcpy(benchmark::State& state)
                 ImageColorization::Pixels converted = ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get();
                 benchmark::DoNotOptimize(converted.data());
             },
-            [&] {
-                std::memcpy(target.data(), source.data(), pixels * sizeof(std::uint32_t));
-                benchmark::ClobberMemory();
-            });
+            floor);
         bench_support::reportFloorRatio(state, ratio);
     }
+}
+
+void Colorize16AgainstMemcpy(benchmark::State& state)
+{
+    const std::size_t pixels = state.range(0) * state.range(1);
+    const std::vector<std::uint32_t> source(pixels, 0x12345678u);
+    std::vector<std::uint32_t> target(pixels);
+    colorize16AgainstFloor(state, makeFrame(state.range(0), state.range(1)), [&] {
+        std::memcpy(target.data(), source.data(), pixels * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+    });
+}
+
+void Colorize16AgainstSerial(benchmark::State& state)
+{
+    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
+    const qvnlib::Palette palette;
+    const ImageColorization::Composer composer = packRgba;
+    colorize16AgainstFloor(state, frame, [&] {
+        ImageColorization::Pixels converted =
+            qvnlib::colorization::colorizeMono16(palette, frame.bytes, composer, 255, Execution::SERIAL);
+        benchmark::DoNotOptimize(converted.data());
+    });
 }
 
 void frameSizes(benchmark::internal::Benchmark* benchmark)
@@ -125,3 +148,5 @@ BENCHMARK(Colorize16OnCaller<Execution::PARALLEL>)->Name("Colorize16Loop")->Appl
 BENCHMARK(Colorize16OnCaller<Execution::SERIAL>)->Name("Colorize16Serial")->Apply(frameSizes);
 BENCHMARK(MemcpyOutput)->Apply(frameSizes);
 BENCHMARK(Colorize16AgainstMemcpy)->Apply(frameSizes)->Iterations(1);
+// A small frame besides: the pool's fixed cost of handing out a pass shows there.
+BENCHMARK(Colorize16AgainstSerial)->Apply(frameSizes)->Args({160, 120})->Iterations(1);

@@ -254,6 +254,21 @@ void texts()
     put("version_article_text", "article_number_1280", std::string("ZOZ1280-N-S-B34-9"));
 }
 
+// What the kernel shows of a cgroup: no project writer makes these, so the seeds are typical texts.
+void cgroupTexts()
+{
+    put("cgroup_texts", "cpu_max", std::string("150000 100000\n"));
+    put("cgroup_texts", "cpu_max_unlimited", std::string("max 100000\n"));
+    const std::string mounts = "22 1 254:1 / / rw,relatime - ext4 /dev/vda1 rw\n"
+                               "35 24 0:30 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:9 - cgroup2 "
+                               "cgroup2 rw,nsdelegate\n";
+    put("cgroup_texts", "host", "0::/user.slice/user-0.slice/session-3.scope\n" + std::string(1, '\0') + mounts);
+    put("cgroup_texts", "hybrid",
+        "12:cpu,cpuacct:/\n0::/job\n" + std::string(1, '\0') +
+            "30 25 0:26 / /sys/fs/cgroup/cpu rw shared:10 - cgroup cgroup rw,cpu,cpuacct\n"
+            "31 25 0:27 /job /mnt/cgroup\\040two rw shared:11 - cgroup2 cgroup2 rw\n");
+}
+
 void video()
 {
     const testing_support::TemporaryDirectory directory;
@@ -478,6 +493,7 @@ int main(int argc, char** argv)
     images();
     deadPixelAreas();
     texts();
+    cgroupTexts();
     video();
     veziPackages();
     rerezPackages();

@@ -1,8 +1,9 @@
 """A program that makes the module's parallel calls with little address space left, for
 test_thread_limits.py: `python3 address_space_child.py ROOM` sets every thread's stack to THREAD_STACK
 bytes, imports the module and builds the calls' inputs, then allows ROOM bytes of address space beyond
-what it has mapped, makes the calls (the module's thread pool starts only then) and prints the number of
-threads besides its own, then one line per call: its name and the digest of its result."""
+what it has mapped (no limit for ROOM "unlimited"), makes the calls (the module's thread pool starts only
+then) and prints the number of threads besides its own, then one line per call: its name and the digest
+of its result."""
 import hashlib
 import os
 import resource
@@ -50,8 +51,9 @@ def other_threads():
 
 def main(room):
     work = calls()
-    limit = mapped() + room
-    resource.setrlimit(resource.RLIMIT_AS, (limit, resource.getrlimit(resource.RLIMIT_AS)[1]))
+    if room is not None:
+        limit = mapped() + room
+        resource.setrlimit(resource.RLIMIT_AS, (limit, resource.getrlimit(resource.RLIMIT_AS)[1]))
     results = {name: digest(call()) for name, call in work.items()}
     print(other_threads())
     for name, result in results.items():
@@ -64,4 +66,4 @@ if __name__ == "__main__":
         resource.setrlimit(resource.RLIMIT_STACK, (THREAD_STACK, resource.getrlimit(resource.RLIMIT_STACK)[1]))
         os.environ["ZIRUDE_THREAD_STACK_SET"] = "1"
         os.execv(sys.executable, [sys.executable] + sys.argv)
-    main(int(sys.argv[1]))
+    main(None if sys.argv[1] == "unlimited" else int(sys.argv[1]))

@@ -1,7 +1,13 @@
 #include "support/child_process.h"
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +34,41 @@ int runInChildProcess(const std::function<int()>& body)
         return -1;
     }
     return WEXITSTATUS(status);
+}
+
+namespace {
+
+// Whether every thread of the process but the calling one is asleep (state S in its stat file).
+bool otherThreadsAsleep()
+{
+    const std::string self = std::to_string(::gettid());
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        if (task.path().filename() == self) {
+            continue;
+        }
+        std::ifstream stat(task.path() / "stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // "TID (NAME) STATE ...": the name may hold spaces and parentheses, the state follows the last ')'.
+        const std::size_t nameEnd = text.rfind(')');
+        if (nameEnd != std::string::npos && nameEnd + 2 < text.size() && text[nameEnd + 2] != 'S') {
+            return false;
+        }
+    }
+    return !error;
+}
+
+} // namespace
+
+bool waitForOtherThreadsToSleep()
+{
+    for (int look = 0; look < 2'000; ++look) {
+        if (otherThreadsAsleep()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 bool dropAdministratorRights()

@@ -24,6 +24,13 @@ bool limitMemoryGrowth(std::uint64_t bytes);
 // hanging it.
 bool limitRunTime(unsigned seconds);
 
+// Waits, for two seconds at most, until every other thread of the process sleeps at once, and answers
+// whether they did. For a test that forks after threads of its own ran (the thread pool's workers): a
+// thread inside the allocator when the process forks leaves the allocator's lock held in the child for
+// good. glibc takes its allocator's locks around a fork; the sanitizers' allocators do not, so a child
+// of an instrumented test could otherwise wait for ever at its first allocation.
+bool waitForOtherThreadsToSleep();
+
 // Runs `body` in a child that ends after ten seconds and may grow by at most 64 MiB where that limit is
 // available: a reader that waits on a pipe or reads a device without end fails the test (-1) instead
 // of hanging it or filling the machine's memory.

@@ -1,6 +1,7 @@
 #include "core/models/zoz1280/preset_metadata_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <vector>
@@ -60,6 +61,21 @@ VoidResult checkDocument(const boost::json::object& document)
 // What a file read whole but empty or ending inside its document is classified as.
 class DamagedPresetMetadata final : public ResultSpecificInfo {};
 const DamagedPresetMetadata DAMAGED;
+
+// CBOR's major type of a map, in the top three bits of an item's first byte.
+constexpr std::uint8_t CBOR_MAP_MAJOR_TYPE = 5;
+
+// Whether the refused bytes can be what a rewrite cut short left of a document: nothing, or the start of
+// the map that every document is, ending inside it. Any other first byte makes the file something else
+// (a text file's first byte opens a CBOR string longer than the file, so the decoder runs out of input
+// there too), which nothing may replace.
+bool couldBeCutDocument(const std::vector<std::uint8_t>& bytes, const ValueResult<boost::json::value>& decoded)
+{
+    if (bytes.empty()) {
+        return true;
+    }
+    return bytes.front() >> 5 == CBOR_MAP_MAJOR_TYPE && isCborInputEnded(decoded.getSpecificInfo());
+}
 
 ValueResult<boost::json::object> decodeScalars(const boost::json::object& document)
 {
@@ -193,7 +209,7 @@ ValueResult<boost::json::object> readPresetMetadata(connection::IDeviceInterface
         return errorAs<Object>(bytes);
     }
     const ValueResult<boost::json::value> decoded = parseCbor(bytes.value());
-    if (!decoded.isOk() && isCborInputEnded(decoded.getSpecificInfo())) {
+    if (!decoded.isOk() && couldBeCutDocument(bytes.value(), decoded)) {
         return ValueResult<Object>::createError(decoded.getMessage(), decoded.getDetail(), &DAMAGED);
     }
     if (!decoded.isOk()) {

@@ -32,10 +32,10 @@ std::string presetMetadataPath(unsigned int presetIndex);
 
 // The stored document, checked: a map whose "bolometer_kind" is 2 and whose "bolometer_scalars"
 // decode to a map. Read whole, without progress reporting. A file that was read whole but is empty or
-// ends inside its document, as a rewrite cut short leaves it, fails as damaged
+// opens a map and ends inside it, as a rewrite cut short leaves it, fails as damaged
 // (isDamagedPresetMetadata). Any other file this code refuses (CBOR it does not accept, such as a tag or
-// a key that is not text, or a document that fails the checks) is not damaged: it may be a stored file
-// of a kind this code does not know, which nothing may replace.
+// a key that is not text, a document that fails the checks, or no CBOR at all, such as a text file) is
+// not damaged: it may be a stored file of a kind this code does not know, which nothing may replace.
 ValueResult<boost::json::object> readPresetMetadata(connection::IDeviceInterface* device, unsigned int presetIndex);
 // Whether a failed read of the metadata file found it damaged, as opposed to not reading it whole or
 // refusing what it holds.

@@ -248,6 +248,7 @@ TEST(ImageColorizationTest, ConvertsInAChildForkedAfterUse)
     for (const ImageData::Type type : types) {
         expected.push_back(convert(type));
     }
+    EXPECT_TRUE(testing_support::waitForOtherThreadsToSleep());
     const int code = testing_support::runInLimitedChildProcess([&] {
         for (std::size_t i = 0; i < std::size(types); ++i) {
             if (convert(types[i]) != expected[i]) {

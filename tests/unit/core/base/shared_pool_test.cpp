@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/shared_pool.h"
+#include "core/base/usable_cpus.h"
 #include "support/child_process.h"
 
 namespace {
@@ -55,24 +56,25 @@ TEST(SharedPoolTest, ForkedChildrenLoopOnTheirOwnThread)
 {
     ASSERT_TRUE(core::sharedPoolUsable());
     ASSERT_TRUE(runLoop().everyIndexOnce);
+    EXPECT_TRUE(testing_support::waitForOtherThreadsToSleep());
     const int code = testing_support::runInLimitedChildProcess([] {
         if (checkForkedChild() != 0) {
             return 1;
         }
-        return testing_support::runInChildProcess(checkForkedChild) == 0 ? 0 : 2;
+        return testing_support::runInLimitedChildProcess(checkForkedChild) == 0 ? 0 : 2;
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(core::sharedPoolUsable());
     EXPECT_TRUE(runLoop().everyIndexOnce);
 }
 
-TEST(SharedPoolTest, HasAWorkerPerHardwareThreadBesidesTheCaller)
+TEST(SharedPoolTest, HasAWorkerPerUsableCpuBesidesTheCaller)
 {
     ASSERT_NE(core::sharedPool(), nullptr);
-    const unsigned hardwareThreads = std::thread::hardware_concurrency();
-    EXPECT_EQ(core::sharedPool()->workerCount(), hardwareThreads > 1 ? hardwareThreads - 1 : 0);
+    EXPECT_EQ(core::sharedPool()->workerCount(), core::usableCpuCount() - 1);
     // Too late to change how it starts.
     EXPECT_FALSE(core::setSharedPoolStartHook([](std::size_t) {}));
+    EXPECT_FALSE(core::setSharedPoolCpuCount(1));
 }
 
 TEST(SharedPoolTest, AnExceptionOfAnElementReachesTheCaller)
@@ -109,8 +111,7 @@ void startWithOneWorker()
             throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
         }
     });
-    const unsigned hardwareThreads = std::thread::hardware_concurrency();
-    const std::size_t expectedWorkers = hardwareThreads > 1 ? 1 : 0;
+    const std::size_t expectedWorkers = core::usableCpuCount() > 1 ? 1 : 0;
     const LoopRecord record = runLoop();
     const bool workers = core::sharedPool()->workerCount() == expectedWorkers;
     std::_Exit(inTime && workers && record.everyIndexOnce ? 0 : 10 + inTime + 2 * workers + 4 * record.everyIndexOnce);
@@ -120,6 +121,28 @@ TEST(SharedPoolDeathTest, WorksOnWithTheWorkersThatStarted)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startWithOneWorker(), testing::ExitedWithCode(0), "");
+}
+
+// In a new process: the pool takes as many threads as the CPUs it is given, its caller among them; with
+// one CPU the caller works alone.
+void startOnCpus(unsigned cpus)
+{
+    const bool inTime = core::setSharedPoolCpuCount(cpus);
+    const LoopRecord record = runLoop();
+    const bool workers = core::sharedPool()->workerCount() == cpus - 1;
+    // Whether workers take part in a short loop depends on how soon they wake; without one, none does.
+    const bool alone = cpus != 1 || record.onCallingThreadOnly;
+    std::_Exit(inTime && workers && alone && record.everyIndexOnce
+                   ? 0
+                   : 10 + inTime + 2 * workers + 4 * alone + 8 * record.everyIndexOnce);
+}
+
+TEST(SharedPoolDeathTest, TakesAThreadPerCpuItIsGiven)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const unsigned cpus : {1u, 3u}) {
+        EXPECT_EXIT(startOnCpus(cpus), testing::ExitedWithCode(0), "") << cpus << " CPUs";
+    }
 }
 
 } // namespace

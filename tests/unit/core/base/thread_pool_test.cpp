@@ -10,6 +10,7 @@
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base/thread_pool.h"
+#include "core/base/time_source.h"
+#include "support/captured_log.h"
 
 namespace {
 
@@ -166,6 +169,84 @@ TEST(ThreadPoolTest, PostedJobsRunOnAWorker)
     ASSERT_TRUE(pool.post([&] { ranOnWorker.set_value(pool.onWorker()); }));
     EXPECT_TRUE(result.get());
     EXPECT_FALSE(pool.onWorker());
+}
+
+// A limit that passes (a thread count reached for a moment): a later loop, once the retry interval has
+// passed since the failed start, starts the missing workers, and its result is the serial one.
+TEST(ThreadPoolTest, ALaterLoopStartsTheWorkersThatCouldNotStart)
+{
+    constexpr std::size_t WANTED = 3;
+    for (std::size_t started = 0; started < WANTED; ++started) {
+        SCOPED_TRACE(testing::Message() << started << " workers at first");
+        core::ManualTimeSource clock;
+        const core::ScopedTimeSource useClock(clock);
+        std::atomic<bool> refusing{true};
+        ThreadPool pool(WANTED, [&refusing, started](std::size_t worker) {
+            if (refusing.load() && worker >= started) {
+                throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
+            }
+        });
+        ASSERT_EQ(pool.workerCount(), started);
+        refusing.store(false);
+        // Not yet: the interval since the failed start has not passed.
+        clock.advance(ThreadPool::START_RETRY_INTERVAL_NS - 1);
+        EXPECT_EQ(runChunkedLoop(pool, 1'000).values, serialValues(1'000));
+        EXPECT_EQ(pool.workerCount(), started);
+
+        clock.advance(1);
+        const LoopRun run = runChunkedLoop(pool, 100'003);
+        EXPECT_EQ(pool.workerCount(), WANTED);
+        EXPECT_EQ(run.values, serialValues(100'003));
+    }
+}
+
+// The background colourisation posts its work rather than looping: a post starts missing workers too.
+TEST(ThreadPoolTest, ALaterPostStartsTheWorkersThatCouldNotStart)
+{
+    core::ManualTimeSource clock;
+    const core::ScopedTimeSource useClock(clock);
+    std::atomic<bool> refusing{true};
+    ThreadPool pool(2, [&refusing](std::size_t) {
+        if (refusing.load()) {
+            throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
+        }
+    });
+    EXPECT_FALSE(pool.post([] {}));
+    refusing.store(false);
+    clock.advance(ThreadPool::START_RETRY_INTERVAL_NS);
+    std::promise<bool> ranOnWorker;
+    std::future<bool> result = ranOnWorker.get_future();
+    ASSERT_TRUE(pool.post([&] { ranOnWorker.set_value(pool.onWorker()); }));
+    EXPECT_TRUE(result.get());
+    EXPECT_EQ(pool.workerCount(), 2u);
+}
+
+// A limit that lasts costs one try a second however many loops run, and one log line in all.
+TEST(ThreadPoolTest, ALastingLimitIsTriedOnceASecondAndLoggedOnce)
+{
+    testing_support::CapturedLog log;
+    core::ManualTimeSource clock;
+    const core::ScopedTimeSource useClock(clock);
+    std::atomic<int> refusedStarts{0};
+    ThreadPool pool(3, [&refusedStarts](std::size_t worker) {
+        if (worker >= 1) {
+            refusedStarts.fetch_add(1);
+            throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
+        }
+    });
+    ASSERT_EQ(refusedStarts.load(), 1);
+    // Ten seconds of loops and posts, one every 10 ms.
+    for (int step = 1; step <= 1'000; ++step) {
+        clock.advance(ThreadPool::START_RETRY_INTERVAL_NS / 100);
+        ASSERT_EQ(runChunkedLoop(pool, 100).values, serialValues(100));
+        ASSERT_TRUE(pool.post([] {}));
+    }
+    EXPECT_EQ(refusedStarts.load(), 11);
+    EXPECT_EQ(pool.workerCount(), 1u);
+    const std::string text = log.text();
+    const std::string line = "thread pool: 1 of 3 worker threads started";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << text;
 }
 
 // Nothing can take a job where no worker started: the caller is told, and runs the work itself.

@@ -342,8 +342,15 @@ struct MetadataFile {
     std::vector<std::uint8_t> bytes;
 };
 
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
 // The stored document as the core's file, behind the CBOR self-describe tag, or with one pair more whose
-// key is an integer: well-formed CBOR that the reader refuses.
+// key is an integer: well-formed CBOR that the reader refuses. And files of another kind in its place,
+// whose first byte opens a CBOR string longer than the file, so that the decoder runs out of input in
+// them as it does in a cut document.
 std::vector<MetadataFile> refusedFiles(const json::object& stored)
 {
     const std::vector<std::uint8_t> whole = core::encodeCbor(stored).value();
@@ -353,7 +360,12 @@ std::vector<MetadataFile> refusedFiles(const json::object& stored)
     std::vector<std::uint8_t> integerKey = whole;
     integerKey.front() = 0xA8;
     integerKey.insert(integerKey.end(), {0x01, 0x01});
-    return {{"tagged", tagged}, {"integer key", integerKey}};
+    return {{"tagged", tagged},
+            {"integer key", integerKey},
+            {"JSON text", bytesOf("{\"gsk\": 500, \"name\": \"outdoor\"}\n")},
+            {"JSON list", bytesOf("[500, 600]")},
+            {"INI text", bytesOf("[preset]\ngsk=500\n")},
+            {"one byte", bytesOf("x")}};
 }
 
 TEST_F(PropertiesZoz1280FilesTest, MetadataFileTheReaderRefusesStaysThroughEveryWrite)
@@ -374,8 +386,11 @@ TEST_F(PropertiesZoz1280FilesTest, MetadataFileTheReaderRefusesStaysThroughEvery
             if (reconnected) {
                 ASSERT_TRUE(attach(*set).isOk());
             }
+            const std::size_t fileWrites = core.requestCount(Command::FILE_WRITE);
             EXPECT_EQ(write(*set, PropertyIds::presetPresetId(0), other).getMessage(), "CBOR conversion error!");
             EXPECT_FALSE(write(*set, PropertyIds::presetGsk(0), 600u).isOk());
+            // Refused before a byte is written: not even a rewrite of what was there.
+            EXPECT_EQ(core.requestCount(Command::FILE_WRITE), fileWrites);
             EXPECT_EQ(core.files().fileContent(METADATA), file.bytes);
         }
     }
