@@ -110,7 +110,7 @@ pybind11::object resultObject(T&& value)
     } else if constexpr (IS_TUPLE_RESULT<Value>) {
         return std::apply([](const auto&... items) { return resultTuple(items...); }, value);
     } else {
-        return ownedOrRaise(pybind11::cast(std::forward<T>(value)).release().ptr());
+        return pybind11::cast(std::forward<T>(value));
     }
 }
 

@@ -1,10 +1,11 @@
 # Running out of memory raises MemoryError, as it does for every call of the module, and a save that
 # runs out leaves the file at its path as it was; a state whose bytes do not fit its size is refused
 # before they are copied. A call that builds a bytes, tuple or list result raises MemoryError wherever
-# its allocations run out, and so does making an object of a module class, by any route. Each call runs in a child process under a cap on the address space set just
-# above what the child uses at that moment. glibc there keeps one arena (a thread's arena reserves
-# address space that it would grow into past the cap) and takes every large block from new address
-# space (its threshold for that is pinned), so a block the call needs is never found in freed memory.
+# its allocations run out, and so does making an object of a module class, by any route. Each call runs
+# in a child process under a cap on the address space set just above what the child uses at that moment.
+# glibc there keeps one arena (a thread's arena reserves address space that it would grow into past the
+# cap) and takes every large block from new address space (its threshold for that is pinned), so a block
+# the call needs is never found in freed memory.
 import json
 import os
 import subprocess
