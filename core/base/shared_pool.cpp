@@ -1,13 +1,15 @@
 #include "core/base/shared_pool.h"
 
 #include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <mutex>
-#include <new>
-#include <optional>
 #include <utility>
 
 #include <pthread.h>
 
+#include "core/base/time_source.h"
 #include "core/base/usable_cpus.h"
 
 namespace core {
@@ -48,34 +50,54 @@ private:
     ThreadPool* pool_;
 };
 
-// Lock order: a leaf lock, held only to set or take the start hook and the CPU count.
+// The pool once made; null until then.
+std::atomic<ThreadPool*> madePool{nullptr};
+// Lock order: sharedPoolMakeLock, then sharedPoolStartLock.
+// Held by the thread that makes the pool; others wait for it rather than make a second.
+std::mutex sharedPoolMakeLock;
+// When the next try to make the pool may be, on the time source's clock: at once at first, then a
+// second after each try that failed, as for the workers a pool could not start.
+std::atomic<std::int64_t> nextMakeTry{std::numeric_limits<std::int64_t>::min()};
+// A leaf lock, held only to set or take the start hook and the CPU count.
 std::mutex sharedPoolStartLock;
 ThreadPool::StartHook sharedPoolStartHook;
-std::optional<unsigned> sharedPoolCpus;
-bool sharedPoolStarted = false;
+std::function<unsigned()> sharedPoolCpuCount;
 
-ThreadPool* startSharedPool()
+// Everything that making the pool needs may fail for want of memory (the count of usable CPUs reads
+// files, the pool allocates): then there is no pool for now, and the caller works alone.
+ThreadPool* makeSharedPool() noexcept
 {
-    ThreadPool::StartHook hook;
-    std::optional<unsigned> cpus;
-    {
-        const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
-        sharedPoolStarted = true;
-        hook = std::move(sharedPoolStartHook);
-        cpus = sharedPoolCpus;
-    }
-    if (!cpus) {
-        cpus = usableCpuCount();
-    }
-    ThreadPool* pool = nullptr;
     try {
+        const std::int64_t now = timeSource().now();
+        if (now < nextMakeTry.load(std::memory_order_relaxed)) {
+            return nullptr;
+        }
+        const std::lock_guard<std::mutex> makeLock(sharedPoolMakeLock);
+        if (ThreadPool* pool = madePool.load(std::memory_order_acquire)) {
+            return pool;
+        }
+        if (now < nextMakeTry.load(std::memory_order_relaxed)) {
+            return nullptr;
+        }
+        nextMakeTry.store(saturatingAdd(now, ThreadPool::START_RETRY_INTERVAL_NS), std::memory_order_relaxed);
+        ThreadPool::StartHook hook;
+        std::function<unsigned()> cpuCount;
+        {
+            const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
+            hook = sharedPoolStartHook;
+            cpuCount = sharedPoolCpuCount;
+        }
+        const unsigned cpus = cpuCount ? cpuCount() : usableCpuCount();
         // The caller takes part in every loop, so one worker fewer than the CPUs it may use.
-        pool = new ThreadPool(*cpus > 1 ? *cpus - 1 : 0, std::move(hook));
-    } catch (const std::bad_alloc&) {
+        auto pool = std::make_unique<ThreadPool>(cpus > 1 ? cpus - 1 : 0, std::move(hook));
+        // Made once only: this is the one pool there will be.
+        static const SharedPoolStopper stopper(pool.get());
+        ThreadPool* const made = pool.release();
+        madePool.store(made, std::memory_order_release);
+        return made;
+    } catch (...) {
         return nullptr;
     }
-    static const SharedPoolStopper stopper(pool);
-    return pool;
 }
 
 } // namespace
@@ -85,32 +107,34 @@ bool sharedPoolUsable()
     return sharedPoolForkHandler == 0 && !sharedPoolLostInFork.load(std::memory_order_relaxed);
 }
 
-ThreadPool* sharedPool()
+ThreadPool* sharedPool() noexcept
 {
     if (!sharedPoolUsable()) {
         return nullptr;
     }
-    static ThreadPool* const pool = startSharedPool();
-    return pool;
+    if (ThreadPool* pool = madePool.load(std::memory_order_acquire)) {
+        return pool;
+    }
+    return makeSharedPool();
 }
 
 bool setSharedPoolStartHook(ThreadPool::StartHook hook)
 {
     const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
-    if (sharedPoolStarted) {
+    if (madePool.load(std::memory_order_acquire) != nullptr) {
         return false;
     }
     sharedPoolStartHook = std::move(hook);
     return true;
 }
 
-bool setSharedPoolCpuCount(unsigned cpus)
+bool setSharedPoolCpuCount(std::function<unsigned()> cpus)
 {
     const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
-    if (sharedPoolStarted) {
+    if (madePool.load(std::memory_order_acquire) != nullptr) {
         return false;
     }
-    sharedPoolCpus = cpus;
+    sharedPoolCpuCount = std::move(cpus);
     return true;
 }
 

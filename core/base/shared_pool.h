@@ -20,17 +20,19 @@ namespace core {
 // before the fork, which a child cannot tell, so no child uses it.
 bool sharedPoolUsable();
 
-// The process-wide pool, started by the first call; null where it is not usable (and in the unlikely
-// case that there was no memory to make it). Never destroyed, so a call that comes late, while the
-// process exits, finds a stopped pool that runs every loop on its caller.
-ThreadPool* sharedPool();
+// The process-wide pool, made by the first call; null where it is not usable, and while it cannot be
+// made (no memory for it): a later call tries again, at most once a second, as for the workers a pool
+// could not start. Throws nothing. Never destroyed, so a call that comes late, while the process exits,
+// finds a stopped pool that runs every loop on its caller.
+ThreadPool* sharedPool() noexcept;
 
-// For tests: the hook that the shared pool hands to its ThreadPool when it starts, so that a test can make
-// its Nth worker start fail. Answers false, changing nothing, once the pool has started.
+// For tests: the hook that the shared pool hands to its ThreadPool when it is made, so that a test can make
+// its Nth worker start fail. Answers false, changing nothing, once the pool has been made.
 bool setSharedPoolStartHook(ThreadPool::StartHook hook);
-// For tests: the CPUs that the shared pool takes the process to have, in place of those it may use.
-// Answers false, changing nothing, once the pool has started.
-bool setSharedPoolCpuCount(unsigned cpus);
+// For tests: called at each try to make the shared pool for the CPUs it takes the process to have, in
+// place of the count of those it may use; what it throws fails that try, as the count's own allocations
+// may. Answers false, changing nothing, once the pool has been made.
+bool setSharedPoolCpuCount(std::function<unsigned()> cpus);
 
 // True on a worker thread of the shared pool.
 bool onSharedPoolWorker();
