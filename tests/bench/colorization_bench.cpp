@@ -14,9 +14,20 @@
 //                      in a process pinned to one CPU, where there is nothing to gain and the figure
 //                      shows what the pool costs there:
 //                        taskset -c 0 build/tests/bench/colorization_bench --benchmark_filter=AgainstSerial
+//   Colorize16InFlight - N calls started at once and then waited for, batch after batch, against the
+//                      same N calls made one at a time, as a ratio: what overlapping background work
+//                      gains (below 1) or loses (above 1). The heap's layout when the pool starts must
+//                      not matter; ZIRUDE_BENCH_SMALL_BLOCKS=k makes and frees k small blocks before the
+//                      first colourisation of the process, to show it does not:
+//                        ZIRUDE_BENCH_SMALL_BLOCKS=40 build/tests/bench/colorization_bench --benchmark_filter=InFlight
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -135,6 +146,43 @@ void Colorize16AgainstSerial(benchmark::State& state)
     });
 }
 
+void Colorize16InFlight(benchmark::State& state)
+{
+    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
+    const qvnlib::Palette palette;
+    const auto inFlight = static_cast<std::size_t>(state.range(2));
+    std::vector<std::future<ImageColorization::Pixels>> futures(inFlight);
+    for (auto _ : state) {
+        const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
+            std::max<std::size_t>(20, 400 / inFlight),
+            [&] {
+                for (auto& future : futures) {
+                    future = ImageColorization::colorizeAsync(palette, frame, packRgba, 255);
+                }
+                for (auto& future : futures) {
+                    benchmark::DoNotOptimize(future.get().data());
+                }
+            },
+            [&] {
+                for (std::size_t i = 0; i < inFlight; ++i) {
+                    benchmark::DoNotOptimize(ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get().data());
+                }
+            });
+        bench_support::reportFloorRatio(state, ratio);
+    }
+}
+
+// Small blocks made and freed before anything else of the process runs: the heap's layout when the
+// pool starts (ZIRUDE_BENCH_SMALL_BLOCKS, see the top).
+const bool smallBlocksMade = [] {
+    const char* count = std::getenv("ZIRUDE_BENCH_SMALL_BLOCKS");
+    std::vector<std::unique_ptr<std::string>> blocks;
+    for (int i = 0; count != nullptr && i < std::atoi(count); ++i) {
+        blocks.push_back(std::make_unique<std::string>(40, 'x'));
+    }
+    return true;
+}();
+
 void frameSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"width", "height"})->Args({1280, 1024})->Args({640, 480});
@@ -150,3 +198,10 @@ BENCHMARK(MemcpyOutput)->Apply(frameSizes);
 BENCHMARK(Colorize16AgainstMemcpy)->Apply(frameSizes)->Iterations(1);
 // A small frame besides: the pool's fixed cost of handing out a pass shows there.
 BENCHMARK(Colorize16AgainstSerial)->Apply(frameSizes)->Args({160, 120})->Iterations(1);
+BENCHMARK(Colorize16InFlight)
+    ->ArgNames({"width", "height", "in_flight"})
+    ->ArgsProduct({{1280}, {1024}, {1, 4, 16, 64}})
+    ->ArgsProduct({{640}, {480}, {1, 4, 16, 64}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1);
