@@ -215,34 +215,15 @@ namespace {
 ImageColorization::FrameBytes copyOf(const std::vector<std::uint8_t>& bytes)
 {
     ImageColorization::FrameBytes copy(bytes.size());
-    if (!bytes.empty()) {
-        std::memcpy(copy.data(), bytes.data(), bytes.size());
-    }
+    core::parallelCopy(copy.data(), bytes.data(), bytes.size());
     return copy;
-}
-
-// Never deferred: the work becomes a job of the shared pool that also runs the per-pixel loops, so a
-// frame costs no thread start and finds the pool's threads awake, and the caller may wait from any
-// thread, or not at all. Where no worker can take it, the work runs at once on the caller, its loops
-// too, and the future is ready when this returns: in a forked child (which has none of the pool's
-// threads), where no worker could start, and on a worker of the pool itself, which may block on the
-// future, and if every worker did so a queued job would never run.
-template <typename Work>
-std::future<ImageColorization::Pixels> startTask(Work work)
-{
-    auto task = std::make_shared<std::packaged_task<ImageColorization::Pixels()>>(std::move(work));
-    std::future<ImageColorization::Pixels> result = task->get_future();
-    if (core::onSharedPoolWorker() || !core::postToSharedPool([task] { (*task)(); })) {
-        (*task)();
-    }
-    return result;
 }
 
 } // namespace
 
-std::future<ImageColorization::Pixels> ImageColorization::colorizeAsync(std::optional<qvnlib::Palette> palette,
-                                                                        const core::ImageData& data,
-                                                                        Composer composer, int alpha)
+core::PoolFuture<ImageColorization::Pixels> ImageColorization::colorizeAsync(std::optional<qvnlib::Palette> palette,
+                                                                              const core::ImageData& data,
+                                                                              Composer composer, int alpha)
 {
     switch (data.type) {
     case core::ImageData::PRE_IGC:
@@ -258,26 +239,26 @@ std::future<ImageColorization::Pixels> ImageColorization::colorizeAsync(std::opt
     }
 }
 
-std::future<ImageColorization::Pixels> ImageColorization::mono14ColorizationWithPaletteAsync(
+core::PoolFuture<ImageColorization::Pixels> ImageColorization::mono14ColorizationWithPaletteAsync(
     qvnlib::Palette palette, FrameBytes bytes, Composer composer, int alpha)
 {
-    return startTask([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
+    return core::startOnSharedPool([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
         return colorization::colorizeMono16(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
     });
 }
 
-std::future<ImageColorization::Pixels> ImageColorization::mono8ColorizationWithPaletteAsync(
+core::PoolFuture<ImageColorization::Pixels> ImageColorization::mono8ColorizationWithPaletteAsync(
     qvnlib::Palette palette, FrameBytes bytes, Composer composer, int alpha)
 {
-    return startTask([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
+    return core::startOnSharedPool([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
         return colorization::colorizeMono8(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
     });
 }
 
-std::future<ImageColorization::Pixels> ImageColorization::YUYV422ColorizationAsync(FrameBytes bytes,
-                                                                                   Composer composer, int alpha)
+core::PoolFuture<ImageColorization::Pixels> ImageColorization::YUYV422ColorizationAsync(FrameBytes bytes,
+                                                                                        Composer composer, int alpha)
 {
-    return startTask([bytes = std::move(bytes), composer = std::move(composer), alpha] {
+    return core::startOnSharedPool([bytes = std::move(bytes), composer = std::move(composer), alpha] {
         return colorization::colorizeYuyv422(bytes, composer, alpha, colorization::Execution::PARALLEL);
     });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/block_recycler.h"
+#include "core/base/shared_pool.h"
 #include "core/types/image_data.h"
 #include "qvnlib/palette.h"
 
@@ -29,25 +30,26 @@ public:
     // per output pixel from several threads at once, so it must be safe to call concurrently.
     using Composer = std::function<std::uint32_t(int, int, int, int)>;
 
-    // Starts the conversion as a job of the shared pool and returns its future; the per-pixel loop runs
-    // in parallel on the same pool. Where no worker of the pool can take the job (a child made by fork(),
-    // which has none of the pool's threads; a process where no worker could start; a caller that is
-    // itself a worker of the pool) it converts on the calling thread instead and returns a ready future.
+    // Starts the conversion as a task of the shared pool and returns its future; the per-pixel loop runs
+    // in parallel on the same pool, and a thread that waits with the future's get() or wait() takes part
+    // in the work (core::PoolFuture). Where no worker of the pool can take the task (a child made by
+    // fork(), which has none of the pool's threads; a process where no worker could start; a caller that
+    // is itself a worker of the pool) it converts on the calling thread instead and returns a ready future.
     // 16-bit grey frames are stretched over their own minimum and maximum before the palette lookup,
     // 8-bit frames index the palette directly, and no palette means the "gray" ramp. A YUYV frame
     // ignores the palette. Any other kind gives a future without shared state (nothing is started). An
     // exception thrown inside the work (the composer's included) reaches whoever waits. The frame's bytes
     // are copied before the call returns; taking the frame by value instead would leave every caller's
     // copy of it to be freed by the conversion, in another order than it was made.
-    static std::future<Pixels> colorizeAsync(std::optional<qvnlib::Palette> palette, const core::ImageData& data,
-                                             Composer composer, int alpha);
+    static core::PoolFuture<Pixels> colorizeAsync(std::optional<qvnlib::Palette> palette,
+                                                  const core::ImageData& data, Composer composer, int alpha);
 
 private:
-    static std::future<Pixels> mono14ColorizationWithPaletteAsync(qvnlib::Palette palette, FrameBytes bytes,
+    static core::PoolFuture<Pixels> mono14ColorizationWithPaletteAsync(qvnlib::Palette palette, FrameBytes bytes,
                                                                   Composer composer, int alpha);
-    static std::future<Pixels> mono8ColorizationWithPaletteAsync(qvnlib::Palette palette, FrameBytes bytes,
+    static core::PoolFuture<Pixels> mono8ColorizationWithPaletteAsync(qvnlib::Palette palette, FrameBytes bytes,
                                                                  Composer composer, int alpha);
-    static std::future<Pixels> YUYV422ColorizationAsync(FrameBytes bytes, Composer composer, int alpha);
+    static core::PoolFuture<Pixels> YUYV422ColorizationAsync(FrameBytes bytes, Composer composer, int alpha);
 };
 
 // The synchronous bodies of the conversion tasks. The loop runs in parallel in production; the serial

@@ -1,6 +1,8 @@
 #include "core/base/shared_pool.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -8,6 +10,8 @@
 #include <utility>
 
 #include <pthread.h>
+
+#include <boost/iterator/counting_iterator.hpp>
 
 #include "core/base/time_source.h"
 #include "core/base/usable_cpus.h"
@@ -136,6 +140,25 @@ bool setSharedPoolCpuCount(std::function<unsigned()> cpus)
     }
     sharedPoolCpuCount = std::move(cpus);
     return true;
+}
+
+void parallelCopy(void* target, const void* source, std::size_t bytes)
+{
+    // Pieces large enough that handing one out costs nothing next to copying it.
+    constexpr std::size_t PIECE = 128 * 1024;
+    const std::size_t pieces = (bytes + PIECE - 1) / PIECE;
+    if (pieces < 2) {
+        if (bytes != 0) {
+            std::memcpy(target, source, bytes);
+        }
+        return;
+    }
+    using Piece = boost::counting_iterator<std::size_t>;
+    parallelForEach(Piece(0), Piece(pieces), [&](std::size_t piece) {
+        const std::size_t begin = piece * PIECE;
+        std::memcpy(static_cast<char*>(target) + begin, static_cast<const char*>(source) + begin,
+                    std::min(PIECE, bytes - begin));
+    });
 }
 
 bool onSharedPoolWorker()

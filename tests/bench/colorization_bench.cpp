@@ -3,7 +3,7 @@
 // "fps" is frames per second; compare the real times of one size:
 //   Colorize16Async  - the whole call as a caller that keeps its frame makes it: input copy, handing
 //                      the task to the shared pool, result allocation, min/max pass and per-pixel
-//                      loop in parallel, waiting for the future;
+//                      loop in parallel, waiting for the future (whose get() takes part in the work);
 //   Colorize16Loop   - the same work on the calling thread without the task (parallel loop);
 //   Colorize16Serial - the same work on one thread only;
 //   MemcpyOutput     - copying the frame's output bytes once;
@@ -12,8 +12,10 @@
 //   Colorize16AgainstSerial - the whole call and the same work on the calling thread alone, alternating,
 //                      as a ratio: what the thread pool gains (below 1) or costs (above 1). Run it also
 //                      in a process pinned to one CPU, where there is nothing to gain and the figure
-//                      shows what the pool costs there:
+//                      shows what the pool costs there, and to two or three, where the waiting caller's
+//                      own share of the work shows:
 //                        taskset -c 0 build/tests/bench/colorization_bench --benchmark_filter=AgainstSerial
+//                        taskset -c 0,1 build/tests/bench/colorization_bench --benchmark_filter=AgainstSerial
 //   Colorize16InFlight - N calls started at once and then waited for, batch after batch, against the
 //                      same N calls made one at a time, as a ratio: what overlapping background work
 //                      gains (below 1) or loses (above 1). The heap's layout when the pool starts must
