@@ -202,7 +202,8 @@ Image CoreManager::captureImage()
     return images.front();
 }
 
-py::bytes CoreManager::customColorizationWrapper(const Palette& palette, const ImageData& imageData, Packer packer, int alpha)
+py::bytes CoreManager::customColorizationWrapper(const Palette& palette, const ImageData& imageData, Packer packer,
+                                                 int alpha)
 {
     // Its get() takes part in the work: the waiting thread runs chunks of it rather than idling.
     core::PoolFuture<qvnlib::ImageColorization::Pixels> pixels = qvnlib::ImageColorization::colorizeAsync(

@@ -242,17 +242,19 @@ core::PoolFuture<ImageColorization::Pixels> ImageColorization::colorizeAsync(std
 core::PoolFuture<ImageColorization::Pixels> ImageColorization::mono14ColorizationWithPaletteAsync(
     qvnlib::Palette palette, FrameBytes bytes, Composer composer, int alpha)
 {
-    return core::startOnSharedPool([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
-        return colorization::colorizeMono16(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
-    });
+    return core::startOnSharedPool(
+        [palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
+            return colorization::colorizeMono16(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
+        });
 }
 
 core::PoolFuture<ImageColorization::Pixels> ImageColorization::mono8ColorizationWithPaletteAsync(
     qvnlib::Palette palette, FrameBytes bytes, Composer composer, int alpha)
 {
-    return core::startOnSharedPool([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
-        return colorization::colorizeMono8(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
-    });
+    return core::startOnSharedPool(
+        [palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
+            return colorization::colorizeMono8(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
+        });
 }
 
 core::PoolFuture<ImageColorization::Pixels> ImageColorization::YUYV422ColorizationAsync(FrameBytes bytes,

@@ -12,7 +12,7 @@ namespace core {
 BlockRecycler::~BlockRecycler()
 {
     for (const Block& block : kept_) {
-        ::operator delete(block.address, block.bytes);
+        ::operator delete(block.address);
     }
 }
 
@@ -63,7 +63,8 @@ void* BlockRecycler::take(std::size_t bytes)
         bytesInUse_ += bytes;
         peakNow_ = std::max(peakNow_, bytesInUse_);
         // The most recently kept first: the likeliest to be in the caches still.
-        const auto same = std::find_if(kept_.rbegin(), kept_.rend(), [bytes](const Block& block) { return block.bytes == bytes; });
+        const auto same =
+            std::find_if(kept_.rbegin(), kept_.rend(), [bytes](const Block& block) { return block.bytes == bytes; });
         if (same != kept_.rend()) {
             void* const address = same->address;
             keptBytes_ -= bytes;
@@ -74,7 +75,7 @@ void* BlockRecycler::take(std::size_t bytes)
         keepWithinDemand(released);
     }
     for (const Block& block : released) {
-        ::operator delete(block.address, block.bytes);
+        ::operator delete(block.address);
     }
     try {
         return ::operator new(bytes);
@@ -91,7 +92,7 @@ void BlockRecycler::give(void* block, std::size_t bytes) noexcept
         return;
     }
     if (bytes < MIN_KEPT_BYTES) {
-        ::operator delete(block, bytes);
+        ::operator delete(block);
         return;
     }
     std::vector<Block> released;
@@ -112,10 +113,10 @@ void BlockRecycler::give(void* block, std::size_t bytes) noexcept
         }
     }
     for (const Block& old : released) {
-        ::operator delete(old.address, old.bytes);
+        ::operator delete(old.address);
     }
     if (!kept) {
-        ::operator delete(block, bytes);
+        ::operator delete(block);
     }
 }
 
@@ -169,7 +170,7 @@ void giveRecycledBlock(void* block, std::size_t bytes) noexcept
     if (recyclerUsable()) {
         processRecycler.recycler.give(block, bytes);
     } else {
-        ::operator delete(block, bytes);
+        ::operator delete(block);
     }
 }
 

@@ -153,7 +153,7 @@ void Colorize16InFlight(benchmark::State& state)
     const core::ImageData frame = makeFrame(state.range(0), state.range(1));
     const qvnlib::Palette palette;
     const auto inFlight = static_cast<std::size_t>(state.range(2));
-    std::vector<std::future<ImageColorization::Pixels>> futures(inFlight);
+    std::vector<core::PoolFuture<ImageColorization::Pixels>> futures(inFlight);
     for (auto _ : state) {
         const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
             std::max<std::size_t>(20, 400 / inFlight),
@@ -167,7 +167,9 @@ void Colorize16InFlight(benchmark::State& state)
             },
             [&] {
                 for (std::size_t i = 0; i < inFlight; ++i) {
-                    benchmark::DoNotOptimize(ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get().data());
+                    ImageColorization::Pixels pixels =
+                        ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get();
+                    benchmark::DoNotOptimize(pixels.data());
                 }
             });
         bench_support::reportFloorRatio(state, ratio);
@@ -176,7 +178,7 @@ void Colorize16InFlight(benchmark::State& state)
 
 // Small blocks made and freed before anything else of the process runs: the heap's layout when the
 // pool starts (ZIRUDE_BENCH_SMALL_BLOCKS, see the top).
-const bool smallBlocksMade = [] {
+[[maybe_unused]] const bool smallBlocksMade = [] {
     const char* count = std::getenv("ZIRUDE_BENCH_SMALL_BLOCKS");
     std::vector<std::unique_ptr<std::string>> blocks;
     for (int i = 0; count != nullptr && i < std::atoi(count); ++i) {

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 # Colourising one 16-bit frame (1280 x 1024, or the size given) from Python through the core manager,
-# against the same work in numpy with a lookup table (stretch over the frame's own minimum and maximum,
-# palette lookup, packed 32-bit BGRA pixels as bytes), against the same call in a forked child (which
-# has none of the thread pool's threads, so there it is the serial pass), and against the floor: a copy
-# of the output bytes ("again" is the manager's call in the rounds beside numpy and the floor). A round runs each a few times in a row, as a program's loop over frames does, and
-# rounds alternate so a busy neighbour slows all alike; the figures are ratios, min and median over
-# rounds, of the time per call; manager/serial below 1 is what the thread pool gains. Not run by ctest. Run it
-# by hand from a build, also pinned to a few CPUs (taskset -c 6,7 ...):
+# against the same call in a forked child (which has none of the thread pool's threads, so there it is
+# the serial pass), against the same work in numpy with a lookup table (stretch over the frame's own
+# minimum and maximum, palette lookup, packed 32-bit BGRA pixels as bytes), and against the floor: a
+# copy of the output bytes. A round runs each many times in a row, as a program's loop over frames
+# does, and rounds alternate so a busy neighbour slows all alike; the figures are ratios, min and median
+# over rounds, of the time per call. manager/serial below 1 is what the thread pool gains; "again" is
+# the manager's call in the rounds beside numpy and the floor. Not run by ctest. Run it by hand from a
+# build, also pinned to a few CPUs (taskset -c 6,7 ...):
 #   PYTHONPATH=build/python /usr/bin/python3 tests/bench/colorize_python_bench.py [rounds [width height]]
 import os
 import statistics
