@@ -21,8 +21,9 @@ import zirude
 from zirude import ImageData, ImageDataType, Palette
 
 WIDTH, HEIGHT = 1280, 1024
-# Calls in a row in each round.
+# Calls in a row in each round, after a few untimed ones.
 CALLS = 50
+WARM_UP = 5
 if len(sys.argv) > 3:
     WIDTH, HEIGHT = int(sys.argv[2]), int(sys.argv[3])
 
@@ -51,6 +52,10 @@ def numpy_bgra(values, lut):
 
 
 def per_call(work):
+    # Untimed first: a CPU that idled while the other side's round ran (on a virtual machine, one its
+    # host may have given away meanwhile) takes a while to come back, which is not the work's cost.
+    for _ in range(WARM_UP):
+        work()
     start = time.perf_counter()
     for _ in range(CALLS):
         work()
