@@ -1,10 +1,8 @@
 #include "core/base/block_recycler.h"
 
 #include <algorithm>
-#include <atomic>
 
-#include <pthread.h>
-
+#include "core/base/forked_child.h"
 #include "core/base/time_source.h"
 
 namespace core {
@@ -141,36 +139,19 @@ union ProcessRecycler {
 };
 constinit ProcessRecycler processRecycler;
 
-std::atomic<bool> recyclerLostInFork{false};
-
-// Runs in the child only, on the one thread it has.
-void markRecyclerLost()
-{
-    recyclerLostInFork.store(true, std::memory_order_relaxed);
-}
-
-// Registered while the library loads, so that no fork can leave a child unmarked; without it, no child
-// can be told apart and blocks are never kept.
-const int recyclerForkHandler = ::pthread_atfork(nullptr, nullptr, &markRecyclerLost);
-
-bool recyclerUsable()
-{
-    return recyclerForkHandler == 0 && !recyclerLostInFork.load(std::memory_order_relaxed);
-}
-
 } // namespace
 
 void* takeRecycledBlock(std::size_t bytes)
 {
-    return recyclerUsable() ? processRecycler.recycler.take(bytes) : ::operator new(bytes);
+    return maybeForkedChild() ? ::operator new(bytes) : processRecycler.recycler.take(bytes);
 }
 
 void giveRecycledBlock(void* block, std::size_t bytes) noexcept
 {
-    if (recyclerUsable()) {
-        processRecycler.recycler.give(block, bytes);
-    } else {
+    if (maybeForkedChild()) {
         ::operator delete(block);
+    } else {
+        processRecycler.recycler.give(block, bytes);
     }
 }
 

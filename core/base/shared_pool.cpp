@@ -9,28 +9,15 @@
 #include <mutex>
 #include <utility>
 
-#include <pthread.h>
-
 #include <boost/iterator/counting_iterator.hpp>
 
+#include "core/base/forked_child.h"
 #include "core/base/time_source.h"
 #include "core/base/usable_cpus.h"
 
 namespace core {
 
 namespace {
-
-std::atomic<bool> sharedPoolLostInFork{false};
-
-// Runs in the child only, on the one thread it has.
-void markSharedPoolLost()
-{
-    sharedPoolLostInFork.store(true, std::memory_order_relaxed);
-}
-
-// Registered while the library loads rather than at first use, so that no fork racing the first use
-// can leave a child unmarked. Without a handler no child can be told apart, and the pool is never used.
-const int sharedPoolForkHandler = ::pthread_atfork(nullptr, nullptr, &markSharedPoolLost);
 
 // Stops the pool when the process exits, in the process that started it: its workers are joined
 // there. A child made by fork() has none of them (its thread objects name threads of the parent), so a
@@ -108,7 +95,8 @@ ThreadPool* makeSharedPool() noexcept
 
 bool sharedPoolUsable()
 {
-    return sharedPoolForkHandler == 0 && !sharedPoolLostInFork.load(std::memory_order_relaxed);
+    // A child has none of the pool's threads, and the pool may have run before the fork.
+    return !maybeForkedChild();
 }
 
 ThreadPool* sharedPool() noexcept
