@@ -265,12 +265,12 @@ public:
     Image captureImage();
     // ValueError for a count outside 1..255, before the device is touched.
     std::vector<Image> captureImages(int count);
-    pybind11::bytes colorizeImageDataToArgb(Palette palette, ImageData imageData);
-    pybind11::bytes colorizeImageDataToBgra(Palette palette, ImageData imageData);
-    pybind11::bytes colorizeImageDataToArgbWithAlpha(Palette palette, ImageData imageData, int alpha);
-    pybind11::bytes colorizeImageDataToBgraWithAlpha(Palette palette, ImageData imageData, int alpha);
-    pybind11::bytes convertYuyvToBgra(ImageData imageData);
-    pybind11::bytes convertYuyvToArgb(ImageData imageData);
+    pybind11::bytes colorizeImageDataToArgb(const Palette& palette, const ImageData& imageData);
+    pybind11::bytes colorizeImageDataToBgra(const Palette& palette, const ImageData& imageData);
+    pybind11::bytes colorizeImageDataToArgbWithAlpha(const Palette& palette, const ImageData& imageData, int alpha);
+    pybind11::bytes colorizeImageDataToBgraWithAlpha(const Palette& palette, const ImageData& imageData, int alpha);
+    pybind11::bytes convertYuyvToBgra(const ImageData& imageData);
+    pybind11::bytes convertYuyvToArgb(const ImageData& imageData);
     // Whether the active model can carry the format over that plug-in kind; no device access.
     bool isValidVideoFormat(core::VideoFormat::Item videoFormat, core::Plugin::Item firmwareType);
 
@@ -282,8 +282,12 @@ public:
 
 private:
     using Packer = std::function<std::uint32_t(int, int, int, int)>;
-    static pybind11::bytes customColorizationWrapper(Palette palette, ImageData imageData, Packer packer, int alpha);
-    static pybind11::bytes customYuyvConversionWrapper(ImageData imageData, Packer packer);
+    // The Python objects' data by reference: the interpreter lock is held all through the call, so no
+    // other thread can change it, and the conversion copies what it keeps before it returns. A frame
+    // copied first would cost the caller's thread more than its share of the conversion.
+    static pybind11::bytes customColorizationWrapper(const Palette& palette, const ImageData& imageData,
+                                                     Packer packer, int alpha);
+    static pybind11::bytes customYuyvConversionWrapper(const ImageData& imageData, Packer packer);
     StreamModel activeStreamModel() const;
     void startStreamOnTarget(const StreamModel& model, core::VideoFormat::Item videoFormat);
 

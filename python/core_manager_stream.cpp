@@ -16,6 +16,7 @@
 
 #include "core/base/format.h"
 #include "core/base/progress_notifier.h"
+#include "core/base/shared_pool.h"
 #include "core/base/standard_errors.h"
 #include "core/connection/link_access.h"
 #include "core/targets/vuvarez_evoz_target_properties.h"
@@ -43,7 +44,7 @@ py::bytes packedPixelsToBytes(const qvnlib::ImageColorization::Pixels& pixels)
 {
     return resultBytes(pixels.size() * 4, [&pixels](char* bytes) {
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(bytes, pixels.data(), pixels.size() * 4);
+            core::parallelCopy(bytes, pixels.data(), pixels.size() * 4);
         } else {
             for (std::size_t i = 0; i < pixels.size(); ++i) {
                 for (std::size_t b = 0; b < 4; ++b) {
@@ -201,9 +202,11 @@ Image CoreManager::captureImage()
     return images.front();
 }
 
-py::bytes CoreManager::customColorizationWrapper(Palette palette, ImageData imageData, Packer packer, int alpha)
+py::bytes CoreManager::customColorizationWrapper(const Palette& palette, const ImageData& imageData, Packer packer,
+                                                 int alpha)
 {
-    std::future<qvnlib::ImageColorization::Pixels> pixels = qvnlib::ImageColorization::colorizeAsync(
+    // Its get() takes part in the work: the waiting thread runs chunks of it rather than idling.
+    core::PoolFuture<qvnlib::ImageColorization::Pixels> pixels = qvnlib::ImageColorization::colorizeAsync(
         palette.paletteData(), imageData.imageData(), std::move(packer), alpha);
     if (!pixels.valid()) {
         // A frame kind without a conversion starts no work.
@@ -212,7 +215,7 @@ py::bytes CoreManager::customColorizationWrapper(Palette palette, ImageData imag
     return packedPixelsToBytes(pixels.get());
 }
 
-py::bytes CoreManager::customYuyvConversionWrapper(ImageData imageData, Packer packer)
+py::bytes CoreManager::customYuyvConversionWrapper(const ImageData& imageData, Packer packer)
 {
     if (imageData.getDataType() != core::ImageData::POST_COLORING) {
         checkResult(core::VoidResult::createError("Invalid image data type!",
@@ -222,34 +225,34 @@ py::bytes CoreManager::customYuyvConversionWrapper(ImageData imageData, Packer p
         qvnlib::ImageColorization::colorizeAsync(std::nullopt, imageData.imageData(), std::move(packer), 255).get());
 }
 
-py::bytes CoreManager::colorizeImageDataToArgb(Palette palette, ImageData imageData)
+py::bytes CoreManager::colorizeImageDataToArgb(const Palette& palette, const ImageData& imageData)
 {
-    return customColorizationWrapper(std::move(palette), std::move(imageData), packArgb, 255);
+    return customColorizationWrapper(palette, imageData, packArgb, 255);
 }
 
-py::bytes CoreManager::colorizeImageDataToBgra(Palette palette, ImageData imageData)
+py::bytes CoreManager::colorizeImageDataToBgra(const Palette& palette, const ImageData& imageData)
 {
-    return customColorizationWrapper(std::move(palette), std::move(imageData), packBgra, 255);
+    return customColorizationWrapper(palette, imageData, packBgra, 255);
 }
 
-py::bytes CoreManager::colorizeImageDataToArgbWithAlpha(Palette palette, ImageData imageData, int alpha)
+py::bytes CoreManager::colorizeImageDataToArgbWithAlpha(const Palette& palette, const ImageData& imageData, int alpha)
 {
-    return customColorizationWrapper(std::move(palette), std::move(imageData), packArgb, alpha);
+    return customColorizationWrapper(palette, imageData, packArgb, alpha);
 }
 
-py::bytes CoreManager::colorizeImageDataToBgraWithAlpha(Palette palette, ImageData imageData, int alpha)
+py::bytes CoreManager::colorizeImageDataToBgraWithAlpha(const Palette& palette, const ImageData& imageData, int alpha)
 {
-    return customColorizationWrapper(std::move(palette), std::move(imageData), packBgra, alpha);
+    return customColorizationWrapper(palette, imageData, packBgra, alpha);
 }
 
-py::bytes CoreManager::convertYuyvToBgra(ImageData imageData)
+py::bytes CoreManager::convertYuyvToBgra(const ImageData& imageData)
 {
-    return customYuyvConversionWrapper(std::move(imageData), packBgra);
+    return customYuyvConversionWrapper(imageData, packBgra);
 }
 
-py::bytes CoreManager::convertYuyvToArgb(ImageData imageData)
+py::bytes CoreManager::convertYuyvToArgb(const ImageData& imageData)
 {
-    return customYuyvConversionWrapper(std::move(imageData), packArgb);
+    return customYuyvConversionWrapper(imageData, packArgb);
 }
 
 bool CoreManager::isValidVideoFormat(core::VideoFormat::Item videoFormat, core::Plugin::Item firmwareType)

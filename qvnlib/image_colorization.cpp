@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -124,7 +125,7 @@ std::uint32_t composeYuv(const Composer& composer, std::int32_t y, std::int32_t 
 
 } // namespace
 
-Pixels colorizeMono16(const qvnlib::Palette& palette, const std::vector<std::uint8_t>& bytes,
+Pixels colorizeMono16(const qvnlib::Palette& palette, std::span<const std::uint8_t> bytes,
                       const Composer& composer, int alpha, Execution execution)
 {
     const std::size_t count = bytes.size() / 2;
@@ -171,7 +172,7 @@ Pixels colorizeMono16(const qvnlib::Palette& palette, const std::vector<std::uin
     return result;
 }
 
-Pixels colorizeMono8(const qvnlib::Palette& palette, const std::vector<std::uint8_t>& bytes,
+Pixels colorizeMono8(const qvnlib::Palette& palette, std::span<const std::uint8_t> bytes,
                      const Composer& composer, int alpha, Execution execution)
 {
     Pixels result(bytes.size());
@@ -184,7 +185,7 @@ Pixels colorizeMono8(const qvnlib::Palette& palette, const std::vector<std::uint
     return result;
 }
 
-Pixels colorizeYuyv422(const std::vector<std::uint8_t>& bytes, const Composer& composer, int alpha,
+Pixels colorizeYuyv422(std::span<const std::uint8_t> bytes, const Composer& composer, int alpha,
                        Execution execution)
 {
     Pixels result(bytes.size() / 2);
@@ -209,63 +210,57 @@ Pixels colorizeYuyv422(const std::vector<std::uint8_t>& bytes, const Composer& c
 
 namespace {
 
-// Never deferred: the work becomes a job of the shared pool that also runs the per-pixel loops, so a
-// frame costs no thread start and finds the pool's threads awake, and the caller may wait from any
-// thread, or not at all. Where no worker can take it, the work runs at once on the caller, its loops
-// too, and the future is ready when this returns: in a forked child (which has none of the pool's
-// threads), where no worker could start, and on a worker of the pool itself, which may block on the
-// future, and if every worker did so a queued job would never run.
-template <typename Work>
-std::future<ImageColorization::Pixels> startTask(Work work)
+// As a block copy: a vector built from the range would construct its elements one by one through the
+// allocator.
+ImageColorization::FrameBytes copyOf(const std::vector<std::uint8_t>& bytes)
 {
-    auto task = std::make_shared<std::packaged_task<ImageColorization::Pixels()>>(std::move(work));
-    std::future<ImageColorization::Pixels> result = task->get_future();
-    if (core::onSharedPoolWorker() || !core::postToSharedPool([task] { (*task)(); })) {
-        (*task)();
-    }
-    return result;
+    ImageColorization::FrameBytes copy(bytes.size());
+    core::parallelCopy(copy.data(), bytes.data(), bytes.size());
+    return copy;
 }
 
 } // namespace
 
-std::future<ImageColorization::Pixels> ImageColorization::colorizeAsync(std::optional<qvnlib::Palette> palette,
-                                                                        core::ImageData data, Composer composer,
-                                                                        int alpha)
+core::PoolFuture<ImageColorization::Pixels> ImageColorization::colorizeAsync(std::optional<qvnlib::Palette> palette,
+                                                                              const core::ImageData& data,
+                                                                              Composer composer, int alpha)
 {
     switch (data.type) {
     case core::ImageData::PRE_IGC:
         return mono14ColorizationWithPaletteAsync(palette ? std::move(*palette) : qvnlib::Palette(),
-                                                  std::move(data.bytes), std::move(composer), alpha);
+                                                  copyOf(data.bytes), std::move(composer), alpha);
     case core::ImageData::POST_IGC:
         return mono8ColorizationWithPaletteAsync(palette ? std::move(*palette) : qvnlib::Palette(),
-                                                 std::move(data.bytes), std::move(composer), alpha);
+                                                 copyOf(data.bytes), std::move(composer), alpha);
     case core::ImageData::POST_COLORING:
-        return YUYV422ColorizationAsync(std::move(data.bytes), std::move(composer), alpha);
+        return YUYV422ColorizationAsync(copyOf(data.bytes), std::move(composer), alpha);
     default:
         return {};
     }
 }
 
-std::future<ImageColorization::Pixels> ImageColorization::mono14ColorizationWithPaletteAsync(
-    qvnlib::Palette palette, std::vector<std::uint8_t> bytes, Composer composer, int alpha)
+core::PoolFuture<ImageColorization::Pixels> ImageColorization::mono14ColorizationWithPaletteAsync(
+    qvnlib::Palette palette, FrameBytes bytes, Composer composer, int alpha)
 {
-    return startTask([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
-        return colorization::colorizeMono16(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
-    });
+    return core::startOnSharedPool(
+        [palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
+            return colorization::colorizeMono16(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
+        });
 }
 
-std::future<ImageColorization::Pixels> ImageColorization::mono8ColorizationWithPaletteAsync(
-    qvnlib::Palette palette, std::vector<std::uint8_t> bytes, Composer composer, int alpha)
+core::PoolFuture<ImageColorization::Pixels> ImageColorization::mono8ColorizationWithPaletteAsync(
+    qvnlib::Palette palette, FrameBytes bytes, Composer composer, int alpha)
 {
-    return startTask([palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
-        return colorization::colorizeMono8(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
-    });
+    return core::startOnSharedPool(
+        [palette = std::move(palette), bytes = std::move(bytes), composer = std::move(composer), alpha] {
+            return colorization::colorizeMono8(palette, bytes, composer, alpha, colorization::Execution::PARALLEL);
+        });
 }
 
-std::future<ImageColorization::Pixels> ImageColorization::YUYV422ColorizationAsync(std::vector<std::uint8_t> bytes,
-                                                                                   Composer composer, int alpha)
+core::PoolFuture<ImageColorization::Pixels> ImageColorization::YUYV422ColorizationAsync(FrameBytes bytes,
+                                                                                        Composer composer, int alpha)
 {
-    return startTask([bytes = std::move(bytes), composer = std::move(composer), alpha] {
+    return core::startOnSharedPool([bytes = std::move(bytes), composer = std::move(composer), alpha] {
         return colorization::colorizeYuyv422(bytes, composer, alpha, colorization::Execution::PARALLEL);
     });
 }

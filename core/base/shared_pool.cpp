@@ -1,30 +1,23 @@
 #include "core/base/shared_pool.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <mutex>
-#include <new>
-#include <optional>
 #include <utility>
 
-#include <pthread.h>
+#include <boost/iterator/counting_iterator.hpp>
 
+#include "core/base/forked_child.h"
+#include "core/base/time_source.h"
 #include "core/base/usable_cpus.h"
 
 namespace core {
 
 namespace {
-
-std::atomic<bool> sharedPoolLostInFork{false};
-
-// Runs in the child only, on the one thread it has.
-void markSharedPoolLost()
-{
-    sharedPoolLostInFork.store(true, std::memory_order_relaxed);
-}
-
-// Registered while the library loads rather than at first use, so that no fork racing the first use
-// can leave a child unmarked. Without a handler no child can be told apart, and the pool is never used.
-const int sharedPoolForkHandler = ::pthread_atfork(nullptr, nullptr, &markSharedPoolLost);
 
 // Stops the pool when the process exits, in the process that started it: its workers are joined
 // there. A child made by fork() has none of them (its thread objects name threads of the parent), so a
@@ -48,70 +41,112 @@ private:
     ThreadPool* pool_;
 };
 
-// Lock order: a leaf lock, held only to set or take the start hook and the CPU count.
+// The pool once made; null until then.
+std::atomic<ThreadPool*> madePool{nullptr};
+// Lock order: sharedPoolMakeLock, then sharedPoolStartLock.
+// Held by the thread that makes the pool; others wait for it rather than make a second.
+std::mutex sharedPoolMakeLock;
+// When the next try to make the pool may be, on the time source's clock: at once at first, then a
+// second after each try that failed, as for the workers a pool could not start.
+std::atomic<std::int64_t> nextMakeTry{std::numeric_limits<std::int64_t>::min()};
+// A leaf lock, held only to set or take the start hook and the CPU count.
 std::mutex sharedPoolStartLock;
 ThreadPool::StartHook sharedPoolStartHook;
-std::optional<unsigned> sharedPoolCpus;
-bool sharedPoolStarted = false;
+std::function<unsigned()> sharedPoolCpuCount;
 
-ThreadPool* startSharedPool()
+// Everything that making the pool needs may fail for want of memory (the count of usable CPUs reads
+// files, the pool allocates): then there is no pool for now, and the caller works alone.
+ThreadPool* makeSharedPool() noexcept
 {
-    ThreadPool::StartHook hook;
-    std::optional<unsigned> cpus;
-    {
-        const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
-        sharedPoolStarted = true;
-        hook = std::move(sharedPoolStartHook);
-        cpus = sharedPoolCpus;
-    }
-    if (!cpus) {
-        cpus = usableCpuCount();
-    }
-    ThreadPool* pool = nullptr;
     try {
+        const std::int64_t now = timeSource().now();
+        if (now < nextMakeTry.load(std::memory_order_relaxed)) {
+            return nullptr;
+        }
+        const std::lock_guard<std::mutex> makeLock(sharedPoolMakeLock);
+        if (ThreadPool* pool = madePool.load(std::memory_order_acquire)) {
+            return pool;
+        }
+        if (now < nextMakeTry.load(std::memory_order_relaxed)) {
+            return nullptr;
+        }
+        nextMakeTry.store(saturatingAdd(now, ThreadPool::START_RETRY_INTERVAL_NS), std::memory_order_relaxed);
+        ThreadPool::StartHook hook;
+        std::function<unsigned()> cpuCount;
+        {
+            const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
+            hook = sharedPoolStartHook;
+            cpuCount = sharedPoolCpuCount;
+        }
+        const unsigned cpus = cpuCount ? cpuCount() : usableCpuCount();
         // The caller takes part in every loop, so one worker fewer than the CPUs it may use.
-        pool = new ThreadPool(*cpus > 1 ? *cpus - 1 : 0, std::move(hook));
-    } catch (const std::bad_alloc&) {
+        auto pool = std::make_unique<ThreadPool>(cpus > 1 ? cpus - 1 : 0, std::move(hook));
+        // Made once only: this is the one pool there will be.
+        static const SharedPoolStopper stopper(pool.get());
+        ThreadPool* const made = pool.release();
+        madePool.store(made, std::memory_order_release);
+        return made;
+    } catch (...) {
         return nullptr;
     }
-    static const SharedPoolStopper stopper(pool);
-    return pool;
 }
 
 } // namespace
 
 bool sharedPoolUsable()
 {
-    return sharedPoolForkHandler == 0 && !sharedPoolLostInFork.load(std::memory_order_relaxed);
+    // A child has none of the pool's threads, and the pool may have run before the fork.
+    return !maybeForkedChild();
 }
 
-ThreadPool* sharedPool()
+ThreadPool* sharedPool() noexcept
 {
     if (!sharedPoolUsable()) {
         return nullptr;
     }
-    static ThreadPool* const pool = startSharedPool();
-    return pool;
+    if (ThreadPool* pool = madePool.load(std::memory_order_acquire)) {
+        return pool;
+    }
+    return makeSharedPool();
 }
 
 bool setSharedPoolStartHook(ThreadPool::StartHook hook)
 {
     const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
-    if (sharedPoolStarted) {
+    if (madePool.load(std::memory_order_acquire) != nullptr) {
         return false;
     }
     sharedPoolStartHook = std::move(hook);
     return true;
 }
 
-bool setSharedPoolCpuCount(unsigned cpus)
+bool setSharedPoolCpuCount(std::function<unsigned()> cpus)
 {
     const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
-    if (sharedPoolStarted) {
+    if (madePool.load(std::memory_order_acquire) != nullptr) {
         return false;
     }
-    sharedPoolCpus = cpus;
+    sharedPoolCpuCount = std::move(cpus);
     return true;
+}
+
+void parallelCopy(void* target, const void* source, std::size_t bytes)
+{
+    // Pieces large enough that handing one out costs nothing next to copying it.
+    constexpr std::size_t PIECE = 128 * 1024;
+    const std::size_t pieces = (bytes + PIECE - 1) / PIECE;
+    if (pieces < 2) {
+        if (bytes != 0) {
+            std::memcpy(target, source, bytes);
+        }
+        return;
+    }
+    using Piece = boost::counting_iterator<std::size_t>;
+    parallelForEach(Piece(0), Piece(pieces), [&](std::size_t piece) {
+        const std::size_t begin = piece * PIECE;
+        std::memcpy(static_cast<char*>(target) + begin, static_cast<const char*>(source) + begin,
+                    std::min(PIECE, bytes - begin));
+    });
 }
 
 bool onSharedPoolWorker()

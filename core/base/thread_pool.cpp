@@ -18,6 +18,8 @@ namespace {
 
 // The pool whose worker the calling thread is; null on every other thread.
 thread_local const ThreadPool* threadPoolOfThisWorker = nullptr;
+// The task the calling thread runs just now, whose waiter may take part in its loops; null outside one.
+thread_local ThreadPool::Task* taskOfThisThread = nullptr;
 
 // Chunks of a loop per thread that may take part: enough that a worker that wakes late still finds a
 // share and that uneven chunks even out, few enough that taking one costs nothing next to running it.
@@ -74,26 +76,6 @@ public:
     virtual ~Job() = default;
 
     virtual void run() noexcept = 0;
-};
-
-class ThreadPool::FunctionJob final : public Job {
-public:
-    explicit FunctionJob(std::function<void()> function)
-        : function_(std::move(function))
-    {
-    }
-
-    void run() noexcept override
-    {
-        try {
-            function_();
-        } catch (...) {
-            // A posted job keeps its own errors (a packaged task stores them for its future).
-        }
-    }
-
-private:
-    std::function<void()> function_;
 };
 
 // One loop's shared state. The caller holds it, and so does every queued copy of it: a worker that
@@ -175,6 +157,105 @@ private:
     std::mutex endLock_;
     std::condition_variable endSignal_;
     bool ended_ = false;
+};
+
+// A job with a waiter. Whoever claims it first runs it: a worker that takes it from the queue, or the
+// waiting thread, which then never finds it begun. A waiter that finds it begun takes chunks of the loops
+// it starts, each announced here by the thread that runs it, until it ends.
+class ThreadPool::Task final : public Job {
+public:
+    explicit Task(std::function<void()> function)
+        : function_(std::move(function))
+    {
+    }
+
+    void run() noexcept override
+    {
+        if (!claimed_.exchange(true, std::memory_order_acq_rel)) {
+            runHere();
+        }
+    }
+
+    void takePart() noexcept
+    {
+        if (!claimed_.exchange(true, std::memory_order_acq_rel)) {
+            runHere();
+            return;
+        }
+        std::uint64_t seen = 0;
+        const auto news = [this, &seen] {
+            return ended_.load(std::memory_order_acquire) || loopsStarted_.load(std::memory_order_acquire) != seen;
+        };
+        for (;;) {
+            // The task's next loop follows its last within microseconds: look before sleeping.
+            if (!lookAWhile(news)) {
+                std::unique_lock<std::mutex> lock(helpLock_);
+                ++sleepingHelpers_;
+                helpSignal_.wait(lock, news);
+                --sleepingHelpers_;
+            }
+            std::shared_ptr<Loop> loop;
+            {
+                const std::lock_guard<std::mutex> lock(helpLock_);
+                if (ended_.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                loop = loop_;
+                seen = loopsStarted_.load(std::memory_order_relaxed);
+            }
+            // A loop that has ended by now has no chunk left, and its body is never called.
+            if (loop) {
+                loop->runChunks();
+            }
+        }
+    }
+
+    // On the thread that runs the task, for each loop it starts.
+    void loopStarted(const std::shared_ptr<Loop>& loop) noexcept
+    {
+        std::shared_ptr<Loop> previous = loop;
+        {
+            const std::lock_guard<std::mutex> lock(helpLock_);
+            loop_.swap(previous);
+            loopsStarted_.fetch_add(1, std::memory_order_release);
+            if (sleepingHelpers_ == 0) {
+                return;
+            }
+        }
+        helpSignal_.notify_all();
+    }
+
+private:
+    void runHere() noexcept
+    {
+        Task* const outer = taskOfThisThread;
+        taskOfThisThread = this;
+        try {
+            function_();
+        } catch (...) {
+            // A posted job keeps its own errors (a packaged task stores them for its future).
+        }
+        taskOfThisThread = outer;
+        std::shared_ptr<Loop> last;
+        {
+            const std::lock_guard<std::mutex> lock(helpLock_);
+            last.swap(loop_);
+            ended_.store(true, std::memory_order_release);
+        }
+        helpSignal_.notify_all();
+    }
+
+    std::function<void()> function_;
+    std::atomic<bool> claimed_{false};
+    // Lock order: a leaf lock, held only to hand a loop or the end to a waiter.
+    std::mutex helpLock_;
+    std::condition_variable helpSignal_;
+    // The loop the task started last, and how many it started, written under helpLock_.
+    std::shared_ptr<Loop> loop_;
+    std::atomic<std::uint64_t> loopsStarted_{0};
+    std::atomic<bool> ended_{false};
+    // Waiters asleep on helpSignal_, under helpLock_: only these need a notification.
+    std::size_t sleepingHelpers_ = 0;
 };
 
 ThreadPool::ThreadPool(std::size_t workers, StartHook beforeStart)
@@ -274,21 +355,35 @@ void ThreadPool::forEachChunk(std::size_t count, ChunkBody body)
     }
     // Whatever cannot be queued is run by the caller below.
     enqueue(loop, std::min(workers, chunks - 1));
+    if (taskOfThisThread != nullptr) {
+        taskOfThisThread->loopStarted(loop);
+    }
     loop->runChunks();
     loop->finish();
 }
 
 bool ThreadPool::post(std::function<void()> job)
 {
+    return postTask(std::move(job)) != nullptr;
+}
+
+std::shared_ptr<ThreadPool::Task> ThreadPool::postTask(std::function<void()> job)
+{
     startMissingWorkers();
     if (workerCount() == 0) {
-        return false;
+        return nullptr;
     }
     try {
-        return enqueue(std::make_shared<FunctionJob>(std::move(job)), 1);
+        auto task = std::make_shared<Task>(std::move(job));
+        return enqueue(task, 1) ? task : nullptr;
     } catch (const std::bad_alloc&) {
-        return false;
+        return nullptr;
     }
+}
+
+void ThreadPool::takePart(Task& task)
+{
+    task.takePart();
 }
 
 void ThreadPool::QueueLock::lock()

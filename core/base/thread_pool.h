@@ -84,6 +84,18 @@ public:
     // own workers that will wait for the job must not post it: every worker may be waiting so.
     bool post(std::function<void()> job);
 
+    // A job that the thread waiting for it takes part in (takePart). Shared by the queue and the waiter.
+    class Task;
+
+    // As post, for a job that the thread waiting for it may take part in; null where post answers false.
+    std::shared_ptr<Task> postTask(std::function<void()> job);
+
+    // Returns once `task` has run. Where no worker has begun it, it runs here, on the calling thread, as a
+    // loop's caller runs chunks of its loop; otherwise the calling thread takes chunks of the loops the
+    // task runs until it ends. A waiting thread thus works instead of idling, and runs no work but the
+    // task's own.
+    static void takePart(Task& task);
+
     // Lets the workers finish the queued jobs, then joins them. Later loops run on the calling thread
     // and later posts are refused. Called from one of the pool's own workers, which cannot join itself,
     // it only stops the pool, and the destructor, if any, joins the workers.
@@ -92,7 +104,6 @@ public:
 private:
     class Job;
     class Loop;
-    class FunctionJob;
 
     // Starts workers until the pool has as many as it wants or a start fails; called under sleepLock_.
     void startWorkers(std::unique_lock<std::mutex>& sleepLock);

@@ -142,8 +142,10 @@ std::optional<CgroupFolders> ownCgroupFolders(std::string_view cgroupText, std::
             !std::equal(rootParts->begin(), rootParts->end(), ownParts->begin())) {
             continue;
         }
-        // The mount that shows the cgroup deepest, should several show it.
-        if (best && rootParts->size() < bestRootParts) {
+        // Should several mounts show the cgroup (the whole hierarchy and a bind mount of a part of it), the
+        // one whose root lies highest: the walk up from the cgroup then reads every quota above it there is
+        // to read, an ancestor's tighter one among them.
+        if (best && rootParts->size() >= bestRootParts) {
             continue;
         }
         CgroupFolders folders{mountPoint, mountPoint};

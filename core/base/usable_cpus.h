@@ -22,8 +22,9 @@ struct CgroupFolders {
 };
 
 // The folders of the process's cgroup, from the texts of /proc/self/cgroup and /proc/self/mountinfo.
-// None where the process has no version 2 cgroup, where no cgroup2 mount it sees holds its cgroup, and
-// for text that is not of those files' form.
+// Where several cgroup2 mounts show it, the one whose root lies highest. None where the process has no
+// version 2 cgroup, where no cgroup2 mount it sees holds its cgroup, and for text that is not of those
+// files' form.
 std::optional<CgroupFolders> ownCgroupFolders(std::string_view cgroupText, std::string_view mountinfoText);
 
 // The smallest quota of the "cpu.max" files on the way from the process's own cgroup up to the top of

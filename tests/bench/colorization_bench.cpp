@@ -3,7 +3,7 @@
 // "fps" is frames per second; compare the real times of one size:
 //   Colorize16Async  - the whole call as a caller that keeps its frame makes it: input copy, handing
 //                      the task to the shared pool, result allocation, min/max pass and per-pixel
-//                      loop in parallel, waiting for the future;
+//                      loop in parallel, waiting for the future (whose get() takes part in the work);
 //   Colorize16Loop   - the same work on the calling thread without the task (parallel loop);
 //   Colorize16Serial - the same work on one thread only;
 //   MemcpyOutput     - copying the frame's output bytes once;
@@ -12,11 +12,24 @@
 //   Colorize16AgainstSerial - the whole call and the same work on the calling thread alone, alternating,
 //                      as a ratio: what the thread pool gains (below 1) or costs (above 1). Run it also
 //                      in a process pinned to one CPU, where there is nothing to gain and the figure
-//                      shows what the pool costs there:
+//                      shows what the pool costs there, and to two or three, where the waiting caller's
+//                      own share of the work shows:
 //                        taskset -c 0 build/tests/bench/colorization_bench --benchmark_filter=AgainstSerial
+//                        taskset -c 0,1 build/tests/bench/colorization_bench --benchmark_filter=AgainstSerial
+//   Colorize16InFlight - N calls started at once and then waited for, batch after batch, against the
+//                      same N calls made one at a time, as a ratio: what overlapping background work
+//                      gains (below 1) or loses (above 1). The heap's layout when the pool starts must
+//                      not matter; ZIRUDE_BENCH_SMALL_BLOCKS=k makes and frees k small blocks before the
+//                      first colourisation of the process, to show it does not:
+//                        ZIRUDE_BENCH_SMALL_BLOCKS=40 build/tests/bench/colorization_bench --benchmark_filter=InFlight
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -135,6 +148,45 @@ void Colorize16AgainstSerial(benchmark::State& state)
     });
 }
 
+void Colorize16InFlight(benchmark::State& state)
+{
+    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
+    const qvnlib::Palette palette;
+    const auto inFlight = static_cast<std::size_t>(state.range(2));
+    std::vector<core::PoolFuture<ImageColorization::Pixels>> futures(inFlight);
+    for (auto _ : state) {
+        const bench_support::FloorRatio ratio = bench_support::measureAgainstFloor(
+            std::max<std::size_t>(20, 400 / inFlight),
+            [&] {
+                for (auto& future : futures) {
+                    future = ImageColorization::colorizeAsync(palette, frame, packRgba, 255);
+                }
+                for (auto& future : futures) {
+                    benchmark::DoNotOptimize(future.get().data());
+                }
+            },
+            [&] {
+                for (std::size_t i = 0; i < inFlight; ++i) {
+                    ImageColorization::Pixels pixels =
+                        ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get();
+                    benchmark::DoNotOptimize(pixels.data());
+                }
+            });
+        bench_support::reportFloorRatio(state, ratio);
+    }
+}
+
+// Small blocks made and freed before anything else of the process runs: the heap's layout when the
+// pool starts (ZIRUDE_BENCH_SMALL_BLOCKS, see the top).
+[[maybe_unused]] const bool smallBlocksMade = [] {
+    const char* count = std::getenv("ZIRUDE_BENCH_SMALL_BLOCKS");
+    std::vector<std::unique_ptr<std::string>> blocks;
+    for (int i = 0; count != nullptr && i < std::atoi(count); ++i) {
+        blocks.push_back(std::make_unique<std::string>(40, 'x'));
+    }
+    return true;
+}();
+
 void frameSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"width", "height"})->Args({1280, 1024})->Args({640, 480});
@@ -150,3 +202,10 @@ BENCHMARK(MemcpyOutput)->Apply(frameSizes);
 BENCHMARK(Colorize16AgainstMemcpy)->Apply(frameSizes)->Iterations(1);
 // A small frame besides: the pool's fixed cost of handing out a pass shows there.
 BENCHMARK(Colorize16AgainstSerial)->Apply(frameSizes)->Args({160, 120})->Iterations(1);
+BENCHMARK(Colorize16InFlight)
+    ->ArgNames({"width", "height", "in_flight"})
+    ->ArgsProduct({{1280}, {1024}, {1, 4, 16, 64}})
+    ->ArgsProduct({{640}, {480}, {1, 4, 16, 64}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1);

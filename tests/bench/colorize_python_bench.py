@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-# Colourising one 1280 x 1024 16-bit frame from Python through the core manager, against the same work
-# in numpy with a lookup table (stretch over the frame's own minimum and maximum, palette lookup,
-# packed 32-bit BGRA pixels as bytes), and against the floor: a copy of the output bytes. Rounds
-# alternate so a busy neighbour slows all alike; the figures are ratios, min and median over rounds.
-# Not run by ctest. Run it by hand from a build:
-#   PYTHONPATH=build/python /usr/bin/python3 tests/bench/colorize_python_bench.py [rounds]
+# Colourising one 16-bit frame (1280 x 1024, or the size given) from Python through the core manager,
+# against the same call in a forked child (which has none of the thread pool's threads, so there it is
+# the serial pass), against the same work in numpy with a lookup table (stretch over the frame's own
+# minimum and maximum, palette lookup, packed 32-bit BGRA pixels as bytes), and against the floor: a
+# copy of the output bytes. A round runs each many times in a row, as a program's loop over frames
+# does, and rounds alternate so a busy neighbour slows all alike; the figures are ratios, min and median
+# over rounds, of the time per call. manager/serial below 1 is what the thread pool gains; "again" is
+# the manager's call in the rounds beside numpy and the floor. Not run by ctest. Run it by hand from a
+# build, also pinned to a few CPUs (taskset -c 6,7 ...):
+#   PYTHONPATH=build/python /usr/bin/python3 tests/bench/colorize_python_bench.py [rounds [width height]]
+import os
 import statistics
+import struct
 import sys
 import time
 
@@ -15,6 +21,11 @@ import zirude
 from zirude import ImageData, ImageDataType, Palette
 
 WIDTH, HEIGHT = 1280, 1024
+# Calls in a row in each round, after a few untimed ones.
+CALLS = 50
+WARM_UP = 5
+if len(sys.argv) > 3:
+    WIDTH, HEIGHT = int(sys.argv[2]), int(sys.argv[3])
 
 
 def manager():
@@ -40,6 +51,42 @@ def numpy_bgra(values, lut):
     return lut[index].tobytes()
 
 
+def per_call(work):
+    # Untimed first: a CPU that idled while the other side's round ran (on a virtual machine, one its
+    # host may have given away meanwhile) takes a while to come back, which is not the work's cost.
+    for _ in range(WARM_UP):
+        work()
+    start = time.perf_counter()
+    for _ in range(CALLS):
+        work()
+    return (time.perf_counter() - start) / CALLS
+
+
+def serial_child(colorize):
+    """A forked child that times a round of calls per byte it reads and writes back the time per call."""
+    requests, child_requests = os.pipe()
+    child_answers, answers = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(child_requests)
+        os.close(child_answers)
+        while os.read(requests, 1):
+            os.write(answers, struct.pack("d", per_call(colorize)))
+        os._exit(0)
+    os.close(requests)
+    os.close(answers)
+
+    def timed():
+        os.write(child_requests, b"x")
+        return struct.unpack("d", os.read(child_answers, 8))[0]
+
+    def stop():
+        os.close(child_requests)
+        os.waitpid(pid, 0)
+
+    return timed, stop
+
+
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 30
     values = sensor_frame()
@@ -56,18 +103,19 @@ def main():
     if ours != theirs:
         sys.exit("the two conversions disagree")
 
-    timings = {"manager": [], "numpy": [], "floor": []}
+    serial, stop_serial = serial_child(lambda: core.colorizeImageDataToBgra(palette, frame))
+    colorize = lambda: core.colorizeImageDataToBgra(palette, frame)
+    timings = {"manager": [], "serial": [], "again": [], "numpy": [], "floor": []}
+    # Against the serial pass alone first: numpy's large temporaries between the rounds would change
+    # what the heap holds for the manager's next call.
     for _ in range(rounds):
-        start = time.perf_counter()
-        core.colorizeImageDataToBgra(palette, frame)
-        middle = time.perf_counter()
-        numpy_bgra(values, lut)
-        end = time.perf_counter()
-        bytearray(ours)
-        after = time.perf_counter()
-        timings["manager"].append(middle - start)
-        timings["numpy"].append(end - middle)
-        timings["floor"].append(after - end)
+        timings["manager"].append(per_call(colorize))
+        timings["serial"].append(serial())
+    for _ in range(rounds):
+        timings["again"].append(per_call(colorize))
+        timings["numpy"].append(per_call(lambda: numpy_bgra(values, lut)))
+        timings["floor"].append(per_call(lambda: bytearray(ours)))
+    stop_serial()
 
     def ratio(a, b):
         per_round = [x / y for x, y in zip(timings[a], timings[b])]
@@ -75,7 +123,7 @@ def main():
 
     for name in timings:
         print(f"{name:8s} min {min(timings[name]) * 1e3:8.2f} ms  median {statistics.median(timings[name]) * 1e3:8.2f} ms")
-    for a, b in (("manager", "numpy"), ("manager", "floor"), ("numpy", "floor")):
+    for a, b in (("manager", "serial"), ("again", "numpy"), ("again", "floor"), ("numpy", "floor")):
         low, median = ratio(a, b)
         print(f"{a}/{b}: ratio of minimums {low:6.2f}  median ratio {median:6.2f}")
 

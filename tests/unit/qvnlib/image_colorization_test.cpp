@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "core/base/shared_pool.h"
 #include "qvnlib/image_colorization.h"
 #include "qvnlib/image_data_values.h"
+#include "support/busy_workers.h"
 #include "support/child_process.h"
 
 namespace {
@@ -298,6 +301,46 @@ TEST(ImageColorizationTest, ParallelMatchesSerial)
         EXPECT_EQ(calls.load(), c.serial.size()) << c.type;
         EXPECT_TRUE(parallel == c.serial) << c.type;
     }
+}
+
+// Every worker of the pool busy, so that none can begin a conversion: the thread that waits for it, by
+// get() or by wait(), runs it whole, to what the serial conversion gives.
+TEST(ImageColorizationTest, AWaiterRunsAConversionThatNoWorkerBegan)
+{
+    core::ThreadPool* const pool = core::sharedPool();
+    ASSERT_NE(pool, nullptr);
+    if (pool->workerCount() == 0) {
+        GTEST_SKIP() << "one hardware thread: every conversion runs on its caller anyway";
+    }
+    const Bytes frame = randomFrame(640, 480);
+    const qvnlib::Palette palette = distinctPalette();
+    const std::thread::id waiter = std::this_thread::get_id();
+    std::atomic<std::size_t> elsewhere{0};
+    const ImageColorization::Composer onWaiter = [&](int r, int g, int b, int a) {
+        if (std::this_thread::get_id() != waiter) {
+            elsewhere.fetch_add(1, std::memory_order_relaxed);
+        }
+        return packArgb(r, g, b, a);
+    };
+    using qvnlib::colorization::Execution;
+    const std::pair<ImageData::Type, ColoredPixels> cases[] = {
+        {ImageData::PRE_IGC, qvnlib::colorization::colorizeMono16(palette, frame, packArgb, ALPHA, Execution::SERIAL)},
+        {ImageData::POST_IGC, qvnlib::colorization::colorizeMono8(palette, frame, packArgb, ALPHA, Execution::SERIAL)},
+        {ImageData::POST_COLORING, qvnlib::colorization::colorizeYuyv422(frame, packArgb, ALPHA, Execution::SERIAL)},
+    };
+    testing_support::BusyWorkers busy(*pool);
+    for (const bool byWait : {false, true}) {
+        for (const auto& [type, serial] : cases) {
+            core::PoolFuture<ColoredPixels> future =
+                ImageColorization::colorizeAsync(palette, ImageData{type, frame}, onWaiter, ALPHA);
+            if (byWait) {
+                future.wait();
+            }
+            EXPECT_TRUE(future.get() == serial) << type << (byWait ? " by wait()" : " by get()");
+        }
+    }
+    busy.release();
+    EXPECT_EQ(elsewhere.load(), 0u);
 }
 
 // 0 when every kind of a frame converts through the background task and its parallel loops to what the

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <future>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/shared_pool.h"
+#include "core/base/time_source.h"
 #include "core/base/usable_cpus.h"
 #include "support/child_process.h"
 
@@ -74,7 +76,7 @@ TEST(SharedPoolTest, HasAWorkerPerUsableCpuBesidesTheCaller)
     EXPECT_EQ(core::sharedPool()->workerCount(), core::usableCpuCount() - 1);
     // Too late to change how it starts.
     EXPECT_FALSE(core::setSharedPoolStartHook([](std::size_t) {}));
-    EXPECT_FALSE(core::setSharedPoolCpuCount(1));
+    EXPECT_FALSE(core::setSharedPoolCpuCount([] { return 1u; }));
 }
 
 TEST(SharedPoolTest, AnExceptionOfAnElementReachesTheCaller)
@@ -127,7 +129,7 @@ TEST(SharedPoolDeathTest, WorksOnWithTheWorkersThatStarted)
 // one CPU the caller works alone.
 void startOnCpus(unsigned cpus)
 {
-    const bool inTime = core::setSharedPoolCpuCount(cpus);
+    const bool inTime = core::setSharedPoolCpuCount([cpus] { return cpus; });
     const LoopRecord record = runLoop();
     const bool workers = core::sharedPool()->workerCount() == cpus - 1;
     // Whether workers take part in a short loop depends on how soon they wake; without one, none does.
@@ -143,6 +145,40 @@ TEST(SharedPoolDeathTest, TakesAThreadPerCpuItIsGiven)
     for (const unsigned cpus : {1u, 3u}) {
         EXPECT_EXIT(startOnCpus(cpus), testing::ExitedWithCode(0), "") << cpus << " CPUs";
     }
+}
+
+// In a new process: the first try to make the pool fails for want of memory. Loops run on their caller
+// meanwhile and nothing is thrown at them; the next try comes a second later, and makes it.
+void startAfterAFailedFirstTry()
+{
+    core::ManualTimeSource clock;
+    const core::ScopedTimeSource useClock(clock);
+    std::atomic<int> tries{0};
+    const bool inTime = core::setSharedPoolCpuCount([&tries] {
+        if (tries.fetch_add(1) == 0) {
+            throw std::bad_alloc();
+        }
+        return 3u;
+    });
+    bool alone = true;
+    for (int loop = 0; loop < 3; ++loop) {
+        const LoopRecord record = runLoop();
+        alone = alone && record.everyIndexOnce && record.onCallingThreadOnly && core::sharedPool() == nullptr;
+        clock.advance(core::ThreadPool::START_RETRY_INTERVAL_NS / 2 - 1);
+    }
+    const bool triedOnce = tries.load() == 1;
+    clock.advance(3);
+    const LoopRecord record = runLoop();
+    const bool made = core::sharedPool() != nullptr && core::sharedPool()->workerCount() == 2 && tries.load() == 2;
+    std::_Exit(inTime && alone && triedOnce && made && record.everyIndexOnce
+                   ? 0
+                   : 10 + inTime + 2 * alone + 4 * triedOnce + 8 * made + 16 * record.everyIndexOnce);
+}
+
+TEST(SharedPoolDeathTest, IsMadeAgainASecondAfterAFailedTry)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startAfterAFailedFirstTry(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

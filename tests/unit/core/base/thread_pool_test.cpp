@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -19,6 +20,7 @@
 
 #include "core/base/thread_pool.h"
 #include "core/base/time_source.h"
+#include "support/busy_workers.h"
 #include "support/captured_log.h"
 
 namespace {
@@ -169,6 +171,60 @@ TEST(ThreadPoolTest, PostedJobsRunOnAWorker)
     ASSERT_TRUE(pool.post([&] { ranOnWorker.set_value(pool.onWorker()); }));
     EXPECT_TRUE(result.get());
     EXPECT_FALSE(pool.onWorker());
+}
+
+// A task that no worker has begun runs on the thread that waits for it, loops included: the waiter works
+// instead of idling, and does not wait for a worker to be free.
+TEST(ThreadPoolTest, AWaitedTaskThatNoWorkerBeganRunsOnTheWaitingThread)
+{
+    ThreadPool pool(2);
+    testing_support::BusyWorkers busy(pool);
+    LoopRun run;
+    const std::shared_ptr<ThreadPool::Task> task = pool.postTask([&] { run = runChunkedLoop(pool, 100'003); });
+    ASSERT_NE(task, nullptr);
+    ThreadPool::takePart(*task);
+    EXPECT_EQ(run.values, serialValues(100'003));
+    EXPECT_EQ(run.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    busy.release();
+    // A worker that takes the queued task later finds it done and leaves it.
+    EXPECT_EQ(runChunkedLoop(pool, 1'000).values, serialValues(1'000));
+}
+
+// A task that a worker runs already: the waiter takes chunks of its loop. The task's only worker holds
+// its first chunk until a chunk has run on the waiting thread, which only a waiter taking part can do.
+TEST(ThreadPoolTest, AWaiterTakesChunksOfTheLoopOfARunningTask)
+{
+    ThreadPool pool(1);
+    const std::thread::id waiter = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable ranOnWaiter;
+    bool waiterRan = false;
+    bool workerGaveUp = false;
+    std::vector<std::atomic<int>> visits(64);
+    std::promise<void> begun;
+    const std::shared_ptr<ThreadPool::Task> task = pool.postTask([&] {
+        begun.set_value();
+        pool.forEachChunk(visits.size(), [&](std::size_t first, std::size_t end) {
+            for (std::size_t i = first; i < end; ++i) {
+                visits[i].fetch_add(1);
+            }
+            std::unique_lock<std::mutex> guard(lock);
+            if (std::this_thread::get_id() == waiter) {
+                waiterRan = true;
+                ranOnWaiter.notify_all();
+            } else if (!workerGaveUp &&
+                       !ranOnWaiter.wait_for(guard, std::chrono::seconds(60), [&] { return waiterRan; })) {
+                // Bounded only so that a test whose waiter never takes part fails instead of hanging.
+                workerGaveUp = true;
+            }
+        });
+    });
+    ASSERT_NE(task, nullptr);
+    begun.get_future().wait();
+    ThreadPool::takePart(*task);
+    EXPECT_TRUE(waiterRan);
+    EXPECT_FALSE(workerGaveUp);
+    EXPECT_TRUE(std::all_of(visits.begin(), visits.end(), [](const std::atomic<int>& v) { return v.load() == 1; }));
 }
 
 // A limit that passes (a thread count reached for a moment): a later loop, once the retry interval has

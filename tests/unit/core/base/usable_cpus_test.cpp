@@ -80,8 +80,14 @@ TEST(UsableCpusTest, OwnCgroupFolders)
          {{"/sys/fs/cgroup/unified/user.slice/job", "/sys/fs/cgroup/unified"}}},
         {"a mount point with a space", "0::/job\n", cgroup2Mount("/", "/mnt/cgroup\\040two"),
          {{"/mnt/cgroup two/job", "/mnt/cgroup two"}}},
-        {"the mount that shows the cgroup deepest", "0::/a/b\n",
-         cgroup2Mount("/", "/sys/fs/cgroup") + cgroup2Mount("/a", "/mnt/a"), {{"/mnt/a/b", "/mnt/a"}}},
+        // A bind mount of a sub-cgroup beside the whole hierarchy, in either order: the walk up must see the
+        // quota of every ancestor there is to see, so the mount that shows the most of the path is taken.
+        {"the whole hierarchy before a bind mount of a sub-cgroup", "0::/a/b\n",
+         cgroup2Mount("/", "/sys/fs/cgroup") + cgroup2Mount("/a", "/mnt/a"),
+         {{"/sys/fs/cgroup/a/b", "/sys/fs/cgroup"}}},
+        {"a bind mount of a sub-cgroup before the whole hierarchy", "0::/a/b\n",
+         cgroup2Mount("/a", "/mnt/a") + cgroup2Mount("/", "/sys/fs/cgroup"),
+         {{"/sys/fs/cgroup/a/b", "/sys/fs/cgroup"}}},
         {"version 1 only", "12:cpu,cpuacct:/user.slice\n", otherMounts + v1Mount, std::nullopt},
         {"no cgroup2 mount", "0::/job\n", otherMounts + v1Mount, std::nullopt},
         {"the mount shows another part of the hierarchy", "0::/a/b\n", cgroup2Mount("/c", "/sys/fs/cgroup"),
