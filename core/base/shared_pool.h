@@ -62,6 +62,8 @@ public:
     T get()
     {
         takePart();
+        // The task has run; what is left of it is not this future's to keep.
+        task_.reset();
         return std::future<T>::get();
     }
 

@@ -236,6 +236,9 @@ private:
             // A posted job keeps its own errors (a packaged task stores them for its future).
         }
         taskOfThisThread = outer;
+        // What the work holds (a frame's copy, the caller's callable) goes as soon as it has run, before
+        // the waiter is told: neither a waited future nor a queued copy of the task keeps any of it.
+        std::function<void()>().swap(function_);
         std::shared_ptr<Loop> last;
         {
             const std::lock_guard<std::mutex> lock(helpLock_);
