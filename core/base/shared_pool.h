@@ -23,10 +23,10 @@ namespace core {
 // before the fork, which a child cannot tell, so no child uses it.
 bool sharedPoolUsable();
 
-// The process-wide pool, made by the first call; null where it is not usable, and while it cannot be
-// made (no memory for it): a later call tries again, at most once a second, as for the workers a pool
-// could not start. Throws nothing. Never destroyed, so a call that comes late, while the process exits,
-// finds a stopped pool that runs every loop on its caller.
+// The process-wide pool, made by the first call; calls that come while it is being made wait for it.
+// Null where it is not usable, and while it cannot be made (no memory for it): a later call tries again,
+// at most once a second, as for the workers a pool could not start. Throws nothing. Never destroyed, so
+// a call that comes late, while the process exits, finds a stopped pool that runs every loop on its caller.
 ThreadPool* sharedPool() noexcept;
 
 // For tests: the hook that the shared pool hands to its ThreadPool when it is made, so that a test can make

@@ -181,4 +181,42 @@ TEST(SharedPoolDeathTest, IsMadeAgainASecondAfterAFailedTry)
     EXPECT_EXIT(startAfterAFailedFirstTry(), testing::ExitedWithCode(0), "");
 }
 
+// In a new process: threads that race the pool's first use. The make is held (through the CPU count)
+// until every thread has called and all the others sleep, as they do while they wait for the pool to be
+// made: each gets the one pool, made once.
+void raceTheFirstUse()
+{
+    constexpr int RACERS = 8;
+    std::atomic<int> calling{0};
+    std::atomic<int> counts{0};
+    const bool inTime = core::setSharedPoolCpuCount([&] {
+        counts.fetch_add(1);
+        while (calling.load() < RACERS) {
+            std::this_thread::yield();
+        }
+        testing_support::waitForOtherThreadsToSleep();
+        return 3u;
+    });
+    std::vector<core::ThreadPool*> pools(RACERS);
+    std::vector<std::thread> racers;
+    for (int racer = 0; racer < RACERS; ++racer) {
+        racers.emplace_back([&, racer] {
+            calling.fetch_add(1);
+            pools[static_cast<std::size_t>(racer)] = core::sharedPool();
+        });
+    }
+    for (std::thread& racer : racers) {
+        racer.join();
+    }
+    const bool onePool = pools[0] != nullptr && std::count(pools.begin(), pools.end(), pools[0]) == RACERS;
+    const bool madeOnce = counts.load() == 1;
+    std::_Exit(inTime && onePool && madeOnce ? 0 : 10 + inTime + 2 * onePool + 4 * madeOnce);
+}
+
+TEST(SharedPoolDeathTest, ThreadsRacingTheFirstUseGetThePool)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(raceTheFirstUse(), testing::ExitedWithCode(0), "");
+}
+
 } // namespace
