@@ -262,14 +262,19 @@ private:
 };
 
 ThreadPool::ThreadPool(std::size_t workers, StartHook beforeStart)
+    : ThreadPool(workers, Options{std::move(beforeStart), {}})
+{
+}
+
+ThreadPool::ThreadPool(std::size_t workers, Options options)
     : wantedWorkers_(workers),
-      beforeStart_(std::move(beforeStart))
+      options_(std::move(options))
 {
     std::unique_lock<std::mutex> lock(sleepLock_);
     startWorkers(lock);
 }
 
-void ThreadPool::startWorkers(std::unique_lock<std::mutex>& /*sleepLock*/)
+void ThreadPool::startWorkers(std::unique_lock<std::mutex>& sleepLock)
 {
     // Called inside the handler: the reason is the exception's own text.
     const auto failed = [this](const char* reason) {
@@ -282,16 +287,25 @@ void ThreadPool::startWorkers(std::unique_lock<std::mutex>& /*sleepLock*/)
     try {
         workers_.reserve(wantedWorkers_);
         while (workers_.size() < wantedWorkers_) {
-            if (beforeStart_) {
-                beforeStart_(workers_.size());
+            if (options_.beforeStart) {
+                options_.beforeStart(workers_.size());
             }
             workers_.emplace_back(&ThreadPool::runWorker, this);
-            workerCount_.store(workers_.size(), std::memory_order_relaxed);
+            ++startedWorkers_;
         }
     } catch (const std::exception& error) {
         failed(error.what());
     } catch (...) {
         failed("unknown error");
+    }
+    // A thread is given its storage of this library and of the C++ runtime only when it first uses them,
+    // and glibc ends the process when no memory is left for it then: a worker the system had yet to run
+    // when the caller went on to use up its memory would do so. The workers claim it at once; the start
+    // ends when they have. They wait for sleepLock, which this wait lets go.
+    workerReady_.wait(sleepLock, [this] { return readyWorkers_ == startedWorkers_; });
+    // Unless stop() took the workers meanwhile.
+    if (!stopping_.load(std::memory_order_relaxed)) {
+        workerCount_.store(workers_.size(), std::memory_order_relaxed);
     }
 }
 
@@ -451,9 +465,17 @@ bool ThreadPool::enqueue(const std::shared_ptr<Job>& job, std::size_t copies)
 
 void ThreadPool::runWorker()
 {
+    if (options_.beforeWorkerClaims) {
+        options_.beforeWorkerClaims();
+    }
     // Before any job: a job that fails on exhausted memory then throws instead of ending the process.
     claimThreadStorage();
     threadPoolOfThisWorker = this;
+    {
+        const std::lock_guard<std::mutex> lock(sleepLock_);
+        ++readyWorkers_;
+    }
+    workerReady_.notify_all();
     for (;;) {
         bool stopped = false;
         if (std::shared_ptr<Job> job = takeJob(stopped)) {

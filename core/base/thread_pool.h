@@ -52,10 +52,19 @@ public:
         void (*call_)(const void*, std::size_t, std::size_t);
     };
 
+    struct Options {
+        StartHook beforeStart;
+        // Called on each new worker thread before it claims its thread-local storage. For tests.
+        std::function<void()> beforeWorkerClaims;
+    };
+
     // Starts up to `workers` worker threads, stopping at the first start that fails (the next would
-    // only meet the same limit, or take what the caller still needs). The first failed start is logged;
-    // later tries that fail are not.
+    // only meet the same limit, or take what the caller still needs), and returns once each worker that
+    // started has claimed its thread-local storage (core/base/thread_storage.h): memory that runs out
+    // later never ends the process through a worker that had yet to run. The first failed start is
+    // logged; later tries that fail are not.
     explicit ThreadPool(std::size_t workers, StartHook beforeStart = {});
+    ThreadPool(std::size_t workers, Options options);
 
     // How long a pool short of workers waits, after a try, before it tries again: the time the core's
     // time source (core/base/time_source.h) counts, so that tests can pass it at once.
@@ -137,16 +146,21 @@ private:
     std::atomic<std::size_t> queuedJobs_{0};
     std::atomic<bool> stopping_{false};
     const std::size_t wantedWorkers_;
-    const StartHook beforeStart_;
+    const Options options_;
     // Held by the one thread that tries to start missing workers; others do not wait for it.
     std::mutex startLock_;
     // When the next try may start missing workers, on the time source's clock.
     std::atomic<std::int64_t> nextStartTry_{0};
     // Whether a failed start was logged: the shortfall is logged once, not at each try.
     bool shortfallLogged_ = false;
-    // Guards workers_, its growth by later starts, and the hand-over of jobQueued_ to a sleeping worker.
+    // Guards workers_, its growth by later starts, the counts of started and ready workers, and the
+    // hand-over of jobQueued_ to a sleeping worker.
     std::mutex sleepLock_;
     std::condition_variable jobQueued_;
+    // Threads started, and those of them that have claimed their storage, for which a start waits.
+    std::size_t startedWorkers_ = 0;
+    std::size_t readyWorkers_ = 0;
+    std::condition_variable workerReady_;
     // Workers waiting on jobQueued_, counted under sleepLock_: only these need a notification.
     std::atomic<std::size_t> sleepingWorkers_{0};
     std::vector<std::thread> workers_;

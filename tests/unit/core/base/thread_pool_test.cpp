@@ -227,6 +227,34 @@ TEST(ThreadPoolTest, AWaiterTakesChunksOfTheLoopOfARunningTask)
     EXPECT_TRUE(std::all_of(visits.begin(), visits.end(), [](const std::atomic<int>& v) { return v.load() == 1; }));
 }
 
+// A start, the first or a later one, returns only once every worker it started has claimed its
+// thread-local storage: the caller may use up the memory at once, and a worker that the system had yet to
+// run would end the process when it first ran. Here each worker is slow to get to its claim.
+TEST(ThreadPoolTest, AStartEndsOnceEveryWorkerHasClaimedItsStorage)
+{
+    core::ManualTimeSource clock;
+    const core::ScopedTimeSource useClock(clock);
+    std::atomic<std::size_t> claiming{0};
+    std::atomic<bool> refusing{true};
+    ThreadPool::Options options;
+    options.beforeStart = [&refusing](std::size_t worker) {
+        if (refusing.load() && worker >= 1) {
+            throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
+        }
+    };
+    options.beforeWorkerClaims = [&claiming] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        claiming.fetch_add(1);
+    };
+    ThreadPool pool(3, options);
+    EXPECT_EQ(claiming.load(), 1u);
+    refusing.store(false);
+    clock.advance(ThreadPool::START_RETRY_INTERVAL_NS);
+    EXPECT_EQ(runChunkedLoop(pool, 1'000).values, serialValues(1'000));
+    EXPECT_EQ(claiming.load(), 3u);
+    EXPECT_EQ(pool.workerCount(), 3u);
+}
+
 // A limit that passes (a thread count reached for a moment): a later loop, once the retry interval has
 // passed since the failed start, starts the missing workers, and its result is the serial one.
 TEST(ThreadPoolTest, ALaterLoopStartsTheWorkersThatCouldNotStart)
