@@ -11,6 +11,7 @@
 
 #include <boost/iterator/counting_iterator.hpp>
 
+#include "core/base/block_recycler.h"
 #include "core/base/forked_child.h"
 #include "core/base/time_source.h"
 #include "core/base/usable_cpus.h"
@@ -55,6 +56,14 @@ std::mutex sharedPoolStartLock;
 ThreadPool::StartHook sharedPoolStartHook;
 std::function<unsigned()> sharedPoolCpuCount;
 
+// The recycler of frame-sized buffers keeps blocks for reuse; once a burst is over, an idle worker gives
+// them back at the time the recycler names, also when no further call comes.
+bool trimRecycledBlocksWhenIdle(TimePointNs due) noexcept
+{
+    ThreadPool* const pool = madePool.load(std::memory_order_acquire);
+    return pool != nullptr && pool->idleDutyDue(due);
+}
+
 // Everything that making the pool needs may fail for want of memory (the count of usable CPUs reads
 // files, the pool allocates): then there is no pool for now, and the caller works alone.
 ThreadPool* makeSharedPool() noexcept
@@ -73,20 +82,22 @@ ThreadPool* makeSharedPool() noexcept
             return nullptr;
         }
         try {
-            ThreadPool::StartHook hook;
+            ThreadPool::Options options;
             std::function<unsigned()> cpuCount;
             {
                 const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
-                hook = sharedPoolStartHook;
+                options.beforeStart = sharedPoolStartHook;
                 cpuCount = sharedPoolCpuCount;
             }
+            options.idleDuty = &trimRecycledBlocks;
             const unsigned cpus = cpuCount ? cpuCount() : usableCpuCount();
             // The caller takes part in every loop, so one worker fewer than the CPUs it may use.
-            auto pool = std::make_unique<ThreadPool>(cpus > 1 ? cpus - 1 : 0, std::move(hook));
+            auto pool = std::make_unique<ThreadPool>(cpus > 1 ? cpus - 1 : 0, std::move(options));
             // Made once only: this is the one pool there will be.
             static const SharedPoolStopper stopper(pool.get());
             ThreadPool* const made = pool.release();
             madePool.store(made, std::memory_order_release);
+            setRecycledBlockTrimmer(&trimRecycledBlocksWhenIdle);
             return made;
         } catch (...) {
             nextMakeTry.store(saturatingAdd(now, ThreadPool::START_RETRY_INTERVAL_NS), std::memory_order_relaxed);

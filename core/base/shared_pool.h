@@ -3,9 +3,10 @@
 // the widening of 16-bit frame data) and the background colourisation run on it. Its workers start at
 // its first use, one per CPU the process may use (core/base/usable_cpus.h) besides the caller's; those
 // that cannot start (a thread or memory limit) are done without, and the work runs on the threads there
-// are until a later use starts them. It stops and joins its workers when the process exits. A child made
-// by fork() inherits the pool's state but none of its threads, so no child uses it: there every loop and
-// task runs on the calling thread.
+// are until a later use starts them. An idle worker gives back, when their time comes, the frame-sized
+// blocks that the recycler keeps (core/base/block_recycler.h), also when no further call comes. It
+// stops and joins its workers when the process exits. A child made by fork() inherits the pool's state
+// but none of its threads, so no child uses it: there every loop and task runs on the calling thread.
 
 #include <cstddef>
 #include <functional>

@@ -30,6 +30,9 @@ constexpr std::size_t CHUNKS_PER_THREAD = 8;
 constexpr std::chrono::microseconds IDLE_LOOKING_TIME{200};
 // Looks before the first that lets other threads run: a few microseconds.
 constexpr int QUICK_LOOKS = 100;
+// The longest that the keeper of the idle duty sleeps before it reads the time source again: the
+// duty's times are on that source, which a test may replace by another while the keeper sleeps.
+constexpr std::chrono::seconds LONGEST_DUTY_WAIT{1};
 
 // Waits until done() answers true or IDLE_LOOKING_TIME has passed, without sleeping: a sleeping thread
 // takes far longer to run again than the short waits this serves. Between looks it lets other threads
@@ -262,7 +265,7 @@ private:
 };
 
 ThreadPool::ThreadPool(std::size_t workers, StartHook beforeStart)
-    : ThreadPool(workers, Options{std::move(beforeStart), {}})
+    : ThreadPool(workers, Options{std::move(beforeStart), {}, {}})
 {
 }
 
@@ -463,6 +466,76 @@ bool ThreadPool::enqueue(const std::shared_ptr<Job>& job, std::size_t copies)
     return queued == copies;
 }
 
+bool ThreadPool::lowerDutyDue(TimePointNs due) noexcept
+{
+    TimePointNs current = dutyDue_.load(std::memory_order_seq_cst);
+    while (due < current) {
+        if (dutyDue_.compare_exchange_weak(current, due, std::memory_order_seq_cst)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ThreadPool::idleDutyDue(TimePointNs due) noexcept
+{
+    if (!options_.idleDuty || workerCount() == 0 || stopping_.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    if (lowerDutyDue(due)) {
+        {
+            // The keeper holds the lock from its look at dutyDue_ until it waits.
+            const std::lock_guard<std::mutex> lock(sleepLock_);
+        }
+        // Every sleeping worker wakes, and all but the keeper sleep on at once: this happens when the
+        // duty gets a time after none, not at every job.
+        jobQueued_.notify_all();
+    }
+    return true;
+}
+
+template <typename JobOrStop>
+void ThreadPool::sleepUntilWork(std::unique_lock<std::mutex>& lock, const JobOrStop& jobOrStop)
+{
+    if (!options_.idleDuty || dutyKept_) {
+        jobQueued_.wait(lock, jobOrStop);
+        return;
+    }
+    dutyKept_ = true;
+    const auto dueAt = [this] { return dutyDue_.load(std::memory_order_seq_cst); };
+    while (!jobOrStop()) {
+        TimePointNs due = dueAt();
+        if (due == TIME_POINT_MAX) {
+            jobQueued_.wait(lock, [&] { return jobOrStop() || dueAt() != TIME_POINT_MAX; });
+            continue;
+        }
+        const TimePointNs now = timeSource().now();
+        if (now < due) {
+            const std::chrono::nanoseconds untilDue(due - now);
+            jobQueued_.wait_for(lock, std::min<std::chrono::nanoseconds>(untilDue, LONGEST_DUTY_WAIT),
+                                [&] { return jobOrStop() || dueAt() < due; });
+            continue;
+        }
+        // Taken by this keeper; a time set meanwhile is looked at again.
+        if (!dutyDue_.compare_exchange_strong(due, TIME_POINT_MAX, std::memory_order_seq_cst)) {
+            continue;
+        }
+        // Not counted as sleeping while it works, so that a job queued meanwhile wakes another worker.
+        sleepingWorkers_.fetch_sub(1, std::memory_order_relaxed);
+        lock.unlock();
+        TimePointNs next = TIME_POINT_MAX;
+        try {
+            next = options_.idleDuty();
+        } catch (...) {
+            // As if nothing were due.
+        }
+        lock.lock();
+        sleepingWorkers_.fetch_add(1, std::memory_order_seq_cst);
+        lowerDutyDue(next);
+    }
+    dutyKept_ = false;
+}
+
 void ThreadPool::runWorker()
 {
     if (options_.beforeWorkerClaims) {
@@ -496,7 +569,7 @@ void ThreadPool::runWorker()
         }
         std::unique_lock<std::mutex> lock(sleepLock_);
         sleepingWorkers_.fetch_add(1, std::memory_order_seq_cst);
-        jobQueued_.wait(lock, jobOrStop);
+        sleepUntilWork(lock, jobOrStop);
         sleepingWorkers_.fetch_sub(1, std::memory_order_relaxed);
     }
 }

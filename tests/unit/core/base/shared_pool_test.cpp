@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <future>
@@ -13,6 +14,7 @@
 #include <boost/iterator/counting_iterator.hpp>
 #include <gtest/gtest.h>
 
+#include "core/base/block_recycler.h"
 #include "core/base/shared_pool.h"
 #include "core/base/time_source.h"
 #include "core/base/usable_cpus.h"
@@ -217,6 +219,42 @@ TEST(SharedPoolDeathTest, ThreadsRacingTheFirstUseGetThePool)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(raceTheFirstUse(), testing::ExitedWithCode(0), "");
+}
+
+// In a new process: frame-sized blocks kept after a burst go back without any further call, given back
+// by an idle worker of the pool once a whole demand window has passed without them in use.
+void burstThenNoCall()
+{
+    core::ManualTimeSource clock(1'000'000'000, false);
+    const core::ScopedTimeSource useClock(clock);
+    const bool inTime = core::setSharedPoolCpuCount([] { return 2u; });
+    const bool pool = core::sharedPool() != nullptr && core::sharedPool()->workerCount() == 1;
+    constexpr std::size_t BLOCK = 1 << 20;
+    std::vector<void*> burst;
+    for (int block = 0; block < 8; ++block) {
+        burst.push_back(core::takeRecycledBlock(BLOCK));
+    }
+    for (void* block : burst) {
+        core::giveRecycledBlock(block, BLOCK);
+    }
+    const bool kept = core::recycledBlockBytesKept() == 8 * BLOCK;
+    clock.advance(3 * core::BlockRecycler::DEMAND_WINDOW_NS);
+    // The worker reads the clock at least once a second while it keeps the duty; bounded only so that a
+    // worker that never gives them back fails the test instead of hanging it.
+    bool givenBack = false;
+    for (int look = 0; look < 1'000 && !givenBack; ++look) {
+        givenBack = core::recycledBlockBytesKept() == 0;
+        if (!givenBack) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::_Exit(inTime && pool && kept && givenBack ? 0 : 10 + inTime + 2 * pool + 4 * kept + 8 * givenBack);
+}
+
+TEST(SharedPoolDeathTest, ABurstsBlocksGoBackWithoutAFurtherCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(burstThenNoCall(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
