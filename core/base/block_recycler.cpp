@@ -2,15 +2,54 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+#include <sys/mman.h>
+
 #include "core/base/forked_child.h"
-#include "core/base/time_source.h"
+
+// Under AddressSanitizer every block comes from operator new, whose blocks it checks for overflows.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZIRUDE_BLOCKS_FROM_THE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZIRUDE_BLOCKS_FROM_THE_HEAP 1
+#endif
+#endif
 
 namespace core {
+
+void* BlockRecycler::makeBlock(std::size_t bytes)
+{
+#ifndef ZIRUDE_BLOCKS_FROM_THE_HEAP
+    if (bytes >= MIN_KEPT_BYTES) {
+        // Page-aligned, and so aligned as operator new aligns.
+        void* const block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        return block;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void BlockRecycler::freeBlock(void* block, std::size_t bytes) noexcept
+{
+#ifndef ZIRUDE_BLOCKS_FROM_THE_HEAP
+    if (bytes >= MIN_KEPT_BYTES) {
+        ::munmap(block, bytes);
+        return;
+    }
+#else
+    (void)bytes;
+#endif
+    ::operator delete(block);
+}
 
 BlockRecycler::~BlockRecycler()
 {
     for (const Block& block : kept_) {
-        ::operator delete(block.address);
+        freeBlock(block.address, block.bytes);
     }
 }
 
@@ -38,7 +77,7 @@ void BlockRecycler::keepWithinDemand(std::vector<Block>& released)
         return;
     }
     try {
-        released.assign(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(oldest));
+        released.insert(released.end(), kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(oldest));
     } catch (const std::bad_alloc&) {
         // Kept a while longer, until a call with memory to spare.
         for (std::size_t i = 0; i < oldest; ++i) {
@@ -52,7 +91,7 @@ void BlockRecycler::keepWithinDemand(std::vector<Block>& released)
 void* BlockRecycler::take(std::size_t bytes)
 {
     if (bytes < MIN_KEPT_BYTES) {
-        return ::operator new(bytes);
+        return makeBlock(bytes);
     }
     std::vector<Block> released;
     {
@@ -73,10 +112,10 @@ void* BlockRecycler::take(std::size_t bytes)
         keepWithinDemand(released);
     }
     for (const Block& block : released) {
-        ::operator delete(block.address);
+        freeBlock(block.address, block.bytes);
     }
     try {
-        return ::operator new(bytes);
+        return makeBlock(bytes);
     } catch (...) {
         const std::lock_guard<std::mutex> lock(lock_);
         bytesInUse_ -= bytes;
@@ -90,15 +129,19 @@ void BlockRecycler::give(void* block, std::size_t bytes) noexcept
         return;
     }
     if (bytes < MIN_KEPT_BYTES) {
-        ::operator delete(block);
+        freeBlock(block, bytes);
         return;
     }
     std::vector<Block> released;
     bool kept = false;
+    Trimmer ask = nullptr;
+    bool asking = false;
+    TimePointNs due = TIME_POINT_MAX;
     {
         const std::lock_guard<std::mutex> lock(lock_);
         followDemand();
-        bytesInUse_ -= bytes;
+        // Blocks the parent took before a fork are given back to a child's fresh recycler uncounted.
+        bytesInUse_ -= std::min(bytesInUse_, bytes);
         keepWithinDemand(released);
         if (keptBytes_ + bytesInUse_ + bytes <= std::max(peakNow_, peakBefore_)) {
             try {
@@ -109,13 +152,54 @@ void BlockRecycler::give(void* block, std::size_t bytes) noexcept
                 // Freed instead.
             }
         }
+        // Without a call, only a trim gives these back once the demand has fallen.
+        if (kept && !trimAsked_) {
+            trimAsked_ = true;
+            asking = true;
+            ask = trimmer_.load(std::memory_order_acquire);
+            due = windowEnd_;
+        }
     }
     for (const Block& old : released) {
-        ::operator delete(old.address);
+        freeBlock(old.address, old.bytes);
     }
     if (!kept) {
-        ::operator delete(block);
+        freeBlock(block, bytes);
     }
+    if (!asking) {
+        return;
+    }
+    if (ask == nullptr || !ask(due)) {
+        // Asked again when blocks are next kept: a pool may have a worker by then. Until then, these go
+        // at the next take or give.
+        const std::lock_guard<std::mutex> lock(lock_);
+        trimAsked_ = false;
+    }
+}
+
+TimePointNs BlockRecycler::trim() noexcept
+{
+    std::vector<Block> released;
+    TimePointNs next = TIME_POINT_MAX;
+    {
+        const std::lock_guard<std::mutex> lock(lock_);
+        followDemand();
+        keepWithinDemand(released);
+        if (kept_.empty()) {
+            trimAsked_ = false;
+        } else {
+            next = windowEnd_;
+        }
+    }
+    for (const Block& block : released) {
+        freeBlock(block.address, block.bytes);
+    }
+    return next;
+}
+
+void BlockRecycler::setTrimmer(Trimmer trimmer) noexcept
+{
+    trimmer_.store(trimmer, std::memory_order_release);
 }
 
 std::size_t BlockRecycler::keptBytes() const
@@ -139,20 +223,55 @@ union ProcessRecycler {
 };
 constinit ProcessRecycler processRecycler;
 
+// Runs in a child made by fork(), on the one thread it has. The child's copy of the recycler starts
+// afresh: another thread may have held its lock at the fork, the parent's trimmer is not the child's
+// (a child has no pool), and the blocks kept are the child's copies of the parent's, left untouched
+// (so never copied) rather than freed here. A child's own calls then reuse their blocks as the
+// parent's do, instead of mapping and faulting them in anew each time.
+void startAfreshInChild()
+{
+    new (&processRecycler.recycler) BlockRecycler();
+}
+
+// Registered while the library loads, before any fork that could copy the recycler.
+const int childHandler = ::pthread_atfork(nullptr, nullptr, &startAfreshInChild);
+
+// Whether this process may use the recycler: everywhere once children start it afresh; where that
+// could not be arranged, only where this is certainly no child.
+bool recyclerUsable() noexcept
+{
+    return childHandler == 0 || !maybeForkedChild();
+}
+
 } // namespace
 
 void* takeRecycledBlock(std::size_t bytes)
 {
-    return maybeForkedChild() ? ::operator new(bytes) : processRecycler.recycler.take(bytes);
+    return recyclerUsable() ? processRecycler.recycler.take(bytes) : BlockRecycler::makeBlock(bytes);
 }
 
 void giveRecycledBlock(void* block, std::size_t bytes) noexcept
 {
-    if (maybeForkedChild()) {
-        ::operator delete(block);
-    } else {
+    if (recyclerUsable()) {
         processRecycler.recycler.give(block, bytes);
+    } else if (block != nullptr) {
+        BlockRecycler::freeBlock(block, bytes);
     }
+}
+
+TimePointNs trimRecycledBlocks() noexcept
+{
+    return recyclerUsable() ? processRecycler.recycler.trim() : TIME_POINT_MAX;
+}
+
+void setRecycledBlockTrimmer(BlockRecycler::Trimmer trimmer) noexcept
+{
+    processRecycler.recycler.setTrimmer(trimmer);
+}
+
+std::size_t recycledBlockBytesKept() noexcept
+{
+    return recyclerUsable() ? processRecycler.recycler.keptBytes() : 0;
 }
 
 } // namespace core

@@ -11,6 +11,7 @@
 
 #include <boost/iterator/counting_iterator.hpp>
 
+#include "core/base/block_recycler.h"
 #include "core/base/forked_child.h"
 #include "core/base/time_source.h"
 #include "core/base/usable_cpus.h"
@@ -46,13 +47,22 @@ std::atomic<ThreadPool*> madePool{nullptr};
 // Lock order: sharedPoolMakeLock, then sharedPoolStartLock.
 // Held by the thread that makes the pool; others wait for it rather than make a second.
 std::mutex sharedPoolMakeLock;
-// When the next try to make the pool may be, on the time source's clock: at once at first, then a
-// second after each try that failed, as for the workers a pool could not start.
+// When the next try to make the pool may be, on the time source's clock: set only by a try that
+// failed, to a second later, as for the workers a pool could not start. Until then a call gets no pool
+// at once; a call that finds the pool being made waits for it.
 std::atomic<std::int64_t> nextMakeTry{std::numeric_limits<std::int64_t>::min()};
 // A leaf lock, held only to set or take the start hook and the CPU count.
 std::mutex sharedPoolStartLock;
 ThreadPool::StartHook sharedPoolStartHook;
 std::function<unsigned()> sharedPoolCpuCount;
+
+// The recycler of frame-sized buffers keeps blocks for reuse; once a burst is over, an idle worker gives
+// them back at the time the recycler names, also when no further call comes.
+bool trimRecycledBlocksWhenIdle(TimePointNs due) noexcept
+{
+    ThreadPool* const pool = madePool.load(std::memory_order_acquire);
+    return pool != nullptr && pool->idleDutyDue(due);
+}
 
 // Everything that making the pool needs may fail for want of memory (the count of usable CPUs reads
 // files, the pool allocates): then there is no pool for now, and the caller works alone.
@@ -67,26 +77,34 @@ ThreadPool* makeSharedPool() noexcept
         if (ThreadPool* pool = madePool.load(std::memory_order_acquire)) {
             return pool;
         }
+        // A try that failed while this call waited.
         if (now < nextMakeTry.load(std::memory_order_relaxed)) {
             return nullptr;
         }
-        nextMakeTry.store(saturatingAdd(now, ThreadPool::START_RETRY_INTERVAL_NS), std::memory_order_relaxed);
-        ThreadPool::StartHook hook;
-        std::function<unsigned()> cpuCount;
-        {
-            const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
-            hook = sharedPoolStartHook;
-            cpuCount = sharedPoolCpuCount;
+        try {
+            ThreadPool::Options options;
+            std::function<unsigned()> cpuCount;
+            {
+                const std::lock_guard<std::mutex> lock(sharedPoolStartLock);
+                options.beforeStart = sharedPoolStartHook;
+                cpuCount = sharedPoolCpuCount;
+            }
+            options.idleDuty = &trimRecycledBlocks;
+            const unsigned cpus = cpuCount ? cpuCount() : usableCpuCount();
+            // The caller takes part in every loop, so one worker fewer than the CPUs it may use.
+            auto pool = std::make_unique<ThreadPool>(cpus > 1 ? cpus - 1 : 0, std::move(options));
+            // Made once only: this is the one pool there will be.
+            static const SharedPoolStopper stopper(pool.get());
+            ThreadPool* const made = pool.release();
+            madePool.store(made, std::memory_order_release);
+            setRecycledBlockTrimmer(&trimRecycledBlocksWhenIdle);
+            return made;
+        } catch (...) {
+            nextMakeTry.store(saturatingAdd(now, ThreadPool::START_RETRY_INTERVAL_NS), std::memory_order_relaxed);
+            return nullptr;
         }
-        const unsigned cpus = cpuCount ? cpuCount() : usableCpuCount();
-        // The caller takes part in every loop, so one worker fewer than the CPUs it may use.
-        auto pool = std::make_unique<ThreadPool>(cpus > 1 ? cpus - 1 : 0, std::move(hook));
-        // Made once only: this is the one pool there will be.
-        static const SharedPoolStopper stopper(pool.get());
-        ThreadPool* const made = pool.release();
-        madePool.store(made, std::memory_order_release);
-        return made;
     } catch (...) {
+        // The make lock or the clock failed: no pool this time, and no time set for the next try.
         return nullptr;
     }
 }

@@ -3,9 +3,10 @@
 // the widening of 16-bit frame data) and the background colourisation run on it. Its workers start at
 // its first use, one per CPU the process may use (core/base/usable_cpus.h) besides the caller's; those
 // that cannot start (a thread or memory limit) are done without, and the work runs on the threads there
-// are until a later use starts them. It stops and joins its workers when the process exits. A child made
-// by fork() inherits the pool's state but none of its threads, so no child uses it: there every loop and
-// task runs on the calling thread.
+// are until a later use starts them. An idle worker gives back, when their time comes, the frame-sized
+// blocks that the recycler keeps (core/base/block_recycler.h), also when no further call comes. It
+// stops and joins its workers when the process exits. A child made by fork() inherits the pool's state
+// but none of its threads, so no child uses it: there every loop and task runs on the calling thread.
 
 #include <cstddef>
 #include <functional>
@@ -23,10 +24,10 @@ namespace core {
 // before the fork, which a child cannot tell, so no child uses it.
 bool sharedPoolUsable();
 
-// The process-wide pool, made by the first call; null where it is not usable, and while it cannot be
-// made (no memory for it): a later call tries again, at most once a second, as for the workers a pool
-// could not start. Throws nothing. Never destroyed, so a call that comes late, while the process exits,
-// finds a stopped pool that runs every loop on its caller.
+// The process-wide pool, made by the first call; calls that come while it is being made wait for it.
+// Null where it is not usable, and while it cannot be made (no memory for it): a later call tries again,
+// at most once a second, as for the workers a pool could not start. Throws nothing. Never destroyed, so
+// a call that comes late, while the process exits, finds a stopped pool that runs every loop on its caller.
 ThreadPool* sharedPool() noexcept;
 
 // For tests: the hook that the shared pool hands to its ThreadPool when it is made, so that a test can make
@@ -62,6 +63,8 @@ public:
     T get()
     {
         takePart();
+        // The task has run; what is left of it is not this future's to keep.
+        task_.reset();
         return std::future<T>::get();
     }
 

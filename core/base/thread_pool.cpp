@@ -30,6 +30,9 @@ constexpr std::size_t CHUNKS_PER_THREAD = 8;
 constexpr std::chrono::microseconds IDLE_LOOKING_TIME{200};
 // Looks before the first that lets other threads run: a few microseconds.
 constexpr int QUICK_LOOKS = 100;
+// The longest that the keeper of the idle duty sleeps before it reads the time source again: the
+// duty's times are on that source, which a test may replace by another while the keeper sleeps.
+constexpr std::chrono::seconds LONGEST_DUTY_WAIT{1};
 
 // Waits until done() answers true or IDLE_LOOKING_TIME has passed, without sleeping: a sleeping thread
 // takes far longer to run again than the short waits this serves. Between looks it lets other threads
@@ -236,6 +239,9 @@ private:
             // A posted job keeps its own errors (a packaged task stores them for its future).
         }
         taskOfThisThread = outer;
+        // What the work holds (a frame's copy, the caller's callable) goes as soon as it has run, before
+        // the waiter is told: neither a waited future nor a queued copy of the task keeps any of it.
+        std::function<void()>().swap(function_);
         std::shared_ptr<Loop> last;
         {
             const std::lock_guard<std::mutex> lock(helpLock_);
@@ -259,14 +265,19 @@ private:
 };
 
 ThreadPool::ThreadPool(std::size_t workers, StartHook beforeStart)
+    : ThreadPool(workers, Options{std::move(beforeStart), {}, {}})
+{
+}
+
+ThreadPool::ThreadPool(std::size_t workers, Options options)
     : wantedWorkers_(workers),
-      beforeStart_(std::move(beforeStart))
+      options_(std::move(options))
 {
     std::unique_lock<std::mutex> lock(sleepLock_);
     startWorkers(lock);
 }
 
-void ThreadPool::startWorkers(std::unique_lock<std::mutex>& /*sleepLock*/)
+void ThreadPool::startWorkers(std::unique_lock<std::mutex>& sleepLock)
 {
     // Called inside the handler: the reason is the exception's own text.
     const auto failed = [this](const char* reason) {
@@ -279,16 +290,25 @@ void ThreadPool::startWorkers(std::unique_lock<std::mutex>& /*sleepLock*/)
     try {
         workers_.reserve(wantedWorkers_);
         while (workers_.size() < wantedWorkers_) {
-            if (beforeStart_) {
-                beforeStart_(workers_.size());
+            if (options_.beforeStart) {
+                options_.beforeStart(workers_.size());
             }
             workers_.emplace_back(&ThreadPool::runWorker, this);
-            workerCount_.store(workers_.size(), std::memory_order_relaxed);
+            ++startedWorkers_;
         }
     } catch (const std::exception& error) {
         failed(error.what());
     } catch (...) {
         failed("unknown error");
+    }
+    // A thread is given its storage of this library and of the C++ runtime only when it first uses them,
+    // and glibc ends the process when no memory is left for it then: a worker the system had yet to run
+    // when the caller went on to use up its memory would do so. The workers claim it at once; the start
+    // ends when they have. They wait for sleepLock, which this wait lets go.
+    workerReady_.wait(sleepLock, [this] { return readyWorkers_ == startedWorkers_; });
+    // Unless stop() took the workers meanwhile.
+    if (!stopping_.load(std::memory_order_relaxed)) {
+        workerCount_.store(workers_.size(), std::memory_order_relaxed);
     }
 }
 
@@ -446,11 +466,89 @@ bool ThreadPool::enqueue(const std::shared_ptr<Job>& job, std::size_t copies)
     return queued == copies;
 }
 
+bool ThreadPool::lowerDutyDue(TimePointNs due) noexcept
+{
+    TimePointNs current = dutyDue_.load(std::memory_order_seq_cst);
+    while (due < current) {
+        if (dutyDue_.compare_exchange_weak(current, due, std::memory_order_seq_cst)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ThreadPool::idleDutyDue(TimePointNs due) noexcept
+{
+    if (!options_.idleDuty || workerCount() == 0 || stopping_.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    if (lowerDutyDue(due)) {
+        {
+            // The keeper holds the lock from its look at dutyDue_ until it waits.
+            const std::lock_guard<std::mutex> lock(sleepLock_);
+        }
+        // Every sleeping worker wakes, and all but the keeper sleep on at once: this happens when the
+        // duty gets a time after none, not at every job.
+        jobQueued_.notify_all();
+    }
+    return true;
+}
+
+template <typename JobOrStop>
+void ThreadPool::sleepUntilWork(std::unique_lock<std::mutex>& lock, const JobOrStop& jobOrStop)
+{
+    if (!options_.idleDuty || dutyKept_) {
+        jobQueued_.wait(lock, jobOrStop);
+        return;
+    }
+    dutyKept_ = true;
+    const auto dueAt = [this] { return dutyDue_.load(std::memory_order_seq_cst); };
+    while (!jobOrStop()) {
+        TimePointNs due = dueAt();
+        if (due == TIME_POINT_MAX) {
+            jobQueued_.wait(lock, [&] { return jobOrStop() || dueAt() != TIME_POINT_MAX; });
+            continue;
+        }
+        const TimePointNs now = timeSource().now();
+        if (now < due) {
+            const std::chrono::nanoseconds untilDue(due - now);
+            jobQueued_.wait_for(lock, std::min<std::chrono::nanoseconds>(untilDue, LONGEST_DUTY_WAIT),
+                                [&] { return jobOrStop() || dueAt() < due; });
+            continue;
+        }
+        // Taken by this keeper; a time set meanwhile is looked at again.
+        if (!dutyDue_.compare_exchange_strong(due, TIME_POINT_MAX, std::memory_order_seq_cst)) {
+            continue;
+        }
+        // Not counted as sleeping while it works, so that a job queued meanwhile wakes another worker.
+        sleepingWorkers_.fetch_sub(1, std::memory_order_relaxed);
+        lock.unlock();
+        TimePointNs next = TIME_POINT_MAX;
+        try {
+            next = options_.idleDuty();
+        } catch (...) {
+            // As if nothing were due.
+        }
+        lock.lock();
+        sleepingWorkers_.fetch_add(1, std::memory_order_seq_cst);
+        lowerDutyDue(next);
+    }
+    dutyKept_ = false;
+}
+
 void ThreadPool::runWorker()
 {
+    if (options_.beforeWorkerClaims) {
+        options_.beforeWorkerClaims();
+    }
     // Before any job: a job that fails on exhausted memory then throws instead of ending the process.
     claimThreadStorage();
     threadPoolOfThisWorker = this;
+    {
+        const std::lock_guard<std::mutex> lock(sleepLock_);
+        ++readyWorkers_;
+    }
+    workerReady_.notify_all();
     for (;;) {
         bool stopped = false;
         if (std::shared_ptr<Job> job = takeJob(stopped)) {
@@ -471,7 +569,7 @@ void ThreadPool::runWorker()
         }
         std::unique_lock<std::mutex> lock(sleepLock_);
         sleepingWorkers_.fetch_add(1, std::memory_order_seq_cst);
-        jobQueued_.wait(lock, jobOrStop);
+        sleepUntilWork(lock, jobOrStop);
         sleepingWorkers_.fetch_sub(1, std::memory_order_relaxed);
     }
 }

@@ -4,7 +4,8 @@
 // thread or memory limit) leaves the pool with fewer workers, down to none: every loop then runs on the
 // threads there are, the calling thread always among them, so a loop never waits for a thread that
 // does not exist and its result does not depend on how many there are. The limit may pass, so a pool
-// short of workers starts the missing ones at a later loop or post, trying at most once a second.
+// short of workers starts the missing ones at a later loop or post, trying at most once a second. An
+// idle worker may also do a duty of the pool's owner at the times it asks for (Options::idleDuty).
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +18,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "core/base/time_source.h"
 
 namespace core {
 
@@ -52,10 +55,27 @@ public:
         void (*call_)(const void*, std::size_t, std::size_t);
     };
 
+    // Work that an idle worker does for the pool's owner, between jobs: called on a worker that has no job,
+    // it answers when (on the core's time source) it wants to be called again, or TIME_POINT_MAX for not
+    // until idleDutyDue() names a time. Only one worker at a time waits for it, and it waits with a
+    // time-out only while a time is set, so an idle pool with nothing due sleeps without waking. It must
+    // not wait for the pool's jobs; an exception from it counts as TIME_POINT_MAX.
+    using IdleDuty = std::function<TimePointNs()>;
+
+    struct Options {
+        StartHook beforeStart;
+        // Called on each new worker thread before it claims its thread-local storage. For tests.
+        std::function<void()> beforeWorkerClaims;
+        IdleDuty idleDuty;
+    };
+
     // Starts up to `workers` worker threads, stopping at the first start that fails (the next would
-    // only meet the same limit, or take what the caller still needs). The first failed start is logged;
-    // later tries that fail are not.
+    // only meet the same limit, or take what the caller still needs), and returns once each worker that
+    // started has claimed its thread-local storage (core/base/thread_storage.h): memory that runs out
+    // later never ends the process through a worker that had yet to run. The first failed start is
+    // logged; later tries that fail are not.
     explicit ThreadPool(std::size_t workers, StartHook beforeStart = {});
+    ThreadPool(std::size_t workers, Options options);
 
     // How long a pool short of workers waits, after a try, before it tries again: the time the core's
     // time source (core/base/time_source.h) counts, so that tests can pass it at once.
@@ -96,6 +116,12 @@ public:
     // task's own.
     static void takePart(Task& task);
 
+    // Asks for the idle duty to be called at `due` (on the core's time source) or soon after, once a worker
+    // is idle, unless it is due sooner already. Answers false, asking nothing, where no worker would do
+    // it: the pool has no idle duty, no worker, or is stopped. Takes the pool's sleep lock only for the
+    // moment it takes to wake a worker: not to be called under a lock that a job or the duty takes.
+    bool idleDutyDue(TimePointNs due) noexcept;
+
     // Lets the workers finish the queued jobs, then joins them. Later loops run on the calling thread
     // and later posts are refused. Called from one of the pool's own workers, which cannot join itself,
     // it only stops the pool, and the destructor, if any, joins the workers.
@@ -127,6 +153,12 @@ private:
     std::shared_ptr<Job> takeJob(bool& stopped);
     bool enqueue(const std::shared_ptr<Job>& job, std::size_t copies);
     void runWorker();
+    // Sets the idle duty's time to `due` where that is sooner; answers whether it was.
+    bool lowerDutyDue(TimePointNs due) noexcept;
+    // An idle worker's sleep: until a job is queued or the pool stops. The worker that keeps the idle
+    // duty wakes besides when it is due, and calls it. Called and returns under sleepLock_.
+    template <typename JobOrStop>
+    void sleepUntilWork(std::unique_lock<std::mutex>& lock, const JobOrStop& jobOrStop);
 
     // Lock order: startLock_, then sleepLock_. queueLock_ is a leaf lock, never held with another, and
     // no job runs under any of them.
@@ -137,16 +169,27 @@ private:
     std::atomic<std::size_t> queuedJobs_{0};
     std::atomic<bool> stopping_{false};
     const std::size_t wantedWorkers_;
-    const StartHook beforeStart_;
+    const Options options_;
     // Held by the one thread that tries to start missing workers; others do not wait for it.
     std::mutex startLock_;
     // When the next try may start missing workers, on the time source's clock.
     std::atomic<std::int64_t> nextStartTry_{0};
     // Whether a failed start was logged: the shortfall is logged once, not at each try.
     bool shortfallLogged_ = false;
-    // Guards workers_, its growth by later starts, and the hand-over of jobQueued_ to a sleeping worker.
+    // Guards workers_, its growth by later starts, the counts of started and ready workers, the duty's
+    // keeper, and the hand-over of jobQueued_ to a sleeping worker.
     std::mutex sleepLock_;
+    // Also notified when the idle duty becomes due sooner, for its keeper.
     std::condition_variable jobQueued_;
+    // Threads started, and those of them that have claimed their storage, for which a start waits.
+    std::size_t startedWorkers_ = 0;
+    std::size_t readyWorkers_ = 0;
+    std::condition_variable workerReady_;
+    // When the idle duty is next due; TIME_POINT_MAX while it is not. Lowered by idleDutyDue() from any
+    // thread; taken (set to TIME_POINT_MAX) by the keeper that calls the duty.
+    std::atomic<TimePointNs> dutyDue_{TIME_POINT_MAX};
+    // Whether an idle worker keeps the duty (waits for its time), under sleepLock_.
+    bool dutyKept_ = false;
     // Workers waiting on jobQueued_, counted under sleepLock_: only these need a notification.
     std::atomic<std::size_t> sleepingWorkers_{0};
     std::vector<std::thread> workers_;

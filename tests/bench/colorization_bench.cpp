@@ -22,14 +22,24 @@
 //                      not matter; ZIRUDE_BENCH_SMALL_BLOCKS=k makes and frees k small blocks before the
 //                      first colourisation of the process, to show it does not:
 //                        ZIRUDE_BENCH_SMALL_BLOCKS=40 build/tests/bench/colorization_bench --benchmark_filter=InFlight
+//   Colorize16BurstThenIdle - what an idle process keeps: N calls started at once and waited for, their
+//                      results dropped and their futures dropped or kept, then no call for 4 s. Reports
+//                      the resident memory (MiB) before the burst, at its end and after the idle time.
+//                      The figures are the whole process's: run it alone, in a process of its own, at each
+//                      heap layout:
+//                        ZIRUDE_BENCH_SMALL_BLOCKS=400 build/tests/bench/colorization_bench
+//                            --benchmark_filter='BurstThenIdle/.*/keep_futures:0'
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -176,6 +186,43 @@ void Colorize16InFlight(benchmark::State& state)
     }
 }
 
+double residentMebibytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / (1 << 20);
+}
+
+void Colorize16BurstThenIdle(benchmark::State& state)
+{
+    const core::ImageData frame = makeFrame(state.range(0), state.range(1));
+    const qvnlib::Palette palette;
+    const auto inFlight = static_cast<std::size_t>(state.range(2));
+    const bool keepFutures = state.range(3) != 0;
+    // A program that has colourised before: the pool runs, one frame's blocks are in the recycler.
+    ImageColorization::colorizeAsync(palette, frame, packRgba, 255).get();
+    for (auto _ : state) {
+        const double before = residentMebibytes();
+        std::vector<core::PoolFuture<ImageColorization::Pixels>> futures(inFlight);
+        for (auto& future : futures) {
+            future = ImageColorization::colorizeAsync(palette, frame, packRgba, 255);
+        }
+        for (auto& future : futures) {
+            benchmark::DoNotOptimize(future.get().data());
+        }
+        const double afterBurst = residentMebibytes();
+        if (!keepFutures) {
+            futures.clear();
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        state.counters["rss_before_mib"] = before;
+        state.counters["rss_burst_mib"] = afterBurst;
+        state.counters["rss_idle_mib"] = residentMebibytes();
+    }
+}
+
 // Small blocks made and freed before anything else of the process runs: the heap's layout when the
 // pool starts (ZIRUDE_BENCH_SMALL_BLOCKS, see the top).
 [[maybe_unused]] const bool smallBlocksMade = [] {
@@ -208,4 +255,10 @@ BENCHMARK(Colorize16InFlight)
     ->ArgsProduct({{640}, {480}, {1, 4, 16, 64}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1);
+BENCHMARK(Colorize16BurstThenIdle)
+    ->ArgNames({"width", "height", "in_flight", "keep_futures"})
+    ->ArgsProduct({{1280}, {1024}, {64}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -341,6 +343,37 @@ TEST(ImageColorizationTest, AWaiterRunsAConversionThatNoWorkerBegan)
     }
     busy.release();
     EXPECT_EQ(elsewhere.load(), 0u);
+}
+
+// A waited conversion keeps none of its work: once get() has returned, no copy of the composer (nor of
+// the frame and palette captured beside it) is left, though the futures live on. With every worker busy
+// the conversion runs on the waiter, and the task stays queued until a worker takes it: empty.
+TEST(ImageColorizationTest, AWaitedConversionKeepsNoneOfItsWork)
+{
+    core::ThreadPool* const pool = core::sharedPool();
+    ASSERT_NE(pool, nullptr);
+    const auto sentinel = std::make_shared<int>(0);
+    const ImageColorization::Composer holding = [sentinel](int r, int g, int b, int a) { return packArgb(r, g, b, a); };
+    const Bytes frame = randomFrame(320, 240);
+    const qvnlib::Palette palette = distinctPalette();
+    const ImageData::Type types[] = {ImageData::PRE_IGC, ImageData::POST_IGC, ImageData::POST_COLORING};
+    for (const bool busyWorkers : {false, true}) {
+        std::optional<testing_support::BusyWorkers> busy;
+        if (busyWorkers) {
+            busy.emplace(*pool);
+        }
+        std::vector<core::PoolFuture<ColoredPixels>> futures;
+        for (const ImageData::Type type : types) {
+            for (int call = 0; call < 4; ++call) {
+                futures.push_back(ImageColorization::colorizeAsync(palette, ImageData{type, frame}, holding, ALPHA));
+            }
+        }
+        for (core::PoolFuture<ColoredPixels>& future : futures) {
+            EXPECT_FALSE(future.get().empty());
+        }
+        // The test's own composer holds one reference, the sentinel itself the other.
+        EXPECT_EQ(sentinel.use_count(), 2) << (busyWorkers ? "every worker busy" : "workers free");
+    }
 }
 
 // 0 when every kind of a frame converts through the background task and its parallel loops to what the

@@ -1,12 +1,17 @@
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/base/block_recycler.h"
 #include "core/base/time_source.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -104,6 +109,127 @@ TEST(BlockRecyclerTest, BlocksOfAnotherSizeMakeRoom)
     const std::vector<void*> again = takeBlocks(recycler, 2, 2 * FRAME);
     EXPECT_EQ(std::set<void*>(again.begin(), again.end()), std::set<void*>(larger.begin(), larger.end()));
     giveBlocks(recycler, again, 2 * FRAME);
+}
+
+// The times a trimmer was asked for, and what it answers.
+struct TrimmerRecord {
+    std::vector<core::TimePointNs> asked;
+    bool answer = true;
+};
+TrimmerRecord trimmerRecord;
+
+bool recordingTrimmer(core::TimePointNs due) noexcept
+{
+    trimmerRecord.asked.push_back(due);
+    return trimmerRecord.answer;
+}
+
+// Whether the page at `address` is still mapped into the process: a block given back must leave it, not
+// stay in a heap. Blocks come from the heap under AddressSanitizer, which then checks them for overflows.
+bool mapped(const void* address)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    void* const start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) / page * page);
+    unsigned char resident = 0;
+    return ::mincore(start, page, &resident) == 0 || errno != ENOMEM;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool BLOCKS_ARE_MAPPINGS = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool BLOCKS_ARE_MAPPINGS = false;
+#else
+constexpr bool BLOCKS_ARE_MAPPINGS = true;
+#endif
+#else
+constexpr bool BLOCKS_ARE_MAPPINGS = true;
+#endif
+
+// A burst, then no call at all: the trimmer is asked once, for the end of the window, and the trims it
+// makes then give the burst's blocks back, out of the process, once a whole window has passed with
+// none of them in use.
+TEST(BlockRecyclerTest, ABurstGoesBackWithoutAFurtherCall)
+{
+    core::ManualTimeSource clock(1'000'000'000, false);
+    const core::ScopedTimeSource useClock(clock);
+    trimmerRecord = {};
+    BlockRecycler recycler;
+    recycler.setTrimmer(&recordingTrimmer);
+
+    const std::vector<void*> burst = takeBlocks(recycler, 16, FRAME);
+    giveBlocks(recycler, burst, FRAME);
+    EXPECT_EQ(recycler.keptBytes(), 16 * FRAME);
+    const core::TimePointNs windowEnd = clock.now() + BlockRecycler::DEMAND_WINDOW_NS;
+    EXPECT_EQ(trimmerRecord.asked, std::vector<core::TimePointNs>{windowEnd});
+
+    // Before the window ends, and when it ends: the burst may come again.
+    EXPECT_EQ(recycler.trim(), windowEnd);
+    clock.set(windowEnd);
+    EXPECT_EQ(recycler.trim(), windowEnd + BlockRecycler::DEMAND_WINDOW_NS);
+    EXPECT_EQ(recycler.keptBytes(), 16 * FRAME);
+
+    // A whole window without a block in use.
+    clock.advance(BlockRecycler::DEMAND_WINDOW_NS);
+    EXPECT_EQ(recycler.trim(), core::TIME_POINT_MAX);
+    EXPECT_EQ(recycler.keptBytes(), 0u);
+    for (void* block : burst) {
+        if (BLOCKS_ARE_MAPPINGS) {
+            EXPECT_FALSE(mapped(block));
+        }
+    }
+
+    // Blocks kept again ask for a trim again.
+    giveBlocks(recycler, takeBlocks(recycler, 1, FRAME), FRAME);
+    EXPECT_EQ(trimmerRecord.asked.size(), 2u);
+    EXPECT_EQ(recycler.keptBytes(), FRAME);
+}
+
+// A trimmer that declines (a pool without a worker) is asked again when blocks are next kept, until one
+// takes the job; then it is not asked again while blocks stay kept.
+TEST(BlockRecyclerTest, ATrimmerThatDeclinesIsAskedAgain)
+{
+    core::ManualTimeSource clock;
+    const core::ScopedTimeSource useClock(clock);
+    trimmerRecord = {};
+    trimmerRecord.answer = false;
+    BlockRecycler recycler;
+    recycler.setTrimmer(&recordingTrimmer);
+    const std::vector<void*> blocks = takeBlocks(recycler, 4, FRAME);
+    giveBlocks(recycler, {blocks[0], blocks[1]}, FRAME);
+    EXPECT_EQ(trimmerRecord.asked.size(), 2u);
+    trimmerRecord.answer = true;
+    giveBlocks(recycler, {blocks[2], blocks[3]}, FRAME);
+    EXPECT_EQ(trimmerRecord.asked.size(), 3u);
+    EXPECT_EQ(recycler.keptBytes(), 4 * FRAME);
+}
+
+// A child made by fork() while the process's recycler kept blocks: its recycler starts empty, and reuses
+// the blocks of the child's own calls, as the parent's does, rather than mapping each anew.
+TEST(BlockRecyclerTest, AForkedChildRecyclesItsOwnBlocks)
+{
+    constexpr std::size_t BLOCK = 1 << 20;
+    void* const parentBlock = core::takeRecycledBlock(BLOCK);
+    core::giveRecycledBlock(core::takeRecycledBlock(BLOCK), BLOCK);
+    ASSERT_GT(core::recycledBlockBytesKept(), 0u);
+    EXPECT_TRUE(testing_support::waitForOtherThreadsToSleep());
+    const int code = testing_support::runInLimitedChildProcess([parentBlock] {
+        if (core::recycledBlockBytesKept() != 0) {
+            return 1;
+        }
+        // A block the parent took comes back here too.
+        core::giveRecycledBlock(parentBlock, BLOCK);
+        void* const first = core::takeRecycledBlock(BLOCK);
+        core::giveRecycledBlock(first, BLOCK);
+        if (core::recycledBlockBytesKept() != BLOCK) {
+            return 2;
+        }
+        void* const second = core::takeRecycledBlock(BLOCK);
+        core::giveRecycledBlock(second, BLOCK);
+        return first == second ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    core::giveRecycledBlock(parentBlock, BLOCK);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <future>
@@ -13,6 +14,7 @@
 #include <boost/iterator/counting_iterator.hpp>
 #include <gtest/gtest.h>
 
+#include "core/base/block_recycler.h"
 #include "core/base/shared_pool.h"
 #include "core/base/time_source.h"
 #include "core/base/usable_cpus.h"
@@ -179,6 +181,80 @@ TEST(SharedPoolDeathTest, IsMadeAgainASecondAfterAFailedTry)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startAfterAFailedFirstTry(), testing::ExitedWithCode(0), "");
+}
+
+// In a new process: threads that race the pool's first use. The make is held (through the CPU count)
+// until every thread has called and all the others sleep, as they do while they wait for the pool to be
+// made: each gets the one pool, made once.
+void raceTheFirstUse()
+{
+    constexpr int RACERS = 8;
+    std::atomic<int> calling{0};
+    std::atomic<int> counts{0};
+    const bool inTime = core::setSharedPoolCpuCount([&] {
+        counts.fetch_add(1);
+        while (calling.load() < RACERS) {
+            std::this_thread::yield();
+        }
+        testing_support::waitForOtherThreadsToSleep();
+        return 3u;
+    });
+    std::vector<core::ThreadPool*> pools(RACERS);
+    std::vector<std::thread> racers;
+    for (int racer = 0; racer < RACERS; ++racer) {
+        racers.emplace_back([&, racer] {
+            calling.fetch_add(1);
+            pools[static_cast<std::size_t>(racer)] = core::sharedPool();
+        });
+    }
+    for (std::thread& racer : racers) {
+        racer.join();
+    }
+    const bool onePool = pools[0] != nullptr && std::count(pools.begin(), pools.end(), pools[0]) == RACERS;
+    const bool madeOnce = counts.load() == 1;
+    std::_Exit(inTime && onePool && madeOnce ? 0 : 10 + inTime + 2 * onePool + 4 * madeOnce);
+}
+
+TEST(SharedPoolDeathTest, ThreadsRacingTheFirstUseGetThePool)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(raceTheFirstUse(), testing::ExitedWithCode(0), "");
+}
+
+// In a new process: frame-sized blocks kept after a burst go back without any further call, given back
+// by an idle worker of the pool once a whole demand window has passed without them in use.
+void burstThenNoCall()
+{
+    core::ManualTimeSource clock(1'000'000'000, false);
+    const core::ScopedTimeSource useClock(clock);
+    const bool inTime = core::setSharedPoolCpuCount([] { return 2u; });
+    const bool pool = core::sharedPool() != nullptr && core::sharedPool()->workerCount() == 1;
+    constexpr std::size_t BLOCK = 1 << 20;
+    std::vector<void*> burst;
+    for (int block = 0; block < 8; ++block) {
+        burst.push_back(core::takeRecycledBlock(BLOCK));
+    }
+    for (void* block : burst) {
+        core::giveRecycledBlock(block, BLOCK);
+    }
+    const bool kept = core::recycledBlockBytesKept() == 8 * BLOCK;
+    clock.advance(3 * core::BlockRecycler::DEMAND_WINDOW_NS);
+    // The worker reads the clock at least once a second while it keeps the duty; bounded only so that a
+    // worker that never gives them back fails the test instead of hanging it.
+    bool givenBack = false;
+    for (int look = 0; look < 1'000 && !givenBack; ++look) {
+        givenBack = core::recycledBlockBytesKept() == 0;
+        if (!givenBack) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::_Exit(inTime && pool && kept && givenBack ? 0 : 10 + inTime + 2 * pool + 4 * kept + 8 * givenBack);
+}
+
+TEST(SharedPoolDeathTest, ABurstsBlocksGoBackWithoutAFurtherCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(burstThenNoCall(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -227,6 +227,70 @@ TEST(ThreadPoolTest, AWaiterTakesChunksOfTheLoopOfARunningTask)
     EXPECT_TRUE(std::all_of(visits.begin(), visits.end(), [](const std::atomic<int>& v) { return v.load() == 1; }));
 }
 
+// Nothing due, nothing done; once a time is named, an idle worker does the duty, and again at the time
+// the duty answers. A pool without a duty, or without a worker, is never asked.
+TEST(ThreadPoolTest, AnIdleWorkerDoesTheDutyWhenItIsDue)
+{
+    core::ManualTimeSource clock(1'000'000'000, false);
+    const core::ScopedTimeSource useClock(clock);
+    std::mutex lock;
+    std::condition_variable called;
+    std::vector<std::thread::id> threads;
+    ThreadPool::Options options;
+    options.idleDuty = [&] {
+        const std::lock_guard<std::mutex> guard(lock);
+        threads.push_back(std::this_thread::get_id());
+        called.notify_all();
+        // Due again at once after the first call, then no more.
+        return threads.size() == 1 ? clock.now() : core::TIME_POINT_MAX;
+    };
+    ThreadPool pool(2, options);
+    EXPECT_EQ(runChunkedLoop(pool, 10'000).values, serialValues(10'000));
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        EXPECT_TRUE(threads.empty());
+    }
+    ASSERT_TRUE(pool.idleDutyDue(clock.now()));
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        // Bounded only so that a duty that never runs fails the test instead of hanging it.
+        ASSERT_TRUE(called.wait_for(guard, std::chrono::seconds(60), [&] { return threads.size() == 2; }));
+        EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
+    }
+
+    EXPECT_FALSE(ThreadPool(2).idleDutyDue(clock.now()));
+    options.beforeStart = failingFrom(0);
+    EXPECT_FALSE(ThreadPool(2, options).idleDutyDue(clock.now()));
+}
+
+// A start, the first or a later one, returns only once every worker it started has claimed its
+// thread-local storage: the caller may use up the memory at once, and a worker that the system had yet to
+// run would end the process when it first ran. Here each worker is slow to get to its claim.
+TEST(ThreadPoolTest, AStartEndsOnceEveryWorkerHasClaimedItsStorage)
+{
+    core::ManualTimeSource clock;
+    const core::ScopedTimeSource useClock(clock);
+    std::atomic<std::size_t> claiming{0};
+    std::atomic<bool> refusing{true};
+    ThreadPool::Options options;
+    options.beforeStart = [&refusing](std::size_t worker) {
+        if (refusing.load() && worker >= 1) {
+            throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
+        }
+    };
+    options.beforeWorkerClaims = [&claiming] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        claiming.fetch_add(1);
+    };
+    ThreadPool pool(3, options);
+    EXPECT_EQ(claiming.load(), 1u);
+    refusing.store(false);
+    clock.advance(ThreadPool::START_RETRY_INTERVAL_NS);
+    EXPECT_EQ(runChunkedLoop(pool, 1'000).values, serialValues(1'000));
+    EXPECT_EQ(claiming.load(), 3u);
+    EXPECT_EQ(pool.workerCount(), 3u);
+}
+
 // A limit that passes (a thread count reached for a moment): a later loop, once the retry interval has
 // passed since the failed start, starts the missing workers, and its result is the serial one.
 TEST(ThreadPoolTest, ALaterLoopStartsTheWorkersThatCouldNotStart)
