@@ -77,7 +77,7 @@ void BlockRecycler::keepWithinDemand(std::vector<Block>& released)
         return;
     }
     try {
-        released.insert(released.end(), kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(oldest));
+        released.assign(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(oldest));
     } catch (const std::bad_alloc&) {
         // Kept a while longer, until a call with memory to spare.
         for (std::size_t i = 0; i < oldest; ++i) {
@@ -134,7 +134,6 @@ void BlockRecycler::give(void* block, std::size_t bytes) noexcept
     }
     std::vector<Block> released;
     bool kept = false;
-    Trimmer ask = nullptr;
     bool asking = false;
     TimePointNs due = TIME_POINT_MAX;
     {
@@ -156,7 +155,6 @@ void BlockRecycler::give(void* block, std::size_t bytes) noexcept
         if (kept && !trimAsked_) {
             trimAsked_ = true;
             asking = true;
-            ask = trimmer_.load(std::memory_order_acquire);
             due = windowEnd_;
         }
     }
@@ -169,7 +167,8 @@ void BlockRecycler::give(void* block, std::size_t bytes) noexcept
     if (!asking) {
         return;
     }
-    if (ask == nullptr || !ask(due)) {
+    const Trimmer trimmer = trimmer_.load(std::memory_order_acquire);
+    if (trimmer == nullptr || !trimmer(due)) {
         // Asked again when blocks are next kept: a pool may have a worker by then. Until then, these go
         // at the next take or give.
         const std::lock_guard<std::mutex> lock(lock_);
