@@ -7,21 +7,11 @@
 
 #include "core/base/forked_child.h"
 
-// Under AddressSanitizer every block comes from operator new, whose blocks it checks for overflows.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZIRUDE_BLOCKS_FROM_THE_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZIRUDE_BLOCKS_FROM_THE_HEAP 1
-#endif
-#endif
-
 namespace core {
 
 void* BlockRecycler::makeBlock(std::size_t bytes)
 {
-#ifndef ZIRUDE_BLOCKS_FROM_THE_HEAP
-    if (bytes >= MIN_KEPT_BYTES) {
+    if (LARGE_BLOCKS_ARE_MAPPINGS && bytes >= MIN_KEPT_BYTES) {
         // Page-aligned, and so aligned as operator new aligns.
         void* const block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) {
@@ -29,21 +19,16 @@ void* BlockRecycler::makeBlock(std::size_t bytes)
         }
         return block;
     }
-#endif
     return ::operator new(bytes);
 }
 
 void BlockRecycler::freeBlock(void* block, std::size_t bytes) noexcept
 {
-#ifndef ZIRUDE_BLOCKS_FROM_THE_HEAP
-    if (bytes >= MIN_KEPT_BYTES) {
+    if (LARGE_BLOCKS_ARE_MAPPINGS && bytes >= MIN_KEPT_BYTES) {
         ::munmap(block, bytes);
-        return;
+    } else {
+        ::operator delete(block);
     }
-#else
-    (void)bytes;
-#endif
-    ::operator delete(block);
 }
 
 BlockRecycler::~BlockRecycler()

@@ -54,6 +54,20 @@ public:
     // The bytes of the blocks kept for reuse.
     std::size_t keptBytes() const;
 
+    // Whether a large block is a mapping of its own. Under AddressSanitizer every block comes from
+    // operator new instead, whose blocks it checks for overflows.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool LARGE_BLOCKS_ARE_MAPPINGS = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool LARGE_BLOCKS_ARE_MAPPINGS = false;
+#else
+    static constexpr bool LARGE_BLOCKS_ARE_MAPPINGS = true;
+#endif
+#else
+    static constexpr bool LARGE_BLOCKS_ARE_MAPPINGS = true;
+#endif
+
     // A block of `bytes` made or freed directly, not kept: a mapping of its own for a large block, as
     // take() makes them, from the heap for a small one. freeBlock takes the size asked for.
     static void* makeBlock(std::size_t bytes);

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "bench/floor_ratio.h"
 #include "qvnlib/image_colorization.h"
@@ -192,7 +193,7 @@ double residentMebibytes()
     std::size_t pages = 0;
     std::size_t resident = 0;
     statm >> pages >> resident;
-    return static_cast<double>(resident) * 4096.0 / (1 << 20);
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
 void Colorize16BurstThenIdle(benchmark::State& state)

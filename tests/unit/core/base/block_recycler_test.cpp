@@ -125,7 +125,7 @@ bool recordingTrimmer(core::TimePointNs due) noexcept
 }
 
 // Whether the page at `address` is still mapped into the process: a block given back must leave it, not
-// stay in a heap. Blocks come from the heap under AddressSanitizer, which then checks them for overflows.
+// stay in a heap.
 bool mapped(const void* address)
 {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -133,18 +133,6 @@ bool mapped(const void* address)
     unsigned char resident = 0;
     return ::mincore(start, page, &resident) == 0 || errno != ENOMEM;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool BLOCKS_ARE_MAPPINGS = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool BLOCKS_ARE_MAPPINGS = false;
-#else
-constexpr bool BLOCKS_ARE_MAPPINGS = true;
-#endif
-#else
-constexpr bool BLOCKS_ARE_MAPPINGS = true;
-#endif
 
 // A burst, then no call at all: the trimmer is asked once, for the end of the window, and the trims it
 // makes then give the burst's blocks back, out of the process, once a whole window has passed with
@@ -174,7 +162,7 @@ TEST(BlockRecyclerTest, ABurstGoesBackWithoutAFurtherCall)
     EXPECT_EQ(recycler.trim(), core::TIME_POINT_MAX);
     EXPECT_EQ(recycler.keptBytes(), 0u);
     for (void* block : burst) {
-        if (BLOCKS_ARE_MAPPINGS) {
+        if (BlockRecycler::LARGE_BLOCKS_ARE_MAPPINGS) {
             EXPECT_FALSE(mapped(block));
         }
     }
